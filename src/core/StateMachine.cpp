@@ -1,0 +1,31 @@
+#include "core/StateMachine.h"
+
+namespace game {
+
+StateMachine::StateMachine()
+    : MenuState(std::make_unique<game::MenuState>()),
+      GameState(std::make_unique<game::GameState>()),
+      EndState(std::make_unique<game::EndState>()) {}
+
+StateMachine::~StateMachine() = default;
+
+void StateMachine::Start() { SetState(MenuState.get()); }
+
+void StateMachine::SetState(State* state) {
+    if (InTransition) return;
+    StartSequence(TransitiontoState(state));
+}
+
+eng::Sequence StateMachine::TransitiontoState(State* state) {
+    InTransition = true;
+    if (CurrentState != nullptr) co_await StartSequence(CurrentState->ExitState());
+    CurrentState = state;
+    co_await StartSequence(state->EnterState());
+    InTransition = false;
+}
+
+void StateMachine::Update() {
+    if (!InTransition && CurrentState != nullptr) CurrentState->Update();
+}
+
+}  // namespace game

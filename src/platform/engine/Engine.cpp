@@ -1,0 +1,153 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+
+#include "platform/input/Input.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sequence/DelayedCalls.h"
+#include "platform/sequence/Sequence.h"
+#include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
+
+namespace eng {
+
+namespace detail {
+std::vector<ObjectId>& PendingObjectDestroys();
+std::vector<ObjectId>& PendingComponentDestroys();
+}  // namespace detail
+
+namespace {
+
+std::vector<EngineSystem*>& Systems() {
+    static std::vector<EngineSystem*> systems;
+    return systems;
+}
+
+double g_fixedAccumulator = 0.0;
+
+template <class Fn>
+void ForEachComponent(Fn&& fn) {
+    SceneManager::ForEachScene([&](Scene& scene) {
+        const auto& list = scene.components();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i];
+            if (c != nullptr) fn(*c);
+        }
+    });
+}
+
+}  // namespace
+
+// The engine steps components through their private flags.
+class EngineAccess {
+public:
+    static bool Started(const Component& c) { return c.started_; }
+    static void MarkStarted(Component& c) { c.started_ = true; }
+};
+
+void Engine::Step(float frameTime) {
+    // 1. Time and input.
+    ++Time::frameCount;
+    Time::unscaledDeltaTime = frameTime;
+    Time::deltaTime = frameTime * Time::timeScale;
+    Time::time += Time::deltaTime;
+    Time::unscaledTime += frameTime;
+    Input::BeginFrame();
+    for (EngineSystem* s : Systems()) s->BeginFrame();
+
+    // 2. Start.
+    ForEachComponent([](Component& c) {
+        if (!EngineAccess::Started(c) && c.isActiveAndEnabled()) {
+            EngineAccess::MarkStarted(c);
+            c.Start();
+        }
+    });
+
+    // 3. Fixed steps on scaled time.
+    g_fixedAccumulator += Time::deltaTime;
+    int steps = 0;
+    while (Time::fixedDeltaTime > 0.f && g_fixedAccumulator + 1e-7 >= Time::fixedDeltaTime) {
+        const float dt = Time::fixedDeltaTime;
+        for (EngineSystem* s : Systems()) s->FixedStep(dt);
+        g_fixedAccumulator -= dt;
+        if (++steps >= kMaxFixedStepsPerFrame) {
+            g_fixedAccumulator = 0.0;  // drop the backlog rather than spiral
+            break;
+        }
+    }
+
+    // 4. Update.
+    ForEachComponent([](Component& c) {
+        if (EngineAccess::Started(c) && c.isActiveAndEnabled()) c.Update();
+    });
+
+    // 5. Timed sequences; 6. tweens and delayed calls.
+    SequenceRunner::ResumeDue(Time::deltaTime);
+    Tween::Advance(Time::deltaTime, Time::unscaledDeltaTime);
+    DelayedCalls::Advance(Time::deltaTime);
+
+    // 7. LateUpdate.
+    ForEachComponent([](Component& c) {
+        if (EngineAccess::Started(c) && c.isActiveAndEnabled()) c.LateUpdate();
+    });
+
+    // 8. Destroy; 9. scene load.
+    FlushDestroyed();
+    SceneManager::FinishPendingLoad();
+
+    // 10. Render.
+    for (EngineSystem* s : Systems()) s->EndFrame();
+    for (EngineSystem* s : Systems()) s->Render();
+}
+
+void Engine::RunFrames(int frames, float frameTime) {
+    for (int i = 0; i < frames; ++i) Step(frameTime);
+}
+
+void Engine::RunSeconds(float seconds, float frameTime) {
+    const double end = Time::unscaledTime + seconds - 1e-7;
+    while (Time::unscaledTime < end) Step(frameTime);
+}
+
+void Engine::Quit() {
+    ForEachComponent([](Component& c) {
+        if (c.gameObject().activeInHierarchy()) c.OnApplicationQuit();
+    });
+}
+
+void Engine::FlushDestroyed() {
+    auto& objects = detail::PendingObjectDestroys();
+    auto& components = detail::PendingComponentDestroys();
+    while (!objects.empty() || !components.empty()) {
+        std::vector<ObjectId> objs;
+        objs.swap(objects);
+        std::vector<ObjectId> comps;
+        comps.swap(components);
+        for (ObjectId id : comps) {
+            if (auto* c = static_cast<Component*>(ObjectRegistry::Resolve(id))) c->scene().DestroyImmediate(*c);
+        }
+        for (ObjectId id : objs) {
+            if (auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(id))) go->scene().DestroyImmediate(*go);
+        }
+    }
+    SceneManager::ForEachScene([](Scene& scene) { scene.Compact(); });
+}
+
+void Engine::Reset() {
+    SceneManager::Reset();
+    SequenceRunner::Clear();
+    Tween::Clear();
+    DelayedCalls::Clear();
+    Input::Reset();
+    Time::Reset();
+    g_fixedAccumulator = 0.0;
+}
+
+void Engine::AddSystem(EngineSystem* system) { Systems().push_back(system); }
+
+void Engine::RemoveSystem(EngineSystem* system) {
+    auto& v = Systems();
+    v.erase(std::remove(v.begin(), v.end(), system), v.end());
+}
+
+}  // namespace eng

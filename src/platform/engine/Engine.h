@@ -1,0 +1,43 @@
+#pragma once
+// The frame loop. One frame, in order: advance time and sample input; Start for components not
+// yet started; fixed physics steps while the accumulator of scaled time holds a step; Update;
+// resume timed sequences; advance tweens and delayed calls; LateUpdate; destroy what was
+// destroyed; finish a due scene load (then the scene-loaded notification); render.
+#include <vector>
+
+namespace eng {
+
+// A subsystem that plugs into the frame (physics, audio, renderer).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void FixedStep(float dt) {}
+    virtual void BeginFrame() {}
+    virtual void EndFrame() {}
+    virtual void Render() {}
+};
+
+class Engine {
+public:
+    static constexpr float kDefaultFrameTime = 1.f / 60.f;
+    static constexpr int kMaxFixedStepsPerFrame = 16;
+
+    // Runs one frame of the given length (real seconds).
+    static void Step(float frameTime = kDefaultFrameTime);
+    static void RunFrames(int frames, float frameTime = kDefaultFrameTime);
+    // Frames until `seconds` of unscaled time have passed.
+    static void RunSeconds(float seconds, float frameTime = kDefaultFrameTime);
+
+    // OnApplicationQuit to every active component.
+    static void Quit();
+    // Destroys every scene and clears time, sequences, tweens, delayed calls and input.
+    static void Reset();
+
+    static void AddSystem(EngineSystem* system);
+    static void RemoveSystem(EngineSystem* system);
+
+    // Flushes pending destroys now (the end-of-frame step).
+    static void FlushDestroyed();
+};
+
+}  // namespace eng

@@ -1,0 +1,73 @@
+#include "platform/input/Input.h"
+
+#include <deque>
+
+namespace eng {
+namespace {
+
+enum class Kind { Down, Up, Move, Separator };
+
+struct Event {
+    Kind kind;
+    float x, y;
+};
+
+struct State {
+    std::deque<Event> queue;
+    bool down = false;
+    bool pressedThisFrame = false;
+    bool releasedThisFrame = false;
+    Vec3 position{0.f};
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+bool Input::GetMouseButtonDown(int button) { return button == 0 && S().pressedThisFrame; }
+bool Input::GetMouseButton(int button) { return button == 0 && S().down; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && S().releasedThisFrame; }
+Vec3 Input::mousePosition() { return S().position; }
+
+void Input::PushPointerDown(float x, float y) { S().queue.push_back({Kind::Down, x, y}); }
+void Input::PushPointerUp(float x, float y) { S().queue.push_back({Kind::Up, x, y}); }
+void Input::PushPointerMove(float x, float y) { S().queue.push_back({Kind::Move, x, y}); }
+
+void Input::ScriptTap(float x, float y) {
+    auto& q = S().queue;
+    q.push_back({Kind::Down, x, y});
+    q.push_back({Kind::Separator, x, y});
+    q.push_back({Kind::Up, x, y});
+}
+
+void Input::BeginFrame() {
+    State& s = S();
+    s.pressedThisFrame = false;
+    s.releasedThisFrame = false;
+    // Apply events up to the first separator, so that a scripted tap spans two frames and two
+    // clicks in one frame of the window still count as one press each frame.
+    while (!s.queue.empty()) {
+        const Event e = s.queue.front();
+        if (e.kind == Kind::Separator) {
+            s.queue.pop_front();
+            break;
+        }
+        if (e.kind == Kind::Down && (s.pressedThisFrame || s.releasedThisFrame)) break;
+        s.queue.pop_front();
+        s.position = Vec3(e.x, e.y, 0.f);
+        if (e.kind == Kind::Down) {
+            if (!s.down) s.pressedThisFrame = true;
+            s.down = true;
+        } else if (e.kind == Kind::Up) {
+            if (s.down) s.releasedThisFrame = true;
+            s.down = false;
+        }
+    }
+}
+
+void Input::Reset() { S() = State{}; }
+
+}  // namespace eng

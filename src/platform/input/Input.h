@@ -1,0 +1,39 @@
+#pragma once
+// Pointer input: the primary pointer (mouse button 0 or the first touch) and the screen size.
+// The window feeds real events; tests and bots script them. Events queued between frames take
+// effect at the start of the next frame.
+#include "platform/math/Math.h"
+
+namespace eng {
+
+struct Screen {
+    static inline int width = 540;
+    static inline int height = 960;
+    static void SetSize(int w, int h) {
+        width = w;
+        height = h;
+    }
+};
+
+class Input {
+public:
+    // True only in the frame in which the pointer went down.
+    static bool GetMouseButtonDown(int button = 0);
+    static bool GetMouseButton(int button = 0);
+    static bool GetMouseButtonUp(int button = 0);
+    // Pixels from the bottom left of the screen.
+    static Vec3 mousePosition();
+
+    // Event feed (window or script), applied at the next frame start.
+    static void PushPointerDown(float x, float y);
+    static void PushPointerUp(float x, float y);
+    static void PushPointerMove(float x, float y);
+    // A full tap: down in the next frame, up in the one after.
+    static void ScriptTap(float x, float y);
+
+    // Engine side.
+    static void BeginFrame();
+    static void Reset();
+};
+
+}  // namespace eng

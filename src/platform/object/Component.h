@@ -1,0 +1,72 @@
+#pragma once
+// Behaviour attached to a GameObject. The engine calls the lifecycle methods; game code
+// overrides the ones it needs.
+#include <string_view>
+
+#include "platform/object/Object.h"
+#include "platform/sequence/Sequence.h"
+#include "platform/util/SmallFunction.h"
+
+namespace eng {
+
+class GameObject;
+class Transform;
+class Scene;
+struct Collision;
+class Collider;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    Scene& scene() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    // Lifecycle.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+    // Physics notifications (once, when two colliders start touching).
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+
+    // Timed sequences run on this component and end with it.
+    SequenceHandle StartSequence(Sequence sequence);
+    void StopSequence(SequenceHandle handle);
+    void StopAllSequences();
+
+    // Calls `fn` after `delay` seconds of scaled time, under a name that can be cancelled.
+    void Invoke(std::string_view name, float delay, SmallFunction<void()> fn);
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view name) const;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Engine;
+    friend class EngineAccess;
+
+    // Awake (once) and OnEnable/OnDisable so that the calls match the object's state.
+    void RefreshLifecycle();
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enabledState_ = false;  // OnEnable called, OnDisable not yet
+    bool started_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,56 @@
+#include "platform/object/GameObject.h"
+
+#include "platform/scene/Scene.h"
+
+namespace eng {
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    Attach(std::move(t));
+}
+
+GameObject::~GameObject() {
+    // Components go before the object itself, the transform last.
+    while (components_.size() > 1) components_.pop_back();
+    components_.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = transform_; t != nullptr; t = t->parent()) {
+        if (!t->gameObject().active_) return false;
+    }
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    RefreshSubtreeLifecycle();
+}
+
+void GameObject::RefreshSubtreeLifecycle() {
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->RefreshLifecycle();
+    for (std::size_t i = 0; i < transform_->children().size(); ++i) {
+        transform_->children()[i]->gameObject().RefreshSubtreeLifecycle();
+    }
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    c->gameObject_ = this;
+    components_.push_back(std::move(component));
+    scene_->RegisterComponent(c);
+    if (scene_->buildDepth_ > 0) {
+        // Woken with the rest of the build.
+        if (scene_->builtMeanwhile_.empty() || scene_->builtMeanwhile_.back() != this) {
+            bool listed = false;
+            for (GameObject* go : scene_->builtMeanwhile_) listed = listed || go == this;
+            if (!listed) scene_->builtMeanwhile_.push_back(this);
+        }
+        return;
+    }
+    c->RefreshLifecycle();
+}
+
+}  // namespace eng
