@@ -1,0 +1,76 @@
+// The save tool: look into, check and write account save files.
+//   savetool dump FILE         the record as JSON
+//   savetool write FILE < JSON writes a save file from such JSON (atomically)
+//   savetool check FILE        exit 0 if the file loads, else 1 with the reason
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/AtomicFile.h"
+#include "progression/AccountCodec.h"
+#include "progression/AccountJson.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: savetool dump FILE\n"
+                 "       savetool write FILE < JSON\n"
+                 "       savetool check FILE\n");
+    return 64;
+}
+
+eng::Result<game::AccountData> Load(const std::string& path) {
+    eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path);
+    if (!bytes) return eng::Error{bytes.error()};
+    return game::DecodeAccount(*bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    const std::string command = argv[1];
+    const std::string path = argv[2];
+
+    if (command == "dump" || command == "check") {
+        eng::Result<game::AccountData> account = Load(path);
+        if (!account) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), account.error().c_str());
+            return 1;
+        }
+        if (command == "dump") {
+            std::cout << game::AccountToJson(*account).dump(2) << "\n";
+        } else {
+            for (game::UpgradeType type : {game::UpgradeType::Health, game::UpgradeType::Damage}) {
+                if (!account->Upgrades.contains(type))
+                    std::fprintf(stderr, "%s: note: no %s upgrade (the game starts it at 0)\n", path.c_str(), game::ToString(type).c_str());
+            }
+            std::printf("%s: ok\n", path.c_str());
+        }
+        return 0;
+    }
+    if (command == "write") {
+        std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        nlohmann::ordered_json json = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (json.is_discarded()) {
+            std::fprintf(stderr, "the input is not JSON\n");
+            return 1;
+        }
+        eng::Result<game::AccountData> account = game::AccountFromJson(json);
+        if (!account) {
+            std::fprintf(stderr, "%s\n", account.error().c_str());
+            return 1;
+        }
+        std::vector<uint8_t> bytes = game::EncodeAccount(*account);
+        if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s) {
+            std::fprintf(stderr, "%s\n", s.error().c_str());
+            return 1;
+        }
+        return 0;
+    }
+    return Usage();
+}

@@ -1,0 +1,80 @@
+#include "progression/AccountMgr.h"
+
+#include <vector>
+
+#include "platform/log/Log.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/DataDir.h"
+#include "progression/AccountCodec.h"
+
+namespace game {
+
+std::string AccountMgr::FilePath() {
+    return eng::DataDir::Path() + std::string(SavePath());
+}
+
+void AccountMgr::Save() {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(2048);
+    EncodeAccount(AccountData, bytes);
+    const std::string path = FilePath();
+    if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s)
+        eng::Log::Error("Could not save the account: " + s.error());
+}
+
+void AccountMgr::StartFirstRun(bool save) {
+    // Lost and RewardLevel are left as they are on purpose: a new record holds 0 there.
+    AccountData.Level = 0;
+    AccountData.Currency = 0;
+    AccountData.Skin = 0;
+    AccountData.Rank = 0;
+    AccountData.SavedLevel.reset();
+    AccountData.Vibrate = true;
+    AccountData.Sound = true;
+    AccountData.Upgrades.clear();
+    AccountData.Upgrades.insert(UpgradeType::Health, 0);
+    AccountData.Upgrades.insert(UpgradeType::Damage, 0);
+    if (save) Save();
+}
+
+void AccountMgr::Load() {
+    const std::string path = FilePath();
+    if (!eng::FileExists(path)) {
+        StartFirstRun(true);
+        return;
+    }
+
+    std::string problem;
+    eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path);
+    if (bytes) {
+        eng::Result<game::AccountData> read = DecodeAccount(*bytes);
+        if (read) {
+            game::AccountData loaded = std::move(read).value();
+            // Other parts look both keys up unchecked; a missing one starts at 0.
+            for (UpgradeType type : {UpgradeType::Health, UpgradeType::Damage}) {
+                if (loaded.Upgrades.insert(type, 0))
+                    eng::Log::Warning("The save file " + path + " has no " + ToString(type) + " upgrade; it starts at 0");
+            }
+            AccountData = std::move(loaded);
+            return;
+        }
+        problem = read.error();
+    } else {
+        problem = bytes.error();
+    }
+
+    // Keep the player's old bytes: move the file aside before starting over.
+    eng::Result<std::string> moved = eng::MoveAside(path);
+    if (moved) {
+        eng::Log::Warning("The save file " + path + " could not be read (" + problem + "); it was moved to " + *moved +
+                          " and a new account was started");
+    } else {
+        eng::Log::Error("The save file " + path + " could not be read (" + problem + ") nor moved aside (" + moved.error() +
+                        "); a new account was started");
+    }
+    AccountData = game::AccountData{};
+    // A file that stayed in place is not overwritten by this load.
+    StartFirstRun(moved.ok());
+}
+
+}  // namespace game
