@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/object/Ref.h"
+#include "platform/random/Random.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sequence/Sequence.h"
+#include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+// Records its lifecycle calls as "name:Call".
+class Probe : public Component {
+public:
+    explicit Probe(std::string tag = "") : tag_(std::move(tag)) {}
+    void Awake() override { Record("Awake"); }
+    void OnEnable() override { Record("OnEnable"); }
+    void Start() override { Record("Start"); }
+    void Update() override {
+        ++updates;
+        if (recordUpdates) Record("Update");
+    }
+    void LateUpdate() override {
+        if (recordUpdates) Record("LateUpdate");
+    }
+    void OnDisable() override { Record("OnDisable"); }
+    void OnDestroy() override { Record("OnDestroy"); }
+    void OnApplicationQuit() override { Record("OnApplicationQuit"); }
+
+    int updates = 0;
+    bool recordUpdates = false;
+
+private:
+    void Record(const char* what) { g_calls.push_back((tag_.empty() ? gameObject().name() : tag_) + ":" + what); }
+    std::string tag_;
+};
+
+// Looks for another object's component in its Awake.
+class Finder : public Component {
+public:
+    void Awake() override { found = FindObjectOfType<Probe>(); }
+    Probe* found = nullptr;
+};
+
+class Runner : public Component {
+public:
+    Sequence WaitThenMark(float seconds) {
+        steps.push_back("first");
+        co_await Wait(seconds);
+        steps.push_back("after wait");
+        resumedFrame = Time::frameCount;
+    }
+    Sequence Frames() {
+        steps.push_back("frame 0");
+        co_await NextFrame();
+        steps.push_back("frame 1");
+        co_await NextFrame();
+        steps.push_back("frame 2");
+    }
+    Sequence Outer() {
+        steps.push_back("outer start");
+        co_await StartSequence(WaitThenMark(0.1f));
+        steps.push_back("outer end");
+    }
+    std::vector<std::string> steps;
+    uint64_t resumedFrame = 0;
+};
+
+struct EngineTest : ::testing::Test {
+    void SetUp() override {
+        Engine::Reset();
+        g_calls.clear();
+    }
+    void TearDown() override { Engine::Reset(); }
+};
+
+TEST_F(EngineTest, SceneIsBuiltWholeThenWokenObjectByObjectInCreationOrder) {
+    Finder* finder = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        finder = &s.CreateGameObject("Finder").AddComponent<Finder>();
+        auto& a = s.CreateGameObject("A");
+        a.AddComponent<Probe>("A1");
+        a.AddComponent<Probe>("A2");
+        s.CreateGameObject("B").AddComponent<Probe>();
+        EXPECT_TRUE(g_calls.empty()) << "nothing wakes while the scene is being built";
+    });
+    SceneManager::LoadScene("S");
+    ASSERT_NE(finder->found, nullptr) << "an Awake finds an object created later in the same scene";
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A1:Awake", "A1:OnEnable", "A2:Awake", "A2:OnEnable", "B:Awake", "B:OnEnable"}));
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A1:Start", "A2:Start", "B:Start"}));
+}
+
+TEST_F(EngineTest, InactiveObjectsWakeWhenActivatedAndDisableWithTheirParent) {
+    GameObject* parent = nullptr;
+    GameObject* child = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        parent = &s.CreateGameObject("P");
+        child = &s.CreateGameObject("C", &parent->transform());
+        child->AddComponent<Probe>();
+        parent->SetActive(false);
+    });
+    SceneManager::LoadScene("S");
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"C:Awake", "C:OnEnable"}));
+    g_calls.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"C:OnDisable"}));
+    EXPECT_EQ(FindObjectOfType<Probe>(), nullptr) << "find-by-type sees only active objects";
+    parent->SetActive(true);
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"C:OnDisable", "C:OnEnable", "C:Start"}));
+}
+
+TEST_F(EngineTest, FrameOrderAndDestroyAtEndOfFrame) {
+    GameObject* go = nullptr;
+    Probe* p = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        go = &s.CreateGameObject("X");
+        p = &go->AddComponent<Probe>();
+        p->recordUpdates = true;
+    });
+    SceneManager::LoadScene("S");
+    Ref<Probe> ref(p);
+    Ref<GameObject> goRef(go);
+    Engine::Step();
+    g_calls.clear();
+    Destroy(go);
+    EXPECT_NE(ref, nullptr) << "destroy waits for the end of the frame";
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"X:Update", "X:LateUpdate", "X:OnDisable", "X:OnDestroy"}));
+    EXPECT_EQ(ref, nullptr);
+    EXPECT_EQ(goRef, nullptr);
+}
+
+TEST_F(EngineTest, ReloadDestroysTheOldSceneAndKeepsSurvivors) {
+    int builds = 0;
+    SceneManager::RegisterScene("Level", [&](Scene& s) {
+        ++builds;
+        s.CreateGameObject("Thing").AddComponent<Probe>();
+        if (builds == 1) {
+            auto& keep = s.CreateGameObject("Keep");
+            keep.AddComponent<Probe>();
+            DontDestroyOnLoad(keep);
+        }
+    });
+    SceneManager::LoadScene("Level");
+    Ref<Probe> oldThing(SceneManager::ActiveScene()->Find("Thing")->GetComponent<Probe>());
+    Ref<Probe> kept(SceneManager::PersistentScene().Find("Keep")->GetComponent<Probe>());
+
+    std::string loadedName;
+    Component* listenerOwner = &*kept;
+    SceneManager::AddSceneLoaded(listenerOwner, [&](Scene& s) { loadedName = s.name(); });
+    auto op = SceneManager::LoadSceneAsync("Level");
+    EXPECT_FALSE(op->isDone);
+    EXPECT_NE(oldThing, nullptr);
+    Engine::Step();
+    EXPECT_TRUE(op->isDone);
+    EXPECT_EQ(loadedName, "Level");
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(oldThing, nullptr) << "handles into the old scene read as null";
+    EXPECT_NE(kept, nullptr) << "objects marked to survive stay";
+    EXPECT_EQ(FindObjectsOfType<Probe>().size(), 2u);
+}
+
+TEST_F(EngineTest, FirstSequenceStepRunsInsideTheStartCall) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    r->StartSequence(r->Frames());
+    EXPECT_EQ(r->steps, (std::vector<std::string>{"frame 0"}));
+    Engine::Step();
+    EXPECT_EQ(r->steps.back(), "frame 1");
+    Engine::Step();
+    EXPECT_EQ(r->steps.back(), "frame 2");
+}
+
+TEST_F(EngineTest, WaitResumesOnTheRightFrameAndStretchesWithTimeScale) {
+    struct Case {
+        float timeScale;
+        float seconds;
+        uint64_t frames;
+    };
+    // 0.15 s at 60 frames per second: 9 frames; at a quarter of the speed: 36.
+    for (const Case& c : {Case{1.f, 0.15f, 9}, Case{0.25f, 0.15f, 36}, Case{1.f, 1.f, 60}, Case{1.f, 0.f, 1}}) {
+        Engine::Reset();
+        Runner* r = nullptr;
+        SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+        SceneManager::LoadScene("S");
+        Engine::Step();
+        Time::timeScale = c.timeScale;
+        const uint64_t start = Time::frameCount;
+        r->StartSequence(r->WaitThenMark(c.seconds));
+        Engine::RunFrames(100);
+        EXPECT_EQ(r->resumedFrame - start, c.frames) << "scale " << c.timeScale << " wait " << c.seconds;
+    }
+}
+
+TEST_F(EngineTest, TimeScaleChangeStretchesARunningWait) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    const uint64_t start = Time::frameCount;
+    r->StartSequence(r->WaitThenMark(0.5f));  // 30 frames at full speed
+    Engine::RunFrames(15);                     // half of it done
+    Time::timeScale = 0.5f;                    // the other 0.25 s now take 30 frames
+    Engine::RunFrames(60);
+    EXPECT_EQ(r->resumedFrame - start, 45u);
+}
+
+TEST_F(EngineTest, WaitingForAnotherSequenceAndStopping) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    SequenceHandle outer = r->StartSequence(r->Outer());
+    EXPECT_EQ(r->steps, (std::vector<std::string>{"outer start", "first"}));
+    Engine::RunFrames(6);
+    EXPECT_EQ(r->steps, (std::vector<std::string>{"outer start", "first", "after wait", "outer end"}))
+        << "the outer sequence resumes in the frame its inner one ends";
+    EXPECT_FALSE(SequenceRunner::IsRunning(outer));
+
+    r->steps.clear();
+    SequenceHandle h = r->StartSequence(r->Frames());
+    r->StopSequence(h);
+    Engine::RunFrames(3);
+    EXPECT_EQ(r->steps, (std::vector<std::string>{"frame 0"}));
+}
+
+TEST_F(EngineTest, SequencesAndTweensEndWithTheirComponent) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    SequenceHandle h = r->StartSequence(r->Frames());
+    float value = 0.f;
+    Tween::Float(r, [] { return 0.f; }, [&](float v) { value = v; }, 1.f, 1.f);
+    Destroy(&r->gameObject());
+    Engine::Step();  // the tween still advances in this frame; the destroy comes at its end
+    EXPECT_FALSE(SequenceRunner::IsRunning(h));
+    const float atDestroy = value;
+    Engine::RunFrames(10);
+    EXPECT_EQ(value, atDestroy) << "a tween of a destroyed target is discarded";
+    EXPECT_EQ(Tween::ActiveCount(), 0u);
+}
+
+TEST_F(EngineTest, TweenEasesReadsStartAfterDelayAndCompletesExactly) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    float value = 10.f;
+    std::vector<float> seen;
+    bool completed = false;
+    Tween::Float(r, [&] { return value; }, [&](float v) { value = v; }, 0.f, 0.5f)
+        .SetDelay(0.25f)
+        .OnUpdate([&] { seen.push_back(value); })
+        .OnComplete([&] { completed = true; });
+    value = 20.f;  // changed before the delay ends: the tween starts from here
+    Engine::RunFrames(15);  // 0.25 s: the delay is just over
+    EXPECT_TRUE(seen.empty() || seen.front() == 20.f);
+    Engine::RunFrames(15);  // half-way through: out-quad has covered 3/4
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NEAR(value, 20.f * 0.25f, 1e-3f);
+    Engine::RunFrames(15);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(value, 0.f);
+    const std::size_t n = seen.size();
+    Engine::RunFrames(5);
+    EXPECT_EQ(seen.size(), n) << "a completed tween is discarded";
+}
+
+TEST_F(EngineTest, IntAndLinearTweensAndTimeScale) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    int counter = 0;
+    Tween::Int(r, [] { return 0; }, [&](int v) { counter = v; }, 100, 1.f).SetEase(Ease::Linear);
+    Time::timeScale = 0.5f;
+    Engine::RunFrames(60);  // half a second of game time
+    EXPECT_EQ(counter, 50);
+    Engine::RunFrames(60);
+    EXPECT_EQ(counter, 100);
+}
+
+TEST_F(EngineTest, DelayedCallsByNameCanBeCancelled) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    int a = 0, b = 0;
+    r->Invoke("A", 0.5f, [&] { ++a; });
+    r->Invoke("B", 0.5f, [&] { ++b; });
+    EXPECT_TRUE(r->IsInvoking("A"));
+    r->CancelInvoke("B");
+    Engine::RunFrames(29);
+    EXPECT_EQ(a, 0);
+    Engine::RunFrames(1);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_FALSE(r->IsInvoking("A"));
+}
+
+TEST_F(EngineTest, QuitNotifiesActiveComponents) {
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        s.CreateGameObject("On").AddComponent<Probe>();
+        auto& off = s.CreateGameObject("Off");
+        off.AddComponent<Probe>();
+        off.SetActive(false);
+    });
+    SceneManager::LoadScene("S");
+    g_calls.clear();
+    Engine::Quit();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"On:OnApplicationQuit"}));
+}
+
+TEST_F(EngineTest, ComponentAddedAtRunTimeWakesAtOnce) {
+    GameObject* go = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { go = &s.CreateGameObject("G"); });
+    SceneManager::LoadScene("S");
+    go->AddComponent<Probe>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"G:Awake", "G:OnEnable"}));
+}
+
+TEST_F(EngineTest, PrefabCopiesAreBuiltWholeBeforeTheyWake) {
+    struct NeedsSibling : Component {
+        void Awake() override { sawChild = transform().Find("Child") != nullptr; }
+        bool sawChild = false;
+    };
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Prefab prefab{"Thing", [](GameObject& root) {
+                      root.AddComponent<NeedsSibling>();
+                      root.scene().CreateGameObject("Child", &root.transform());
+                  }};
+    GameObject& copy = SceneManager::ActiveScene()->Instantiate(prefab);
+    ASSERT_NE(copy.GetComponent<NeedsSibling>(), nullptr);
+    EXPECT_TRUE(copy.GetComponent<NeedsSibling>()->sawChild);
+}
+
+TEST_F(EngineTest, TransformReparentingKeepsWorldPlacement) {
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& parent = s.CreateGameObject("P").transform();
+    parent.SetPosition({1, 2, 3});
+    parent.SetRotation(EulerDegrees(0, 90, 0));
+    parent.SetLocalScale({2, 2, 2});
+    Transform& child = s.CreateGameObject("C").transform();
+    child.SetPosition({5, 0, 0});
+    child.SetParent(&parent, true);
+    const Vec3 p = child.position();
+    EXPECT_NEAR(p.x, 5.f, 1e-4f);
+    EXPECT_NEAR(p.y, 0.f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.f, 1e-4f);
+    EXPECT_NEAR(child.localScale().x, 0.5f, 1e-5f);
+    // Local placement kept instead: the world position moves with the parent.
+    Transform& other = s.CreateGameObject("O").transform();
+    other.SetLocalPosition({0, 0, 1});
+    other.SetParent(&parent, false);
+    const Vec3 q = other.position();  // (0,0,1) scaled by 2, turned 90 degrees about Y -> +X
+    EXPECT_NEAR(q.x, 1.f + 2.f, 1e-4f);
+    EXPECT_NEAR(q.z, 3.f, 1e-4f);
+    EXPECT_NEAR(glm::dot(parent.forward(), Vec3(1, 0, 0)), 1.f, 1e-5f);
+    EXPECT_EQ(parent.Find("O"), &other);
+}
+
+TEST_F(EngineTest, EulerAnglesRoundTrip) {
+    for (const Vec3& e : {Vec3(10, 20, 30), Vec3(0, 270, 0), Vec3(45, 0, 300), Vec3(80, 170, 5)}) {
+        const Vec3 back = ToEulerDegrees(EulerDegrees(e));
+        const Quat a = EulerDegrees(e), b = EulerDegrees(back);
+        EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.f, 1e-5f) << e.x << " " << e.y << " " << e.z;
+    }
+}
+
+TEST(NumbersTest, RoundHalfToEvenAndRandomRanges) {
+    EXPECT_EQ(R(1.5f), 2);
+    EXPECT_EQ(R(2.5f), 2);
+    EXPECT_EQ(R(-0.5f), 0);
+    EXPECT_EQ(R(3.4999f), 3);
+    Random::InitState(7);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 20000; ++i) {
+        const int v = Random::Range(3, 6);
+        ASSERT_GE(v, 3);
+        ASSERT_LE(v, 5) << "integer draws exclude the upper bound";
+        sawLow = sawLow || v == 3;
+        sawHigh = sawHigh || v == 5;
+        const float f = Random::Range(-1.f, 1.f);
+        ASSERT_GE(f, -1.f);
+        ASSERT_LE(f, 1.f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(Random::Range(4, 4), 4);
+}
+
+TEST(InputTest, ScriptedTapIsDownForOneFrame) {
+    Engine::Reset();
+    Input::ScriptTap(100.f, 200.f);
+    Engine::Step();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition().x, 100.f);
+    Engine::Step();
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    Engine::Reset();
+}
+
+TEST(LogTest, CaptureSeesExactTextsAndLevels) {
+    LogCapture capture;
+    Log::Warning("careful");
+    Log::Error("broken");
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "careful"));
+    EXPECT_FALSE(capture.Contains(LogLevel::Error, "careful"));
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+}
+
+}  // namespace
