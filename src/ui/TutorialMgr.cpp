@@ -1,0 +1,7 @@
+#include "ui/TutorialMgr.h"
+
+namespace game {
+
+void TutorialMgr::ChangeStep(int32_t) {}
+
+}  // namespace game
