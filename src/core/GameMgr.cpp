@@ -1,0 +1,62 @@
+#include "core/GameMgr.h"
+
+#include <string>
+
+#include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
+#include "progression/AccountMgr.h"
+#include "progression/UpgradeMgr.h"
+
+namespace game {
+
+void GameMgr::Awake() { AccountMgr::Load(); }
+
+void GameMgr::UpdateCurrency(int32_t amount) {
+    AccountMgr::AccountData.Currency += amount;
+    AccountMgr::Save();
+    if (Links::UpateCurrency != nullptr) Links::UpateCurrency();
+}
+
+int32_t GameMgr::GetEarnings(bool won) const {
+    const int32_t bonus = Links::BonusEarnings != nullptr ? Links::BonusEarnings() : 0;
+    const int32_t base = AccountMgr::AccountData.Level * 100 + 100 + bonus;
+    if (won) return base;
+    return eng::R(static_cast<float>(base) * 0.35f);
+}
+
+namespace {
+
+// Shows element `index`; false (and an error of the scene set-up) when the list is too short.
+bool ShowElement(const std::vector<eng::Ref<eng::GameObject>>& list, size_t index, const char* what) {
+    if (index >= list.size()) {
+        eng::Log::Error("[GameMgr] " + std::string(what) + " " + std::to_string(index) + " is missing from the scene");
+        return false;
+    }
+    if (eng::GameObject* go = list[index].get()) {
+        go->SetActive(true);
+    } else {
+        eng::Log::Error("[GameMgr] " + std::string(what) + " " + std::to_string(index) + " is not set in the scene");
+    }
+    return true;
+}
+
+}  // namespace
+
+void GameMgr::SetVariety(const game::Variety& variety) {
+    if (Links::BonusLevel != nullptr && Links::BonusLevel()) return;
+    // A missing element stops the rest, as a broken scene set-up should be noticed, not patched.
+    if (variety.ChestArmor && !ShowElement(Armor, 0, "Armor")) return;
+    if (variety.HeadArmor && !ShowElement(Armor, 1, "Armor")) return;
+    if (variety.LegArmor && (!ShowElement(Armor, 2, "Armor") || !ShowElement(Armor, 3, "Armor"))) return;
+    if (variety.RightBarrel && !ShowElement(ExplodingBarrels, 0, "ExplodingBarrels")) return;
+    if (variety.MiddleBarrel && !ShowElement(ExplodingBarrels, 1, "ExplodingBarrels")) return;
+    if (variety.LeftBarrel && !ShowElement(ExplodingBarrels, 2, "ExplodingBarrels")) return;
+}
+
+FighterStats GameMgr::PlayerStats() const {
+    // The player's fighter takes exactly these stats from the upgrades when it is created and
+    // after every upgrade; read them off the fighter itself once it is wired in here.
+    return UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades);
+}
+
+}  // namespace game

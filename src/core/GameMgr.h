@@ -1,0 +1,81 @@
+#pragma once
+// Ties the duel to the scene: holds the scene references the duel code uses, loads the account
+// when the scene is built, applies every change of the coin balance, computes what a duel pays
+// and shows a level's armour pieces and barrels. The duel's timed sequences run on it, so they
+// end with the scene.
+#include <cstdint>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "platform/object/Ref.h"
+#include "progression/ShootSpots.h"
+#include "progression/Variety.h"
+
+namespace eng {
+class Camera;
+class IKChain;
+class LineRenderer;
+class Button;
+class Transform;
+class GameObject;
+}  // namespace eng
+
+namespace game {
+
+class Player;
+class PlayerController;
+class PPSEffects;
+class Crosshair;
+
+// The two numbers the level catalogue reads off a fighter.
+struct FighterStats {
+    int32_t Health = 0;
+    int32_t Damage = 0;
+    bool operator==(const FighterStats&) const = default;
+};
+
+class GameMgr : public Singleton<GameMgr> {
+public:
+    // Scene references, set by the scene content; game code never assigns them.
+    eng::Ref<eng::Camera> MainCamera;
+    eng::Ref<game::Player> Player;
+    eng::Ref<game::PPSEffects> PPSEffects;
+    eng::Ref<game::PlayerController> Enemy;
+    eng::Ref<game::Crosshair> Crosshair;
+    eng::Ref<eng::IKChain> Elbow;
+    eng::Ref<eng::Transform> ElbowRotate;
+    eng::Ref<eng::LineRenderer> LaserSight;
+    // 0: the aim rows of a normal duel; 1: those of a bonus level.
+    std::vector<game::ShootSpots> ShootSpots;
+    // One child per shot of the magazine, each holding its bullet icon as first child.
+    eng::Ref<eng::Transform> BulletContainer;
+    eng::Ref<eng::Button> ReloadButton;
+    // The enemy's armour pieces: 0 chest, 1 head, 2 and 3 legs.
+    std::vector<eng::Ref<eng::GameObject>> Armor;
+    // 0 right, 1 middle, 2 left.
+    std::vector<eng::Ref<eng::GameObject>> ExplodingBarrels;
+
+    // Every scene build starts from the saved account.
+    void Awake() override;
+
+    // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display.
+    // No bounds: a purchase checks the balance before it calls.
+    void UpdateCurrency(int32_t amount);
+    // The coins the duel just ended pays, from AccountData.Level as it is at the call.
+    int32_t GetEarnings(bool won) const;
+    // Shows the armour pieces and barrels the level calls for; never hides any.
+    void SetVariety(const game::Variety& variety);
+
+    // The current health and damage of the player's fighter.
+    FighterStats PlayerStats() const;
+
+    // Links to the managers that land after this one (the bonus level, the HUD). Each is
+    // installed by its owner; unset reads as no bonus level and no coin display.
+    struct Links {
+        static inline bool (*BonusLevel)() = nullptr;         // BonusLevelMgr::BonusLevel
+        static inline int32_t (*BonusEarnings)() = nullptr;   // BonusLevelMgr instance's BonusEarnings
+        static inline void (*UpateCurrency)() = nullptr;      // UIMgr instance's UpateCurrency()
+    };
+};
+
+}  // namespace game

@@ -1,0 +1,49 @@
+#pragma once
+// The level catalogue: what the enemy of the current level looks like. The first levels are
+// authored; past them each level is generated from the player's strength, kept in the account
+// and handed out again until it is won.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "progression/Level.h"
+#include "progression/Variety.h"
+
+namespace game {
+
+class LevelMgr : public Singleton<LevelMgr> {
+public:
+    // The skin of the last generated level.
+    int32_t SetSkin = 0;
+    // Extra chance on every barrel roll; grows while generated levels show no barrel. Lives for
+    // the run of the application only.
+    static inline float BarrelBonusChance = 0.f;
+    // The authored levels, set by the scene: entry i is the level of account level i.
+    std::vector<game::Level> Levels;
+
+    // The record of the current level (AccountData.Level): authored, saved, or generated now.
+    game::Level GetLevel();
+
+    // The growth multipliers for a level `d` levels past the authored list.
+    static int32_t HealthMultiplier(int32_t d);
+    static int32_t DamageMultiplier(int32_t d);
+
+private:
+    game::Level CreateNewLevel();
+    int32_t GetSkin();
+    game::Variety RandomVariety();
+    static bool VarietyRoll(float chance);
+};
+
+// Authored levels from JSON: an array of {"SkinId", "Health", "Damage"} with an optional
+// "Variety" object of the six flags (missing flags are false; a missing or null "Variety" is
+// none). Anything else is refused with an error naming the entry and field; `source` names the
+// text in that message.
+std::optional<std::vector<game::Level>> ParseLevels(std::string_view json, std::string_view source = "levels");
+// The same from a file.
+std::optional<std::vector<game::Level>> LoadLevels(const std::string& path);
+
+}  // namespace game

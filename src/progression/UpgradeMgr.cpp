@@ -1,0 +1,68 @@
+#include "progression/UpgradeMgr.h"
+
+#include <algorithm>
+
+#include "platform/log/Log.h"
+#include "platform/sdk/Haptics.h"
+#include "progression/AccountMgr.h"
+#include "services/SdkMgr.h"
+
+namespace game {
+
+uint32_t UpgradeEvent::AddListener(Listener fn, const eng::Object* owner) {
+    const uint32_t id = nextId_++;
+    listeners_.push_back(Entry{id, owner != nullptr ? owner->Id() : eng::ObjectId{}, owner != nullptr, std::move(fn)});
+    return id;
+}
+
+void UpgradeEvent::RemoveListener(uint32_t id) {
+    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
+}
+
+void UpgradeEvent::Invoke() {
+    std::erase_if(listeners_, [](const Entry& e) { return e.owned && eng::ObjectRegistry::Resolve(e.owner) == nullptr; });
+    // A copy: a listener may add or remove listeners.
+    const std::vector<Entry> current = listeners_;
+    for (const Entry& e : current) {
+        if (e.owned && eng::ObjectRegistry::Resolve(e.owner) == nullptr) continue;
+        if (e.fn) e.fn();
+    }
+}
+
+int32_t UpgradeMgr::GetCost(UpgradeType type) const { return AccountMgr::AccountData.Upgrades[type] * 50 + 100; }
+
+void UpgradeMgr::PurchaseUpgrade(UpgradeType type) {
+    const int32_t cost = GetCost(type);
+    if (AccountMgr::AccountData.Currency < cost) return;
+    GameMgr::Instance()->UpdateCurrency(-cost);
+    GiveUpgrade(type);
+    if (Links::ChangeTutorialStep != nullptr) Links::ChangeTutorialStep(4);
+}
+
+void UpgradeMgr::GiveUpgrade(UpgradeType type) {
+    auto& account = AccountMgr::AccountData;
+    const int32_t level = ++account.Upgrades[type];
+    AccountMgr::Save();
+    if (SdkMgr* sdk = SdkMgr::Instance.get()) {
+        sdk->HapticVibrate(eng::sdk::HapticKind::LightImpact);
+        sdk->LogEvent(Analytics::UpgradePurchased(ToString(type), level, account.Level));
+    } else {
+        eng::Log::Error("[UpgradeMgr] No SdkMgr in the scene: the upgrade is not reported");
+    }
+    ShowUpgradeEffect(type);
+    OnUpgrade.Invoke();
+}
+
+void UpgradeMgr::ShowUpgradeEffect(UpgradeType type) {
+    if (Links::PlayEffect != nullptr) Links::PlayEffect(type == UpgradeType::Damage ? DamageUpgrade : HealthUpgrade);
+}
+
+void UpgradeMgr::Start() { OnUpgrade.Invoke(); }
+
+FighterStats UpgradeMgr::PlayerStatsFor(const UpgradeMap& upgrades) {
+    // Both keys are there from the first load on; a record that was never loaded counts as none bought.
+    const auto level = [&](UpgradeType t) { return upgrades.contains(t) ? upgrades.at(t) : 0; };
+    return FighterStats{35 + 25 * level(UpgradeType::Health), 10 + 15 * level(UpgradeType::Damage)};
+}
+
+}  // namespace game
