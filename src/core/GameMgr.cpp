@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "progression/AccountMgr.h"
+#include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeMgr.h"
 
 namespace game {
@@ -18,8 +19,8 @@ void GameMgr::UpdateCurrency(int32_t amount) {
 }
 
 int32_t GameMgr::GetEarnings(bool won) const {
-    const int32_t bonus = Links::BonusEarnings != nullptr ? Links::BonusEarnings() : 0;
-    const int32_t base = AccountMgr::AccountData.Level * 100 + 100 + bonus;
+    const BonusLevelMgr* bonus = BonusLevelMgr::Instance();
+    const int32_t base = AccountMgr::AccountData.Level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);
     if (won) return base;
     return eng::R(static_cast<float>(base) * 0.35f);
 }
@@ -43,7 +44,7 @@ bool ShowElement(const std::vector<eng::Ref<eng::GameObject>>& list, size_t inde
 }  // namespace
 
 void GameMgr::SetVariety(const game::Variety& variety) {
-    if (Links::BonusLevel != nullptr && Links::BonusLevel()) return;
+    if (BonusLevelMgr::BonusLevel) return;
     // A missing element stops the rest, as a broken scene set-up should be noticed, not patched.
     if (variety.ChestArmor && !ShowElement(Armor, 0, "Armor")) return;
     if (variety.HeadArmor && !ShowElement(Armor, 1, "Armor")) return;

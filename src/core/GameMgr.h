@@ -69,12 +69,10 @@ public:
     // The current health and damage of the player's fighter.
     FighterStats PlayerStats() const;
 
-    // Links to the managers that land after this one (the bonus level, the HUD). Each is
-    // installed by its owner; unset reads as no bonus level and no coin display.
+    // Link to the HUD's coin display (UIMgr's UpateCurrency), installed by the HUD; unset, there
+    // is no display to refresh.
     struct Links {
-        static inline bool (*BonusLevel)() = nullptr;         // BonusLevelMgr::BonusLevel
-        static inline int32_t (*BonusEarnings)() = nullptr;   // BonusLevelMgr instance's BonusEarnings
-        static inline void (*UpateCurrency)() = nullptr;      // UIMgr instance's UpateCurrency()
+        static inline void (*UpateCurrency)() = nullptr;
     };
 };
 

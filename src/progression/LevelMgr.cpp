@@ -37,7 +37,8 @@ game::Level LevelMgr::CreateNewLevel() {
     auto& account = AccountMgr::AccountData;
     if (account.SavedLevel) return *account.SavedLevel;
 
-    const FighterStats player = GameMgr::Instance()->PlayerStats();
+    const GameMgr* game = GameMgr::Instance();
+    const FighterStats player = game != nullptr ? game->PlayerStats() : FighterStats{};
     game::Level level;
     level.SkinId = GetSkin();
     level.Health = eng::R(eng::Random::Range(4.f, 7.f) * static_cast<float>(player.Damage));

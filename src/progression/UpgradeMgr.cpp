@@ -6,6 +6,7 @@
 #include "platform/sdk/Haptics.h"
 #include "progression/AccountMgr.h"
 #include "services/SdkMgr.h"
+#include "ui/TutorialMgr.h"
 
 namespace game {
 
@@ -34,9 +35,11 @@ int32_t UpgradeMgr::GetCost(UpgradeType type) const { return AccountMgr::Account
 void UpgradeMgr::PurchaseUpgrade(UpgradeType type) {
     const int32_t cost = GetCost(type);
     if (AccountMgr::AccountData.Currency < cost) return;
-    GameMgr::Instance()->UpdateCurrency(-cost);
+    GameMgr* game = GameMgr::Instance();
+    if (game == nullptr) return;  // quitting
+    game->UpdateCurrency(-cost);
     GiveUpgrade(type);
-    if (Links::ChangeTutorialStep != nullptr) Links::ChangeTutorialStep(4);
+    if (TutorialMgr* tutorial = TutorialMgr::Instance()) tutorial->ChangeStep(4);
 }
 
 void UpgradeMgr::GiveUpgrade(UpgradeType type) {

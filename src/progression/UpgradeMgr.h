@@ -65,10 +65,10 @@ public:
     // damage 10 + 15 per damage level.
     static FighterStats PlayerStatsFor(const UpgradeMap& upgrades);
 
-    // Links to the parts that land after this one. Unset, they do nothing.
+    // Link to the particle effects, installed by the effects module: plays the effect if it is
+    // set. Unset, the upgrade shows no effect.
     struct Links {
-        static inline void (*ChangeTutorialStep)(int32_t step) = nullptr;              // TutorialMgr instance's ChangeStep
-        static inline void (*PlayEffect)(const eng::Ref<eng::ParticleSystem>& effect) = nullptr;  // plays it if set
+        static inline void (*PlayEffect)(const eng::Ref<eng::ParticleSystem>& effect) = nullptr;
     };
 
 private:
