@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/nrbf/Reader.h"
+#include "platform/nrbf/Writer.h"
+#include "progression/AccountCodec.h"
+#include "progression/AccountJson.h"
+#include "Samples.h"
+
+using namespace game;
+namespace nrbf = eng::nrbf;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const nrbf::Graph& g) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(nrbf::Write(g, out).ok());
+    return out;
+}
+
+AccountData Rich() {
+    return accounttest::Samples()[1].account;
+}
+
+}  // namespace
+
+TEST(AccountCodec, EverySampleRoundTrips) {
+    for (const auto& [name, account] : accounttest::Samples()) {
+        std::vector<uint8_t> bytes = EncodeAccount(account);
+        eng::Result<AccountData> back = DecodeAccount(bytes);
+        ASSERT_TRUE(back.ok()) << name << ": " << back.error();
+        EXPECT_EQ(*back, account) << name;
+        EXPECT_EQ(EncodeAccount(*back), bytes) << name;
+    }
+}
+
+TEST(AccountCodec, MapMembersFollowThePlatformDictionary) {
+    struct Case {
+        int keys;
+        int32_t hashSize;
+        bool hasPairs;
+    };
+    for (Case c : {Case{0, 0, false}, Case{2, 3, true}, Case{3, 3, true}, Case{4, 7, true}, Case{8, 17, true}}) {
+        AccountData a;
+        for (int k = 0; k < c.keys; ++k) a.Upgrades.insert(static_cast<UpgradeType>(k), k);
+        nrbf::Graph g = AccountToGraph(a);
+        uint32_t map = g.FindMember(g.root, "Upgrades")->ref;
+        EXPECT_EQ(g.FindMember(map, "Version")->AsInt32(), c.keys);
+        EXPECT_EQ(g.FindMember(map, "HashSize")->AsInt32(), c.hashSize) << c.keys;
+        EXPECT_EQ(g.FindMember(map, "KeyValuePairs") != nullptr, c.hasPairs);
+        const nrbf::Value* comparer = g.FindMember(map, "Comparer");
+        ASSERT_TRUE(comparer && comparer->IsRef());
+        EXPECT_TRUE(g.ClassOf(comparer->ref).name.starts_with("System.Collections.Generic.EnumEqualityComparer`1[[UpgradeType, "));
+    }
+}
+
+TEST(AccountCodec, RefusesWhatIsNotAnAccount) {
+    struct Case {
+        const char* name;
+        nrbf::Graph graph;
+        const char* error;
+    };
+    std::vector<Case> cases;
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        g.root = g.FindMember(g.root, "SavedLevel")->ref;  // a Level at the root
+        cases.push_back({"root is a Level", std::move(g), "the root object is a Level, not an AccountData"});
+    }
+    {
+        nrbf::Graph g;
+        g.root = g.AddArray(nrbf::ArrayShape::SinglePrimitive, nrbf::TypeRef::Prim(nrbf::PrimitiveType::Byte), 0);
+        cases.push_back({"root is an array", std::move(g), "the root object is not a class"});
+    }
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        uint32_t level = g.FindMember(g.root, "SavedLevel")->ref;
+        g.At(level, 3) = nrbf::Value::Ref(g.root);  // Level.Variety -> the account: a cycle
+        cases.push_back({"cycle through the variety", std::move(g), "Level.Variety is AccountData, not Variety"});
+    }
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        g.At(g.root, 8) = nrbf::Value::Ref(g.root);  // SavedLevel -> itself
+        cases.push_back({"saved level is the account", std::move(g), "AccountData.SavedLevel is AccountData, not Level"});
+    }
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        const_cast<nrbf::Member&>(g.MembersOf(g.ClassOf(g.root))[1]).name = "Coins";
+        cases.push_back({"member missing", std::move(g), "AccountData.Currency is missing"});
+    }
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        const_cast<nrbf::Member&>(g.MembersOf(g.ClassOf(g.root))[0]).type = nrbf::TypeRef::Prim(nrbf::PrimitiveType::Int64);
+        g.At(g.root, 0) = nrbf::Value::Int64(5);
+        cases.push_back({"wrong member type", std::move(g), "AccountData.Level is Int64, not an Int32"});
+    }
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        uint32_t map = g.FindMember(g.root, "Upgrades")->ref;
+        uint32_t array = g.FindMember(map, "KeyValuePairs")->ref;
+        g.At(array, 1) = g.At(array, 0);  // Health twice
+        cases.push_back({"duplicate key", std::move(g), "Upgrades holds Health twice"});
+    }
+    {
+        nrbf::Graph g = AccountToGraph(Rich());
+        uint32_t map = g.FindMember(g.root, "Upgrades")->ref;
+        uint32_t array = g.FindMember(map, "KeyValuePairs")->ref;
+        g.At(array, 0) = nrbf::Value::Ref(g.AddString("Health"));
+        cases.push_back({"pair is a string", std::move(g), "an Upgrades pair is a string"});
+    }
+    for (Case& c : cases) {
+        eng::Result<AccountData> a = DecodeAccount(Bytes(c.graph));
+        ASSERT_FALSE(a.ok()) << c.name;
+        EXPECT_NE(a.error().find(c.error), std::string::npos) << c.name << ": got \"" << a.error() << "\"";
+    }
+}
+
+TEST(AccountCodec, TruncationAtEveryByteIsAnError) {
+    std::vector<uint8_t> bytes = EncodeAccount(Rich());
+    ASSERT_GT(bytes.size(), 1000u);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        eng::Result<AccountData> a = DecodeAccount(cut);
+        ASSERT_FALSE(a.ok()) << "accepted a save cut to " << n << " bytes";
+        ASSERT_FALSE(a.error().empty());
+    }
+}
+
+TEST(AccountCodec, DamagedBytesNeverCrash) {
+    const std::vector<uint8_t> bytes = EncodeAccount(Rich());
+    // Every byte set to a few telling values, then random multi-byte damage.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        for (uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+            std::vector<uint8_t> d = bytes;
+            d[i] = v;
+            eng::Result<AccountData> a = DecodeAccount(d);
+            if (!a.ok()) {
+            EXPECT_FALSE(a.error().empty());
+        }
+        }
+    }
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<size_t> at(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), count(1, 8);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> d = bytes;
+        for (int k = count(rng); k > 0; --k) d[at(rng)] = static_cast<uint8_t>(byte(rng));
+        eng::Result<AccountData> a = DecodeAccount(d);
+        if (!a.ok()) {
+            EXPECT_FALSE(a.error().empty());
+        }
+    }
+}
+
+TEST(AccountJson, RoundTripsAndRefusesUnknownMembers) {
+    for (const auto& [name, account] : accounttest::Samples()) {
+        if (account.Upgrades.size() > 2) continue;  // the JSON form names only the two kinds
+        nlohmann::ordered_json j = AccountToJson(account);
+        eng::Result<AccountData> back = AccountFromJson(nlohmann::ordered_json::parse(j.dump()));
+        ASSERT_TRUE(back.ok()) << name << ": " << back.error();
+        EXPECT_EQ(*back, account) << name;
+    }
+    nlohmann::ordered_json j = AccountToJson(Rich());
+    EXPECT_EQ(j.begin().key(), "Level");
+    EXPECT_TRUE(j["SavedLevel"]["Variety"]["HeadArmor"].get<bool>());
+
+    struct Bad {
+        const char* json;
+        const char* error;
+    };
+    for (Bad b : {Bad{R"({"Coins": 3})", "unknown member \"Coins\""}, Bad{R"({"Level": "3"})", "AccountData.Level is not a 32-bit integer"},
+                  Bad{R"({"Level": 4294967296})", "not a 32-bit integer"}, Bad{R"({"Sound": 1})", "AccountData.Sound is not true or false"},
+                  Bad{R"({"Upgrades": {"Speed": 1}})", "unknown kind \"Speed\""}, Bad{R"({"SavedLevel": {"Variety": 3}})", "Variety is not an object"},
+                  Bad{R"([1])", "not an object"}}) {
+        eng::Result<AccountData> a = AccountFromJson(nlohmann::ordered_json::parse(b.json));
+        ASSERT_FALSE(a.ok()) << b.json;
+        EXPECT_NE(a.error().find(b.error), std::string::npos) << b.json << ": got \"" << a.error() << "\"";
+    }
+}
