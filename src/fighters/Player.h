@@ -1,0 +1,20 @@
+#pragma once
+// The player's own fighter: stats from the bought upgrades (and again after every purchase),
+// a flash and a pulse on every hit, and a lost duel at death.
+#include "fighters/PlayerController.h"
+
+namespace game {
+
+class Player : public PlayerController {
+public:
+    // Before the first frame: also listens to upgrade purchases.
+    void Start() override;
+    // Health 35 + 25 per health level, damage 10 + 15 per damage level; full health.
+    void SetStats() override;
+    void TakeDamage(int32_t amount, Target target) override;
+
+protected:
+    void Death() override;
+};
+
+}  // namespace game
