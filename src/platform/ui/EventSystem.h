@@ -1,0 +1,54 @@
+#pragma once
+// Pointer events for the interface. A raycast at a screen point lists every element under it:
+// graphics that are raycast targets, active and enabled, on an enabled canvas, not under a
+// canvas group that lets hits through - visible or not. The list is ordered top-most first
+// (higher canvas sort order first, then later in drawing order first).
+//
+// Each frame the event system turns the pointer into presses: a tap (pointer down, then up)
+// presses the button that owns the top-most element under the pointer, if the pointer went
+// down and came up on the same button. An element without a button above it swallows the tap.
+#include <vector>
+
+#include "platform/math/Math.h"
+#include "platform/object/Component.h"
+#include "platform/object/Ref.h"
+#include "platform/ui/Button.h"
+
+namespace eng {
+
+class Canvas;
+class Graphic;
+class GameObject;
+class EventSystem;
+
+struct PointerEventData {
+    explicit PointerEventData(EventSystem* system) : eventSystem(system) {}
+    EventSystem* eventSystem = nullptr;
+    Vec2 position{0.f};
+};
+
+struct RaycastResult {
+    GameObject* gameObject = nullptr;
+    Graphic* graphic = nullptr;
+    Canvas* canvas = nullptr;
+    int sortingOrder = 0;
+    int depth = 0;  // position in the drawing order
+};
+
+class EventSystem final : public Component {
+public:
+    // The active event system of the loaded scenes, or null.
+    static EventSystem* current();
+
+    // Clears `results` and fills it with every element under data.position, top-most first.
+    void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+    // The button that would take a tap at `screenPoint`, or null.
+    Button* ButtonAt(Vec2 screenPoint) const;
+
+    void Update() override;
+
+private:
+    Ref<Button> pressed_;
+};
+
+}  // namespace eng
