@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace game {
+
+// The game's short sounds, played by name through AudioMgr.
+enum class Sounds : int32_t {
+    GunShot = 0,
+    MetalHit = 1,
+    Headshot = 2,
+    Explode = 3,
+    Reload = 4,
+    Spin = 5,
+    GlassBreak = 6,
+};
+
+}  // namespace game

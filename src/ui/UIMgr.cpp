@@ -1,0 +1,86 @@
+#include "ui/UIMgr.h"
+
+#include <string>
+#include <vector>
+
+#include "core/GameMgr.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UITween.h"
+#include "progression/AccountMgr.h"
+
+namespace game {
+
+namespace {
+void RefreshCoinDisplay() {
+    if (UIMgr* ui = UIMgr::Instance()) ui->UpateCurrency();
+}
+}  // namespace
+
+void UIMgr::Awake() { GameMgr::Links::UpateCurrency = &RefreshCoinDisplay; }
+
+void UIMgr::Start() {
+    UpateCurrency();
+    UpdateCurrentLevel();
+}
+
+void UIMgr::UpateCurrency() {
+    if (CurrencyAmount == nullptr) {
+        eng::Log::Error("UIMgr: CurrencyAmount is not set in the scene");
+        return;
+    }
+    CurrencyAmount->text = std::to_string(AccountMgr::AccountData.Currency);
+}
+
+void UIMgr::UpdateCurrentLevel() {
+    if (LevelText == nullptr) {
+        eng::Log::Error("UIMgr: LevelText is not set in the scene");
+        return;
+    }
+    LevelText->text = "DUEL " + std::to_string(AccountMgr::AccountData.Level + 1);
+}
+
+void UIMgr::ShowHeadshot() { ShowPopUp(kHeadshotStart, "HEADSHOT!"); }
+
+void UIMgr::ShowDisarmed() { ShowPopUp(kDisarmedStart, "DISARMED!"); }
+
+void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
+    if (Links::SpawnFromPool == nullptr) {
+        eng::Log::Error("UIMgr: no object pool for the pop-ups");
+        return;
+    }
+    eng::GameObject* copy = Links::SpawnFromPool("HeadshotText", eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f));
+    if (copy == nullptr) return;  // the pool has no such tag; nothing to show
+    eng::Transform& t = copy->transform();
+    t.SetLocalPosition(start);
+    eng::TweenLocalMoveY(t, kRiseToY, kRiseSeconds);
+    eng::Text* label = copy->GetComponent<eng::Text>();
+    if (label == nullptr) {
+        eng::Log::Error("UIMgr: the \"HeadshotText\" copy has no text label");
+        return;
+    }
+    label->text = text;
+    eng::Ref<eng::GameObject> shown(copy);
+    eng::TweenFade(*label, 0.f, kFadeSeconds).SetDelay(kFadeDelay).OnComplete([shown] {
+        if (eng::GameObject* go = shown.get()) go->SetActive(false);
+    });
+}
+
+bool UIMgr::IsPointerOverUIObject() {
+    eng::EventSystem* system = eng::EventSystem::current();
+    if (system == nullptr) {
+        eng::Log::Error("UIMgr: no event system in the scene");
+        return false;
+    }
+    eng::PointerEventData eventDataCurrentPosition(system);
+    const eng::Vec3 p = eng::Input::mousePosition();
+    eventDataCurrentPosition.position = eng::Vec2(p.x, p.y);
+    std::vector<eng::RaycastResult> results;
+    system->RaycastAll(eventDataCurrentPosition, results);
+    return !results.empty();
+}
+
+}  // namespace game
