@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fighters/Player.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "progression/AccountMgr.h"
@@ -54,9 +55,13 @@ void GameMgr::SetVariety(const game::Variety& variety) {
     if (variety.LeftBarrel && !ShowElement(ExplodingBarrels, 2, "ExplodingBarrels")) return;
 }
 
+void GameMgr::SetVariety(const std::optional<game::Variety>& variety) {
+    if (variety) SetVariety(*variety);
+}
+
 FighterStats GameMgr::PlayerStats() const {
-    // The player's fighter takes exactly these stats from the upgrades when it is created and
-    // after every upgrade; read them off the fighter itself once it is wired in here.
+    if (const game::Player* player = Player.get()) return FighterStats{player->Health, player->Damage};
+    eng::Log::Error("[GameMgr] Player is not set in the scene; using the stats of the bought upgrades");
     return UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades);
 }
 

@@ -4,6 +4,7 @@
 // and shows a level's armour pieces and barrels. The duel's timed sequences run on it, so they
 // end with the scene.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/Singleton.h"
@@ -65,12 +66,15 @@ public:
     int32_t GetEarnings(bool won) const;
     // Shows the armour pieces and barrels the level calls for; never hides any.
     void SetVariety(const game::Variety& variety);
+    // A level without a variety record shows nothing.
+    void SetVariety(const std::optional<game::Variety>& variety);
 
-    // The current health and damage of the player's fighter.
+    // The current health and damage of the player's fighter. Without one in the scene (an
+    // error of the set-up) the stats it would take from the upgrades.
     FighterStats PlayerStats() const;
 
-    // Link to the HUD's coin display (UIMgr's UpateCurrency), installed by the HUD; unset, there
-    // is no display to refresh.
+    // The HUD's coin display, installed by the HUD manager when it wakes (its UpateCurrency).
+    // Unset, there is no display to refresh.
     struct Links {
         static inline void (*UpateCurrency)() = nullptr;
     };

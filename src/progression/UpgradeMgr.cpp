@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/Haptics.h"
 #include "progression/AccountMgr.h"
@@ -57,7 +58,13 @@ void UpgradeMgr::GiveUpgrade(UpgradeType type) {
 }
 
 void UpgradeMgr::ShowUpgradeEffect(UpgradeType type) {
-    if (Links::PlayEffect != nullptr) Links::PlayEffect(type == UpgradeType::Damage ? DamageUpgrade : HealthUpgrade);
+    const eng::Ref<eng::ParticleSystem>& effect = type == UpgradeType::Damage ? DamageUpgrade : HealthUpgrade;
+    if (eng::ParticleSystem* ps = effect.get()) {
+        ps->Play();
+    } else {
+        eng::Log::Error(std::string("[UpgradeMgr] ") + (type == UpgradeType::Damage ? "DamageUpgrade" : "HealthUpgrade") +
+                        " is not set in the scene");
+    }
 }
 
 void UpgradeMgr::Start() { OnUpgrade.Invoke(); }

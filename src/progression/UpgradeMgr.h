@@ -65,12 +65,6 @@ public:
     // damage 10 + 15 per damage level.
     static FighterStats PlayerStatsFor(const UpgradeMap& upgrades);
 
-    // Link to the particle effects, installed by the effects module: plays the effect if it is
-    // set. Unset, the upgrade shows no effect.
-    struct Links {
-        static inline void (*PlayEffect)(const eng::Ref<eng::ParticleSystem>& effect) = nullptr;
-    };
-
 private:
     void ShowUpgradeEffect(UpgradeType type);
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/app/Application.h"
 #include "platform/log/Log.h"
 
 namespace eng::sdk {
@@ -16,6 +17,8 @@ DesktopHaptics::~DesktopHaptics() {
 bool DesktopHaptics::Open() {
     if (tried_) return device_ != nullptr;
     tried_ = true;
+    // Only where the window code brought SDL up: headless runs never touch devices.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
     if (SDL_WasInit(SDL_INIT_HAPTIC) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return false;
         subsystemStarted_ = true;
@@ -48,6 +51,6 @@ void DesktopHaptics::Pulse(HapticKind kind) {
     }
 }
 
-void DesktopHaptics::Vibrate() { Rumble(1.f, 400); }
+void DesktopHaptics::Vibrate() { Device::Vibrate(); }
 
 }  // namespace eng::sdk

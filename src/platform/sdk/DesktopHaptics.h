@@ -1,5 +1,6 @@
 #pragma once
-// Haptics on a desktop: rumble of the first haptic device the system offers, else nothing.
+// Haptics on a desktop: pulses rumble the first haptic device the system offers (windowed runs
+// only), else nothing; the plain vibration is the device vibration of the application layer.
 #include "platform/sdk/Haptics.h"
 
 struct _SDL_Haptic;
