@@ -1,0 +1,37 @@
+#include "fighters/PerfectFOV.h"
+
+#include <cmath>
+
+#include "platform/camera/Camera.h"
+#include "platform/input/Input.h"
+
+namespace game {
+
+namespace {
+constexpr float kDeg2Rad = 0.017453292f;
+constexpr float kRad2Deg = 57.29578f;
+}  // namespace
+
+float PerfectFOV::VerticalFOVtoHorizontalFOV(float verticalFOV, float aspectRatio) {
+    return 2.f * std::atan(std::tan(verticalFOV * kDeg2Rad * 0.5f) * aspectRatio) * kRad2Deg;
+}
+
+float PerfectFOV::HorizontalFOVtoVerticalFOV(float horizontalFOV, float aspectRatio) {
+    return 2.f * std::atan(std::tan(horizontalFOV * kDeg2Rad * 0.5f) / aspectRatio) * kRad2Deg;
+}
+
+void PerfectFOV::UpdateFOV() {
+    eng::Camera* cam = eng::Camera::main();
+    if (cam == nullptr) return;
+    if (eng::Screen::height <= 0) return;
+    const float a = static_cast<float>(eng::Screen::width) / static_cast<float>(eng::Screen::height);
+    if (a < targetAspectRatio) {
+        // Narrower than designed: keep the designed width in view.
+        targetHorizontalFieldOfView_ = VerticalFOVtoHorizontalFOV(targetVerticalFieldOfView, targetAspectRatio);
+        cam->fieldOfView = HorizontalFOVtoVerticalFOV(targetHorizontalFieldOfView_, a);
+    } else {
+        cam->fieldOfView = targetVerticalFieldOfView;
+    }
+}
+
+}  // namespace game
