@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "fighters/Player.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "progression/AccountMgr.h"
@@ -60,8 +59,9 @@ void GameMgr::SetVariety(const std::optional<game::Variety>& variety) {
 }
 
 FighterStats GameMgr::PlayerStats() const {
-    if (const game::Player* player = Player.get()) return FighterStats{player->Health, player->Damage};
-    eng::Log::Error("[GameMgr] Player is not set in the scene; using the stats of the bought upgrades");
+    // Hook for the fighter: the player's fighter takes exactly these stats from the upgrades
+    // at creation and after every upgrade. Once its class is linked in, read them off
+    // `Player` here (Health, Damage) so that the catalogue follows the fighter itself.
     return UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades);
 }
 

@@ -69,8 +69,7 @@ public:
     // A level without a variety record shows nothing.
     void SetVariety(const std::optional<game::Variety>& variety);
 
-    // The current health and damage of the player's fighter. Without one in the scene (an
-    // error of the set-up) the stats it would take from the upgrades.
+    // The current health and damage of the player's fighter.
     FighterStats PlayerStats() const;
 
     // The HUD's coin display, installed by the HUD manager when it wakes (its UpateCurrency).
