@@ -5,14 +5,10 @@
 #include <string>
 
 #include "core/Singleton.h"
+#include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/sequence/Sequence.h"
-
-namespace eng {
-class Button;
-class GameObject;
-class Transform;
-}  // namespace eng
+#include "platform/ui/Button.h"
 
 namespace game {
 

@@ -2,13 +2,10 @@
 // The settings panel of the menu: two switches (vibration, sound) that flip the account's
 // flags, save at once and show their new state in their pictures.
 #include "platform/object/Component.h"
+#include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Sprite.h"
-
-namespace eng {
-class Button;
-class GameObject;
-}  // namespace eng
 
 namespace game {
 

@@ -3,13 +3,10 @@
 // "HEADSHOT!" / "DISARMED!" pop-ups, and whether the pointer is over the interface.
 #include "core/Singleton.h"
 #include "platform/math/Math.h"
+#include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
-
-namespace eng {
-class Canvas;
-class Text;
-class GameObject;
-}  // namespace eng
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 
 namespace game {
 

@@ -11,6 +11,7 @@ namespace eng {
 
 void Animator::AddState(std::string name, std::shared_ptr<const AnimationClip> clip, std::string next) {
     states_.push_back({std::move(name), std::move(clip), std::move(next)});
+    if (current_.empty()) Enter(states_.front());
 }
 
 bool Animator::HasState(std::string_view name) const { return Find(name) != nullptr; }
@@ -26,10 +27,7 @@ void Animator::Enter(const State& s) {
     current_ = s.name;
     time_ = 0.f;
     bones_.clear();
-    if (!s.clip) return;
-    for (const auto& track : s.clip->tracks) {
-        bones_.push_back(track.path.empty() ? &transform() : transform().Find(track.path));
-    }
+    bonesResolved_ = false;
 }
 
 void Animator::Play(std::string_view name) {
@@ -51,6 +49,10 @@ void Animator::ApplyPose() {
     const State* s = Find(current_);
     if (s == nullptr || !s->clip) return;
     const AnimationClip& clip = *s->clip;
+    if (!bonesResolved_) {
+        for (const auto& track : clip.tracks) bones_.push_back(track.path.empty() ? &transform() : transform().Find(track.path));
+        bonesResolved_ = true;
+    }
     float t = time_;
     if (clip.length > 0.f) t = clip.loop ? std::fmod(time_, clip.length) : std::min(time_, clip.length);
     for (std::size_t i = 0; i < clip.tracks.size() && i < bones_.size(); ++i) {
@@ -61,10 +63,6 @@ void Animator::ApplyPose() {
         if (auto r = tr.SampleRotation(t)) bone->SetLocalRotation(*r);
         if (auto sc = tr.SampleScale(t)) bone->SetLocalScale(*sc);
     }
-}
-
-void Animator::Awake() {
-    if (current_.empty() && !states_.empty()) Enter(states_.front());
 }
 
 void Animator::Update() {

@@ -26,7 +26,7 @@ public:
 
     float speed = 1.f;
 
-    // Scene set-up. The first state added is the default one, entered when the animator wakes.
+    // Scene set-up. The first state added is the default one.
     void AddState(std::string name, std::shared_ptr<const AnimationClip> clip, std::string next = "");
     bool HasState(std::string_view name) const;
 
@@ -43,7 +43,6 @@ public:
     // Samples the current state now and writes the pose (the update does this every frame).
     void ApplyPose();
 
-    void Awake() override;
     void Update() override;
 
 private:
@@ -53,8 +52,10 @@ private:
     std::vector<State> states_;
     std::string current_;
     float time_ = 0.f;
-    // Bone transforms of the current clip's tracks, looked up when the state is entered.
+    // Bone transforms of the current clip's tracks, looked up at the first pose of a state
+    // (the bones may be built after the animator).
     std::vector<Transform*> bones_;
+    bool bonesResolved_ = false;
 };
 
 }  // namespace eng
