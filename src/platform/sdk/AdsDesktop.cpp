@@ -15,6 +15,9 @@ namespace eng::sdk {
 
 namespace {
 
+// Time left below this counts as none: sums of float frame times miss by a few ulps.
+constexpr float kTimeEpsilon = 1e-5f;
+
 ScreenRect CloseButtonRect() {
     const float w = static_cast<float>(Screen::width);
     const float h = static_cast<float>(Screen::height);
@@ -111,7 +114,7 @@ void DesktopAdNetwork::Advance(float dt) {
     for (auto& [key, slot] : slots_) {
         if (slot.state != SlotState::Loading) continue;
         slot.untilReady -= dt;
-        if (slot.untilReady > 0.f) continue;
+        if (slot.untilReady > kTimeEpsilon) continue;
         if (options_.failLoads) {
             slot.state = SlotState::Empty;
             PostLoadFailed(key.first, key.second, AdError::NoFill);
@@ -121,7 +124,8 @@ void DesktopAdNetwork::Advance(float dt) {
         }
     }
     if (overlay_ && overlay_->secondsLeft > 0.f) {
-        overlay_->secondsLeft = std::max(0.f, overlay_->secondsLeft - dt);
+        overlay_->secondsLeft -= dt;
+        if (overlay_->secondsLeft <= kTimeEpsilon) overlay_->secondsLeft = 0.f;
         overlay_->countdown = static_cast<int>(std::ceil(overlay_->secondsLeft));
         if (overlay_->secondsLeft <= 0.f) {
             overlay_->closeVisible = true;
@@ -133,7 +137,7 @@ void DesktopAdNetwork::Advance(float dt) {
     }
     if (remoteRefreshIn_ >= 0.f) {
         remoteRefreshIn_ -= dt;
-        if (remoteRefreshIn_ <= 0.f) {
+        if (remoteRefreshIn_ <= kTimeEpsilon) {
             remoteRefreshIn_ = -1.f;
             ReadRemoteConfig();
         }
