@@ -1,0 +1,62 @@
+#include "duel/Bullet.h"
+
+#include "duel/Armor.h"
+#include "duel/Bottle.h"
+#include "fighters/AudioMgr.h"
+#include "fighters/ObjectPooler.h"
+#include "platform/object/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+
+namespace game {
+
+namespace {
+
+// Effects face back towards the shooter.
+const eng::Quat kTurned = eng::EulerDegrees(0.f, 180.f, 0.f);
+
+eng::Vec3 ContactPoint(const eng::Collision& col, const eng::Transform& fallback) {
+    return col.contactCount > 0 ? col.GetContact(0).point : fallback.position();
+}
+
+void SpawnEffect(const char* tag, const eng::Vec3& at) {
+    if (ObjectPooler* pool = ObjectPooler::Instance()) pool->SpawnFromPool(tag, at, kTurned);
+}
+
+void Play(Sounds sound) {
+    if (AudioMgr* audio = AudioMgr::Instance()) audio->PlayOneShot(sound);
+}
+
+}  // namespace
+
+void Bullet::Land() {
+    if (auto* collider = gameObject().GetComponent<eng::Collider>()) collider->SetEnabled(false);
+    gameObject().SetActive(false);
+}
+
+void Bullet::OnImpact(const eng::Collision& col) {
+    eng::GameObject* struck = col.gameObject.get();
+    if (struck == nullptr) {
+        Land();
+        return;
+    }
+    const eng::Vec3 point = ContactPoint(col, transform());
+    if (struck->CompareTag(kArmorTag)) {
+        Play(Sounds::MetalHit);
+        if (auto* armor = struck->GetComponent<Armor>()) armor->Hit();
+        Land();
+        SpawnEffect("MetalHit", point);
+    } else if (struck->CompareTag(kBottleTag)) {
+        Play(Sounds::GlassBreak);
+        if (auto* bottle = struck->GetComponent<Bottle>()) bottle->Hit();
+        Land();
+        SpawnEffect("LiquidExplode", point);
+    } else if (struck->CompareTag(kBodyPartTag)) {
+        SpawnEffect("Blood", point);
+        Land();
+    } else {
+        Land();
+    }
+}
+
+}  // namespace game

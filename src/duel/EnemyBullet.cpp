@@ -1,0 +1,23 @@
+#include "duel/EnemyBullet.h"
+
+#include "core/GameMgr.h"
+#include "duel/Target.h"
+#include "fighters/Player.h"
+#include "platform/object/GameObject.h"
+#include "platform/physics/Collision.h"
+
+namespace game {
+
+void EnemyBullet::OnImpact(const eng::Collision& col) {
+    // Read the tag before the base hides anything: the struck object stays as it is, but keep
+    // the order independent of what the base does.
+    const bool bodyPart = col.gameObject && col.gameObject->CompareTag(kBodyPartTag);
+    Bullet::OnImpact(col);
+    if (!bodyPart) return;
+    // Whoever's body part it is, the hurt goes to the player.
+    GameMgr* mgr = GameMgr::Instance();
+    if (mgr == nullptr || mgr->Player == nullptr || mgr->Enemy == nullptr) return;
+    mgr->Player->TakeDamage(mgr->Enemy->Damage, Target::Body);
+}
+
+}  // namespace game
