@@ -1,0 +1,99 @@
+#pragma once
+// The OpenGL renderer. It only reads the scene: every visible MeshRenderer (lit, flat shaded,
+// one directional light and ambient), the sky gradient and the ground, particles and lines,
+// then the post-processing pass (greyscale while the colour-curves override is active, times
+// the colour filter), then the screen-overlay interface by canvas sort order, then the ads.
+// It plugs into the frame as an engine system and needs a current GL 3.3 core context
+// (Window::Open makes one).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/math/Math.h"
+#include "platform/render/RenderSettings.h"
+
+namespace eng {
+
+class Transform;
+namespace sdk {
+class AdMediationService;
+}
+
+// What the camera sees: view and projection in the engine's left-handed convention (the
+// camera looks along its +Z) mapped to GL clip space.
+struct CameraView {
+    Mat4 view{1.f};
+    Mat4 projection{1.f};
+    Vec3 position{0.f};
+    Vec3 forward{0.f, 0.f, 1.f};
+};
+
+// The full-screen colour pass after the scene.
+struct PostSettings {
+    float greyscale = 0.f;  // 0: colour picture, 1: fully grey
+    Color colorFilter = Color::White();
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int meshInstances = 0;
+    int uiQuads = 0;
+    int fxQuads = 0;
+};
+
+class Renderer final : public EngineSystem {
+public:
+    Renderer();
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders, makes the buffers and bakes the font. Needs the GL context current.
+    // Logs what failed and returns false.
+    bool Initialize();
+    // Frees the GL objects (while the context still exists).
+    void Shutdown();
+    bool initialized() const;
+
+    // Draws one frame at eng::Screen's size and presents it when a window is open.
+    void Render() override;
+
+    RenderSettings settings;
+
+    // Where the view comes from each frame. Unset: the main camera of the scene, or a default
+    // view from (0, 1.6, -6) looking along +Z when there is none.
+    using ViewSource = std::function<bool(float aspect, CameraView& out)>;
+    void SetViewSource(ViewSource source);
+    // Where the post-processing values come from. Unset: the scene's post-processing volume.
+    using PostSource = std::function<PostSettings()>;
+    void SetPostSource(PostSource source);
+    // The ad service whose overlay and banner are drawn over everything. Unset: no ads drawn.
+    // (A function, since the service can be replaced; the app passes the live one.)
+    using AdSource = std::function<sdk::AdMediationService*()>;
+    void SetAdSource(AdSource source);
+
+    // A picture for interface images, by sprite name (RGBA8, rows from the top).
+    void RegisterSprite(const std::string& name, int width, int height, const std::vector<uint8_t>& rgba);
+
+    const RenderStats& stats() const;
+    // The framebuffer holding the last finished frame (what the window shows).
+    uint32_t frameFramebuffer() const;
+
+    // A camera view from a transform (+Z forward), vertical field of view in degrees.
+    static CameraView ViewFrom(const Transform& camera, float fieldOfViewDegrees, float aspect, float nearPlane = 0.1f,
+                               float farPlane = 1000.f);
+    static CameraView ViewFrom(Vec3 position, Quat rotation, float fieldOfViewDegrees, float aspect,
+                               float nearPlane = 0.1f, float farPlane = 1000.f);
+
+    // The renderer that is drawing, if any (one per GL context).
+    static Renderer* Active();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

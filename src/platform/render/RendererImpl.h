@@ -1,0 +1,175 @@
+#pragma once
+// The renderer's GL state, shared by its scene, effects and interface passes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/Font.h"
+#include "platform/render/GL.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/UIDrawList.h"
+#include "platform/ui/Text.h"
+
+// Streams `bytes` into a dynamic vertex buffer, growing it when needed.
+namespace eng::gl {
+void Stream(GLuint vbo, std::size_t& capacity, const void* data, std::size_t bytes);
+}
+
+namespace eng {
+
+namespace sdk {
+class AdMediationService;
+}
+
+class Image;
+
+// The scene's main camera and post-processing volume, when the scene has them.
+bool DefaultView(float aspect, CameraView& out);
+PostSettings DefaultPost();
+
+struct Renderer::Impl {
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        uint32_t version = 0;
+        std::weak_ptr<const Mesh> owner;
+    };
+    // One mesh instance: model matrix, colour, emission (rgb) + unlit flag (a).
+    struct InstanceData {
+        float model[16];
+        float color[4];
+        float emission[4];
+    };
+    struct Instance {
+        uint64_t key;  // transparent, mirrored, mesh id: sorting groups the batches
+        const Mesh* mesh;
+        uint32_t data;  // index into instanceData
+    };
+    struct FxVertex {
+        float pos[3];
+        float color[4];
+        float uv[3];  // u, v, round mask flag
+    };
+    struct UiVertex {
+        float pos[2];
+        float uv[2];
+        float color[4];
+    };
+    struct UiCommand {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+    // A piece of text of one style, for the layout.
+    struct StyledRun {
+        std::string_view text;
+        Color color;
+        bool bold = false;
+        bool italic = false;
+        float size = 14.f;
+    };
+
+    bool ready = false;
+    int width = 0, height = 0;
+    RenderStats stats;
+    uint64_t frame = 0;
+
+    GLuint meshProgram = 0, skyProgram = 0, postProgram = 0, fxProgram = 0, uiProgram = 0;
+    struct {
+        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog;
+    } meshU{};
+    struct {
+        GLint invViewProj, camPos, top, horizon;
+    } skyU{};
+    struct {
+        GLint scene, grey, filter;
+    } postU{};
+    struct {
+        GLint viewProj;
+    } fxU{};
+    struct {
+        GLint screen, tex;
+    } uiU{};
+
+    GLuint emptyVao = 0;
+    GLuint instanceVbo = 0;
+    std::size_t instanceCapacity = 0;
+    GLuint fxVao = 0, fxVbo = 0;
+    std::size_t fxCapacity = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+    std::size_t uiCapacity = 0;
+
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    GLuint finalFbo = 0, finalColor = 0;
+
+    FontAtlas font;
+    GLuint fontTexture = 0;
+    std::unordered_map<std::string, GLuint> sprites;
+
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::shared_ptr<const Mesh> groundMesh;
+
+    ViewSource viewSource;
+    PostSource postSource;
+    AdSource adSource;
+
+    // Per-frame scratch, kept to avoid allocating every frame.
+    std::vector<InstanceData> instanceData;
+    std::vector<InstanceData> sortedScratch;
+    std::vector<Instance> instances;
+    std::vector<FxVertex> fxVertices;
+    std::vector<UiVertex> uiVertices;
+    std::vector<UiCommand> uiCommands;
+    std::vector<UIDrawItem> uiItems;
+    std::vector<StyledRun> styled;
+    struct LaidGlyph {
+        const GlyphQuad* g;
+        float x;  // pen position in pixels from the line start
+        float scale;
+        bool italic;
+        Color color;
+        uint32_t cp;
+        int line;
+    };
+    std::vector<LaidGlyph> laid;
+    struct LineInfo {
+        float width = 0, height = 0, ascent = 0;
+    };
+    std::vector<LineInfo> lines;
+    std::vector<float> baselineScratch;
+    std::string countdownText;
+
+    bool Init(Renderer& owner);
+    void Free();
+    void EnsureTargets(int w, int h);
+    GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+    void PurgeMeshes();
+
+    void DrawScene(const RenderSettings& s, const CameraView& view);
+    // Particles and lines as camera-facing quads, into fxVertices.
+    void CollectFx(const CameraView& view);
+    void DrawFx(const CameraView& view);
+    void DrawPost(const PostSettings& post);
+    void DrawUi();
+
+    // Interface helpers (screen pixels, bottom-left origin).
+    void UiQuad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                const Color& c, float skew = 0.f);
+    void UiTriangle(GLuint texture, const Vec2 p[3], const Vec2 uv[3], const Color& c);
+    void UiRect(float x0, float y0, float x1, float y1, const Color& c);
+    void DrawImage(const Image& image, const UIDrawItem& item);
+    void DrawText(const Text& text, const UIDrawItem& item);
+    // Lays out and draws styled runs inside a rectangle; a zero-width rectangle does not wrap.
+    void DrawRuns(float x, float y, float w, float h, TextAnchor anchor, bool wrap);
+    void DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c, bool bold,
+                   TextAnchor anchor);
+    void DrawAds();
+    // Draws the queued interface vertices into the frame.
+    void FlushUi();
+};
+
+}  // namespace eng

@@ -1,0 +1,341 @@
+// The renderer and the window against a real GL context. These need a display: under a
+// desktop session they use it, elsewhere run them through a virtual one (xvfb-run -a).
+// Without any display they skip.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/window/Window.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+// The GL driver and the X client library keep allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libGLX\nleak:libGL\nleak:libX11\nleak:libxcb\nleak:libLLVM\nleak:libgallium\nleak:dri\nleak:libdbus\n"
+           "leak:libSDL2\nleak:libglapi\nleak:libEGL\n";
+}
+
+namespace {
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+eng::Color Pixel(int x, int y) {
+    eng::Color c;
+    EXPECT_TRUE(eng::Window::ReadPixel(x, y, c)) << "pixel " << x << "," << y;
+    return c;
+}
+
+constexpr float kTol = 3.f / 255.f;
+
+struct RenderTest : ::testing::Test {
+    eng::Renderer renderer;
+
+    void SetUp() override {
+        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        eng::Engine::Reset();
+        eng::Screen::SetSize(540, 960);
+        eng::WindowOptions o;
+        o.hidden = true;
+        o.vsync = false;
+        o.resizable = false;
+        ASSERT_TRUE(eng::Window::Open(o));
+        ASSERT_EQ(eng::Screen::width, 540);
+        ASSERT_EQ(eng::Screen::height, 960);
+        ASSERT_TRUE(renderer.Initialize());
+        eng::Engine::AddSystem(&renderer);
+        // The camera at the origin looking along +Z; the ground out of the way.
+        renderer.SetViewSource([](float aspect, eng::CameraView& v) {
+            v = eng::Renderer::ViewFrom(eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f), 60.f, aspect);
+            return true;
+        });
+        renderer.settings.groundHeight = -50.f;
+    }
+    void TearDown() override {
+        eng::Engine::RemoveSystem(&renderer);
+        eng::Engine::Reset();
+        renderer.Shutdown();
+        // The window stays open for the rest of the process: closing it unloads the GL driver,
+        // and the leak checker could then no longer tell the driver's own allocations apart.
+    }
+
+    // A red box 3 m ahead, a green image at (100, 800), a label near the bottom.
+    void BuildScene() {
+        eng::SceneManager::RegisterScene("Render", [this](eng::Scene& s) {
+            auto& box = s.CreateGameObject("Box");
+            box.transform().SetPosition({0.f, 0.f, 3.f});
+            eng::Material red;
+            red.color = eng::Color::Red();
+            boxRenderer = &box.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), red);
+
+            auto& canvasGo = s.CreateGameObject("Canvas");
+            canvasGo.AddComponent<eng::Canvas>();
+            auto& imgGo = s.CreateGameObject("Image", &canvasGo.transform());
+            imgGo.transform().SetPosition({100.f, 800.f, 0.f});
+            imgGo.AddComponent<eng::RectTransform>(eng::Vec2(80.f, 40.f));
+            image = &imgGo.AddComponent<eng::Image>();
+            image->color = eng::Color(0.f, 1.f, 0.f, 1.f);
+
+            auto& labelGo = s.CreateGameObject("Label", &canvasGo.transform());
+            labelGo.transform().SetPosition({270.f, 100.f, 0.f});
+            labelGo.AddComponent<eng::RectTransform>(eng::Vec2(400.f, 80.f));
+            label = &labelGo.AddComponent<eng::Text>("HEADSHOT!");
+            label->fontSize = 48;
+            label->alignment = eng::TextAnchor::MiddleCenter;
+            label->color = eng::Color(1.f, 1.f, 1.f, 1.f);
+        });
+        eng::SceneManager::LoadScene("Render");
+    }
+
+    // Pixels in a rectangle whose colour is near `c`.
+    static int CountNear(int x0, int y0, int x1, int y1, eng::Color c, float tol) {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
+                const uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+                if (std::abs(p[0] / 255.f - c.r) <= tol && std::abs(p[1] / 255.f - c.g) <= tol &&
+                    std::abs(p[2] / 255.f - c.b) <= tol)
+                    ++n;
+            }
+        return n;
+    }
+
+    eng::MeshRenderer* boxRenderer = nullptr;
+    eng::Image* image = nullptr;
+    eng::Text* label = nullptr;
+};
+
+TEST_F(RenderTest, LitBoxAtTheCentreUiImageAtItsPlaceAndSkyElsewhere) {
+    BuildScene();
+    eng::Engine::Step();
+
+    // The face towards the camera (normal -Z) lit by ambient + the directional light.
+    const auto& s = renderer.settings;
+    const float expected = s.ambient.r + s.lightColor.r * s.lightIntensity * s.Diffuse({0.f, 0.f, -1.f});
+    const eng::Color centre = Pixel(270, 480);
+    EXPECT_NEAR(centre.r, std::min(expected, 1.f), kTol);
+    EXPECT_NEAR(centre.g, 0.f, kTol);
+    EXPECT_NEAR(centre.b, 0.f, kTol);
+
+    const eng::Color ui = Pixel(100, 800);
+    EXPECT_NEAR(ui.r, 0.f, kTol);
+    EXPECT_NEAR(ui.g, 1.f, kTol);
+    EXPECT_NEAR(ui.b, 0.f, kTol);
+    // The image covers 80 x 40 around its position and no more.
+    EXPECT_EQ(CountNear(40, 760, 160, 840, {0.f, 1.f, 0.f}, kTol), 80 * 40);
+
+    // Above the box: the sky, bluer than it is red.
+    const eng::Color sky = Pixel(270, 900);
+    EXPECT_GT(sky.b, sky.r);
+    EXPECT_GT(sky.b, 0.5f);
+}
+
+TEST_F(RenderTest, TextLabelDrawsInsideItsRectangle) {
+    BuildScene();
+    eng::Engine::Step();
+    const eng::Color white{1.f, 1.f, 1.f};
+    const int inside = CountNear(70, 60, 470, 140, white, 0.02f);
+    EXPECT_GT(inside, 400) << "the label's glyphs";
+    // Nothing white elsewhere in the lower part of the screen.
+    EXPECT_EQ(CountNear(0, 0, 540, 300, white, 0.02f), inside);
+
+    // Hidden label: no glyphs at all.
+    label->SetEnabled(false);
+    eng::Engine::Step();
+    EXPECT_EQ(CountNear(70, 60, 470, 140, white, 0.02f), 0);
+}
+
+TEST_F(RenderTest, GreyscaleAndColourFilterChangeTheSceneButNotTheInterface) {
+    BuildScene();
+    eng::Engine::Step();
+    const eng::Color lit = Pixel(270, 480);
+
+    eng::PostSettings post;
+    renderer.SetPostSource([&] { return post; });
+    post.greyscale = 1.f;
+    eng::Engine::Step();
+    const eng::Color grey = Pixel(270, 480);
+    const float lum = lit.r * 0.299f;
+    EXPECT_NEAR(grey.r, lum, kTol);
+    EXPECT_NEAR(grey.g, lum, kTol);
+    EXPECT_NEAR(grey.b, lum, kTol);
+    const eng::Color ui = Pixel(100, 800);
+    EXPECT_NEAR(ui.g, 1.f, kTol);
+    EXPECT_NEAR(ui.r, 0.f, kTol);
+
+    // A filter multiplies the picture: half-red on red halves it, blue on red is black.
+    post.greyscale = 0.f;
+    post.colorFilter = eng::Color(0.5f, 1.f, 1.f, 1.f);
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, lit.r * 0.5f, kTol);
+    post.colorFilter = eng::Color(0.f, 0.f, 1.f, 1.f);
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, 0.f, kTol);
+}
+
+TEST_F(RenderTest, HiddenRendererAndPanelOpacity) {
+    BuildScene();
+    // An inactive box is not drawn: the sky shows through.
+    boxRenderer->gameObject().SetActive(false);
+    auto& group = image->gameObject().AddComponent<eng::CanvasGroup>(0.5f);
+    eng::Engine::Step();
+    const eng::Color centre = Pixel(270, 480);
+    EXPECT_GT(centre.b, centre.r);
+
+    // Half opacity mixes the green with what is behind it.
+    const eng::Color behind = Pixel(100, 700);  // sky near the image, same height band
+    const eng::Color mixed = Pixel(100, 800);
+    EXPECT_NEAR(mixed.g, 0.5f + behind.g * 0.5f, 0.05f);
+    EXPECT_NEAR(mixed.r, behind.r * 0.5f, 0.05f);
+    group.alpha = 0.f;
+    eng::Engine::Step();
+    const eng::Color gone = Pixel(100, 800);
+    EXPECT_NEAR(gone.r, Pixel(100, 801).r, kTol);
+    EXPECT_LT(gone.g, 0.99f);
+}
+
+TEST_F(RenderTest, FilledImagesShowOnlyTheirFraction) {
+    BuildScene();
+    image->type = eng::Image::Type::Filled;
+    image->fillMethod = eng::Image::FillMethod::Horizontal;
+    image->fillOrigin = 0;
+    image->SetFillAmount(0.5f);
+    eng::Engine::Step();
+    // The image spans x 60..140; the left half shows.
+    EXPECT_EQ(CountNear(40, 760, 160, 840, {0.f, 1.f, 0.f}, kTol), 40 * 40);
+    EXPECT_NEAR(Pixel(70, 800).g, 1.f, kTol);
+    EXPECT_LT(Pixel(130, 800).g, 0.99f);
+
+    // Radial 360 from the bottom, a quarter clockwise: the lower-left quarter of the square
+    // around the centre (sweeping from straight down towards the left).
+    image->fillMethod = eng::Image::FillMethod::Radial360;
+    image->fillClockwise = true;
+    image->SetFillAmount(0.25f);
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(70, 790).g, 1.f, kTol);   // lower left
+    EXPECT_LT(Pixel(130, 790).g, 0.99f);        // lower right
+    EXPECT_LT(Pixel(70, 810).g, 0.99f);         // upper left
+    const int quarter = CountNear(40, 760, 160, 840, {0.f, 1.f, 0.f}, kTol);
+    EXPECT_NEAR(quarter, 80 * 40 / 4, 80);
+
+    image->SetFillAmount(0.f);
+    eng::Engine::Step();
+    EXPECT_EQ(CountNear(40, 760, 160, 840, {0.f, 1.f, 0.f}, kTol), 0);
+}
+
+TEST_F(RenderTest, ScreenshotIsThePictureTheRightWayUp) {
+    BuildScene();
+    eng::Engine::Step();
+    const std::string path = (std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_TRUE(eng::Window::SaveScreenshot(path));
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    // The green image sits at y = 800 from the bottom, row 959 - 800 from the top of the file.
+    const unsigned char* p = data + (static_cast<std::size_t>(h - 1 - 800) * w + 100) * 4;
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 255);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 255);
+    stbi_image_free(data);
+    std::filesystem::remove(path);
+
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::Window::SaveScreenshot("/nonexistent-dir/x.png"));
+    EXPECT_TRUE(log.ContainsSubstring("Screenshot: cannot write"));
+}
+
+TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
+    eng::SceneManager::RegisterScene("Many", [](eng::Scene& s) {
+        for (int i = 0; i < 50; ++i) {
+            auto& go = s.CreateGameObject("B" + std::to_string(i));
+            go.transform().SetPosition({static_cast<float>(i % 10) - 5.f, static_cast<float>(i / 10) - 2.f, 12.f});
+            go.AddComponent<eng::MeshRenderer>(i % 2 ? eng::Mesh::UnitBox() : eng::Mesh::UnitSphere());
+        }
+    });
+    eng::SceneManager::LoadScene("Many");
+    eng::Engine::Step();
+    // Sky, ground, two mesh batches, post; no interface in this scene.
+    EXPECT_EQ(renderer.stats().meshInstances, 51);
+    EXPECT_EQ(renderer.stats().drawCalls, 1 + 1 + 2 + 1);
+}
+
+TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
+    BuildScene();
+    eng::Screen::SetSize(300, 400);
+    eng::Engine::Step();
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(eng::Window::ReadPixels(px, w, h));
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 400);
+    // The box still fills the centre.
+    EXPECT_GT(Pixel(150, 200).r, 0.3f);
+    EXPECT_NEAR(Pixel(150, 200).g, 0.f, kTol);
+}
+
+// Without a display the window says why and leaves nothing open, so the game can run headless.
+TEST(WindowNoDisplay, OpenFailsCleanlyAndLogs) {
+    eng::Window::Close();
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    eng::LogCapture log;
+    EXPECT_FALSE(eng::Window::Open());
+    EXPECT_FALSE(eng::Window::IsOpen());
+    EXPECT_TRUE(log.ContainsSubstring("Window: no display"));
+    EXPECT_FALSE(eng::Window::PumpEvents());
+    eng::Color c;
+    EXPECT_FALSE(eng::Window::ReadPixel(0, 0, c));
+    EXPECT_FALSE(eng::Window::SaveScreenshot("x.png"));
+    eng::Renderer r;
+    EXPECT_FALSE(r.Initialize());
+    r.Render();  // a renderer that never started draws nothing and does not crash
+}
+
+// Window event positions (top-left origin, window units) to screen pixels (bottom-left).
+TEST(WindowCoordinates, FlipYAndScaleToTheDrawable) {
+    struct Case {
+        float x, y;
+        int ww, wh, dw, dh;
+        eng::Vec2 expected;
+    };
+    const Case cases[] = {
+        {0.f, 0.f, 540, 960, 540, 960, {0.f, 960.f}},
+        {100.f, 960.f, 540, 960, 540, 960, {100.f, 0.f}},
+        {270.f, 480.f, 540, 960, 1080, 1920, {540.f, 960.f}},  // high-density display
+        {10.f, 10.f, 0, 0, 540, 960, {10.f, 950.f}},           // minimised: no scaling
+    };
+    for (const Case& c : cases) {
+        const eng::Vec2 p = eng::Window::ToScreen(c.x, c.y, c.ww, c.wh, c.dw, c.dh);
+        EXPECT_FLOAT_EQ(p.x, c.expected.x);
+        EXPECT_FLOAT_EQ(p.y, c.expected.y);
+    }
+}
+
+}  // namespace
