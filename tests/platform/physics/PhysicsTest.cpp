@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/time/Time.h"
+
+using namespace eng;
+
+namespace {
+
+// Keeps every notification it hears.
+class Recorder : public Component {
+public:
+    void OnCollisionEnter(const Collision& c) override { collisions.push_back(c); }
+    void OnTriggerEnter(Collider& c) override { triggers.emplace_back(&c); }
+    std::vector<Collision> collisions;
+    std::vector<Ref<Collider>> triggers;
+};
+
+Scene& Load(std::function<void(Scene&)> build) {
+    SceneManager::RegisterScene("PhysicsTest", std::move(build));
+    SceneManager::LoadScene("PhysicsTest");
+    return *SceneManager::ActiveScene();
+}
+
+GameObject& MakeBox(Scene& s, const std::string& name, const Vec3& pos, const Vec3& size, Transform* parent = nullptr) {
+    GameObject& go = s.CreateGameObject(name, parent);
+    go.transform().SetPosition(pos);
+    go.AddComponent<BoxCollider>(size);
+    return go;
+}
+
+// A free-flying ball: no gravity, no drag.
+Rigidbody& MakeBall(Scene& s, const std::string& name, const Vec3& pos, float radius, GameObject** out = nullptr) {
+    GameObject& go = s.CreateGameObject(name);
+    go.transform().SetPosition(pos);
+    go.AddComponent<SphereCollider>(radius);
+    auto& rb = go.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    rb.SetAngularDrag(0.f);
+    go.AddComponent<Recorder>();
+    if (out != nullptr) *out = &go;
+    return rb;
+}
+
+void StepAt(float dt, int steps) {
+    Time::fixedDeltaTime = dt;
+    Engine::RunFrames(steps, dt);  // one physics step per frame
+}
+
+struct PhysicsTest : ::testing::Test {
+    void SetUp() override { Engine::Reset(); }
+    void TearDown() override { Engine::Reset(); }
+};
+
+// ---- raycasts
+
+struct RayCase {
+    const char* what;
+    int mask;
+    QueryTriggerInteraction triggers;
+    float maxDistance;
+    const char* expected;  // nullptr: no hit
+    float distance;
+};
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestColliderThatPassesTheFilters) {
+    Load([](Scene& s) {
+        MakeBox(s, "Trigger", {0, 0, 3}, Vec3(1.f)).GetComponent<BoxCollider>()->SetIsTrigger(true);
+        MakeBox(s, "Ignored", {0, 0, 5}, Vec3(1.f)).SetLayer(Layers::IgnoreRaycast);
+        MakeBox(s, "Middle", {0, 0, 10}, Vec3(1.f));
+        MakeBox(s, "Far", {0, 0, 15}, Vec3(1.f));
+        MakeBox(s, "Disabled", {0, 0, 7}, Vec3(1.f)).GetComponent<BoxCollider>()->SetEnabled(false);
+        MakeBox(s, "Other layer", {0, 0, 8}, Vec3(1.f)).SetLayer(9);
+    });
+    const RayCase cases[] = {
+        {"default layers skip the ignore-raycast layer and triggers", Physics::DefaultRaycastLayers,
+         QueryTriggerInteraction::UseGlobal, Physics::kInfinity, "Other layer", 7.5f},
+        {"all layers", Physics::AllLayers, QueryTriggerInteraction::Ignore, Physics::kInfinity, "Ignored", 4.5f},
+        {"triggers asked for", Physics::AllLayers, QueryTriggerInteraction::Collide, Physics::kInfinity, "Trigger", 2.5f},
+        {"mask without layer 9", Physics::DefaultRaycastLayers & ~(1 << 9), QueryTriggerInteraction::UseGlobal,
+         Physics::kInfinity, "Middle", 9.5f},
+        {"only layer 9", 1 << 9, QueryTriggerInteraction::UseGlobal, Physics::kInfinity, "Other layer", 7.5f},
+        {"too short", Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, 7.4f, nullptr, 0.f},
+        {"just long enough", Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, 7.6f, "Other layer", 7.5f},
+        {"empty mask", 0, QueryTriggerInteraction::Collide, Physics::kInfinity, nullptr, 0.f},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        const bool got = Physics::Raycast(Vec3(0.f), Vec3(0, 0, 1), hit, c.maxDistance, c.mask, c.triggers);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(got);
+            EXPECT_TRUE(hit.collider == nullptr);
+            continue;
+        }
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(hit.collider != nullptr);
+        EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.normal.z, -1.f, 1e-3f);
+        EXPECT_TRUE(hit.rigidbody == nullptr);
+    }
+}
+
+TEST_F(PhysicsTest, RaycastNamesTheStruckPartOfABodyAndItsRigidbody) {
+    Rigidbody* body = nullptr;
+    Load([&](Scene& s) {
+        GameObject& root = s.CreateGameObject("Fighter");
+        body = &root.AddComponent<Rigidbody>();
+        body->SetIsKinematic(true);
+        MakeBox(s, "Head", {0, 2, 5}, Vec3(0.4f), &root.transform());
+        MakeBox(s, "Spine_02", {0, 1, 5}, Vec3(0.6f), &root.transform());
+        MakeBox(s, "Blocker", {0, 1, 2}, Vec3(0.5f)).SetLayer(Layers::IgnoreRaycast);
+    });
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Head");
+    EXPECT_TRUE(hit.rigidbody == body);
+    EXPECT_NEAR(hit.distance, 4.8f, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 0.9f, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Spine_02");
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit));  // through the blocker
+    EXPECT_EQ(hit.collider->gameObject().name(), "Spine_02");
+}
+
+TEST_F(PhysicsTest, RaycastSeesCollidersWhereTheirTransformsAreNow) {
+    GameObject* box = nullptr;
+    Load([&](Scene& s) { box = &MakeBox(s, "Moved", {0, 0, 5}, Vec3(1.f)); });
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0.f), Vec3(0, 0, 1), hit));
+    box->transform().SetPosition({3, 0, 5});  // e.g. moved by an animation, no step in between
+    EXPECT_FALSE(Physics::Raycast(Vec3(0.f), Vec3(0, 0, 1), hit));
+    EXPECT_TRUE(Physics::Raycast(Vec3(3, 0, 0), Vec3(0, 0, 1), hit));
+    box->SetActive(false);
+    EXPECT_FALSE(Physics::Raycast(Vec3(3, 0, 0), Vec3(0, 0, 1), hit));
+}
+
+// ---- collisions
+
+TEST_F(PhysicsTest, CollisionReportsOnceToBothSidesWithAContactOnTheStruckSurface) {
+    Rigidbody* ball = nullptr;
+    GameObject* wall = nullptr;
+    Load([&](Scene& s) {
+        ball = &MakeBall(s, "Ball", {0, 0, 0}, 0.25f);
+        wall = &MakeBox(s, "Wall", {2.5f, 0, 0}, Vec3(1.f));  // face at x = 2
+        wall->SetTag("Armor");
+        wall->AddComponent<Recorder>();
+    });
+    ball->SetVelocity({5, 0, 0});
+    StepAt(0.02f, 60);
+
+    auto& mine = ball->gameObject().GetComponent<Recorder>()->collisions;
+    auto& theirs = wall->GetComponent<Recorder>()->collisions;
+    ASSERT_EQ(mine.size(), 1u);  // resting against the wall afterwards is no new contact
+    ASSERT_EQ(theirs.size(), 1u);
+
+    const Collision& c = mine[0];
+    EXPECT_EQ(c.gameObject->name(), "Wall");
+    EXPECT_TRUE(c.gameObject->CompareTag("Armor"));
+    EXPECT_TRUE(c.rigidbody == nullptr);
+    ASSERT_GE(c.contactCount, 1);
+    EXPECT_NEAR(c.contacts[0].point.x, 2.f, 0.02f);
+    EXPECT_NEAR(c.contacts[0].point.y, 0.f, 0.02f);
+    EXPECT_NEAR(c.contacts[0].normal.x, -1.f, 1e-3f);  // from the wall towards the ball
+    EXPECT_NEAR(c.relativeVelocity.x, 5.f, 1e-3f);
+
+    const Collision& w = theirs[0];
+    EXPECT_EQ(w.collider->gameObject().name(), "Ball");
+    EXPECT_TRUE(w.rigidbody == ball);
+    EXPECT_NEAR(w.contacts[0].normal.x, 1.f, 1e-3f);
+    // Each side gets the point on the other's surface: here the ball's, which went a little
+    // into the wall in the discrete step that found the contact.
+    EXPECT_GE(w.contacts[0].point.x, c.contacts[0].point.x - 1e-4f);
+    EXPECT_LT(w.contacts[0].point.x, 2.1f);
+    EXPECT_LT(ball->transform().position().x, 1.76f);  // stopped at the wall
+}
+
+TEST_F(PhysicsTest, ContactStartsAgainAfterTheBodiesPartedAndReachesTheBodyOfAChildCollider) {
+    Rigidbody* body = nullptr;
+    GameObject* part = nullptr;
+    Load([&](Scene& s) {
+        GameObject& root = s.CreateGameObject("Body");
+        body = &root.AddComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        root.AddComponent<Recorder>();
+        part = &MakeBox(s, "Part", {0, 0, 0}, Vec3(0.5f), &root.transform());
+        part->AddComponent<Recorder>();
+        MakeBox(s, "Wall", {2, 0, 0}, Vec3(1.f));
+    });
+    body->SetVelocity({4, 0, 0});
+    StepAt(0.02f, 40);
+    EXPECT_EQ(body->gameObject().GetComponent<Recorder>()->collisions.size(), 1u);
+    ASSERT_EQ(part->GetComponent<Recorder>()->collisions.size(), 1u);
+    EXPECT_EQ(part->GetComponent<Recorder>()->collisions[0].collider->gameObject().name(), "Wall");
+
+    body->SetVelocity({-4, 0, 0});
+    StepAt(0.02f, 20);
+    body->SetVelocity({4, 0, 0});
+    StepAt(0.02f, 30);
+    EXPECT_EQ(part->GetComponent<Recorder>()->collisions.size(), 2u);
+}
+
+TEST_F(PhysicsTest, TriggersReportEnterAndDoNotStopAnything) {
+    Rigidbody* ball = nullptr;
+    GameObject* zone = nullptr;
+    Load([&](Scene& s) {
+        ball = &MakeBall(s, "Ball", {0, 0, 0}, 0.25f);
+        zone = &MakeBox(s, "Zone", {2, 0, 0}, Vec3(1.f));
+        zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+        zone->AddComponent<Recorder>();
+    });
+    ball->SetVelocity({5, 0, 0});
+    StepAt(0.02f, 50);
+    auto* mine = ball->gameObject().GetComponent<Recorder>();
+    EXPECT_TRUE(mine->collisions.empty());
+    ASSERT_EQ(mine->triggers.size(), 1u);
+    EXPECT_EQ(mine->triggers[0]->gameObject().name(), "Zone");
+    ASSERT_EQ(zone->GetComponent<Recorder>()->triggers.size(), 1u);
+    EXPECT_NEAR(ball->velocity().x, 5.f, 1e-3f);
+    EXPECT_GT(ball->transform().position().x, 4.f);
+}
+
+struct PassCase {
+    const char* what;
+    std::function<void(GameObject& wall)> setUp;
+};
+
+TEST_F(PhysicsTest, DisabledCollidersAndIgnoredLayersLetBodiesThrough) {
+    const PassCase cases[] = {
+        {"collider switched off", [](GameObject& w) { w.GetComponent<BoxCollider>()->SetEnabled(false); }},
+        {"object hidden", [](GameObject& w) { w.SetActive(false); }},
+        {"layers ignore each other", [](GameObject& w) {
+             w.SetLayer(9);
+             Physics::IgnoreLayerCollision(0, 9);
+         }},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        Physics::IgnoreLayerCollision(0, 9, false);
+        Rigidbody* ball = nullptr;
+        GameObject* wall = nullptr;
+        Load([&](Scene& s) {
+            ball = &MakeBall(s, "Ball", {0, 0, 0}, 0.25f);
+            wall = &MakeBox(s, "Wall", {2, 0, 0}, Vec3(1.f));
+        });
+        c.setUp(*wall);
+        ball->SetVelocity({5, 0, 0});
+        StepAt(0.02f, 50);
+        EXPECT_TRUE(ball->gameObject().GetComponent<Recorder>()->collisions.empty());
+        EXPECT_GT(ball->transform().position().x, 4.f);
+    }
+}
+
+// ---- no tunnelling: the game's bullets fly at 20 x the distance per second
+
+struct TunnelCase {
+    float step;
+    float timeScale;
+    bool kinematicTarget;
+};
+
+class Tunnelling : public ::testing::TestWithParam<TunnelCase> {
+protected:
+    void SetUp() override { Engine::Reset(); }
+    void TearDown() override { Engine::Reset(); }
+};
+
+TEST_P(Tunnelling, AFastSmallBulletStrikesAThinTarget) {
+    const TunnelCase tc = GetParam();
+    Rigidbody* bullet = nullptr;
+    GameObject* target = nullptr;
+    // Aimed a little behind the target: a bullet reaches its aim point after 1/20 s, which at
+    // a step of 0.005 would land it exactly on an aim point inside the target.
+    const Vec3 muzzle(0.f, 1.f, 0.f), aim(0.f, 1.f, 10.5f), centre(0.f, 1.f, 10.f);
+    Load([&](Scene& s) {
+        bullet = &MakeBall(s, "Bullet", muzzle, 0.05f);
+        target = &MakeBox(s, "Head", centre, Vec3(0.5f, 0.5f, 0.2f));  // front face at z = 9.9
+        target->SetTag("Body Part");
+        if (tc.kinematicTarget) target->AddComponent<Rigidbody>().SetIsKinematic(true);
+    });
+    Time::timeScale = tc.timeScale;
+    Time::fixedDeltaTime = tc.step;
+    bullet->SetVelocity((aim - muzzle) * 20.f);  // 200 per second: 4 m per step of 0.02
+    Engine::RunFrames(30, tc.step / tc.timeScale);
+
+    auto& hits = bullet->gameObject().GetComponent<Recorder>()->collisions;
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_TRUE(hits[0].gameObject->CompareTag("Body Part"));
+    EXPECT_NEAR(hits[0].contacts[0].point.z, 9.9f, 0.03f);
+    EXPECT_LT(bullet->transform().position().z, 9.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Tunnelling,
+                         ::testing::Values(TunnelCase{0.02f, 1.f, false}, TunnelCase{0.02f, 1.f, true},
+                                           TunnelCase{0.005f, 1.f, false}, TunnelCase{0.005f, 0.25f, true}));
+
+// ---- bodies
+
+TEST_F(PhysicsTest, ImpulsesGravityAndTorqueMoveDynamicBodiesOnly) {
+    Rigidbody* free = nullptr;
+    Rigidbody* falling = nullptr;
+    Rigidbody* pinned = nullptr;
+    Load([&](Scene& s) {
+        free = &MakeBall(s, "Free", {0, 0, 0}, 0.5f);
+        free->SetMass(2.f);
+        GameObject& f = s.CreateGameObject("Falling");
+        f.transform().SetPosition({10, 0, 0});
+        f.AddComponent<SphereCollider>(0.5f);
+        falling = &f.AddComponent<Rigidbody>();
+        falling->SetAngularDrag(0.f);
+        pinned = &MakeBall(s, "Pinned", {-10, 0, 0}, 0.5f);
+        pinned->SetIsKinematic(true);
+    });
+    free->AddForce({4, 0, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(free->velocity().x, 2.f, 1e-5f);  // impulse / mass
+    free->AddTorque({0, 1, 0}, ForceMode::Impulse);
+    EXPECT_GT(free->angularVelocity().y, 0.f);
+    pinned->AddForce({100, 0, 0}, ForceMode::Impulse);
+    pinned->SetVelocity({1, 0, 0});
+
+    StepAt(0.02f, 50);  // one second
+    EXPECT_NEAR(free->transform().position().x, 2.f, 1e-3f);
+    EXPECT_NEAR(free->transform().position().y, 0.f, 1e-5f);
+    EXPECT_NEAR(falling->transform().position().y, -0.5f * 9.81f, 0.15f);
+    EXPECT_NEAR(falling->velocity().y, -9.81f, 1e-3f);
+    EXPECT_EQ(pinned->transform().position(), Vec3(-10, 0, 0));
+}
+
+TEST_F(PhysicsTest, KinematicBodiesFollowTheirTransformAndPushDynamicOnes) {
+    Rigidbody* paddle = nullptr;
+    Rigidbody* ball = nullptr;
+    Load([&](Scene& s) {
+        GameObject& p = MakeBox(s, "Paddle", {0, 0, 0}, Vec3(1.f));
+        paddle = &p.AddComponent<Rigidbody>();
+        paddle->SetIsKinematic(true);
+        ball = &MakeBall(s, "Ball", {1.5f, 0, 0}, 0.25f);
+    });
+    for (int i = 0; i < 30; ++i) {
+        paddle->transform().SetPosition({0.05f * static_cast<float>(i + 1), 0, 0});
+        StepAt(0.02f, 1);
+        EXPECT_FLOAT_EQ(paddle->transform().position().x, 0.05f * static_cast<float>(i + 1));
+    }
+    EXPECT_GT(ball->velocity().x, 0.5f);  // struck by a body moving at 2.5 per second
+    EXPECT_GT(ball->transform().position().x, 1.6f);
+}
+
+TEST_F(PhysicsTest, MovingADynamicBodyFromCodeTeleportsItAndKeepsItsVelocity) {
+    Rigidbody* ball = nullptr;
+    Load([&](Scene& s) { ball = &MakeBall(s, "Ball", {0, 0, 0}, 0.25f); });
+    ball->SetVelocity({0, 0, 10});
+    StepAt(0.02f, 5);
+    EXPECT_NEAR(ball->transform().position().z, 1.f, 1e-4f);
+
+    // The pool hides a copy and shows it elsewhere later; the velocity is whatever was left.
+    ball->gameObject().SetActive(false);
+    StepAt(0.02f, 5);
+    ball->gameObject().SetActive(true);
+    ball->transform().SetPosition({5, 5, 5});
+    EXPECT_NEAR(ball->velocity().z, 10.f, 1e-4f);
+    StepAt(0.02f, 1);
+    EXPECT_NEAR(ball->transform().position().x, 5.f, 1e-4f);
+    EXPECT_NEAR(ball->transform().position().z, 5.2f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, ReleasingAKinematicBodyHandsItOverWithoutAJump) {
+    Rigidbody* piece = nullptr;
+    GameObject* holder = nullptr;
+    Load([&](Scene& s) {
+        holder = &s.CreateGameObject("Enemy");
+        holder->transform().SetPosition({0, 2, 0});
+        GameObject& p = MakeBox(s, "Armor", {0, 3, 0}, Vec3(0.4f), &holder->transform());
+        piece = &p.AddComponent<Rigidbody>();
+        piece->SetIsKinematic(true);
+    });
+    // Worn: it follows its parent.
+    holder->transform().SetPosition({1, 2, 0});
+    StepAt(0.02f, 10);
+    EXPECT_EQ(piece->transform().position(), Vec3(1, 3, 0));
+
+    piece->transform().SetParent(nullptr, true);
+    piece->SetIsKinematic(false);
+    EXPECT_EQ(piece->velocity(), Vec3(0.f));
+    StepAt(0.02f, 1);
+    const Vec3 p = piece->transform().position();
+    EXPECT_NEAR(p.x, 1.f, 1e-4f);
+    EXPECT_NEAR(p.y, 3.f, 0.01f);  // one step of gravity, nothing more
+    StepAt(0.02f, 25);
+    EXPECT_LT(piece->transform().position().y, 2.f);
+}
+
+// ---- joints
+
+struct Part {
+    const char* name;
+    int parent;    // index into the table, -1 for the root
+    Vec3 position; // world, in the standing pose
+    Vec3 size;
+};
+
+// A dozen parts, like a fighter's ragdoll.
+const Part kRagdoll[] = {
+    {"Hips", -1, {0, 1.0f, 0}, {0.35f, 0.2f, 0.2f}},
+    {"Spine_02", 0, {0, 1.3f, 0}, {0.35f, 0.3f, 0.2f}},
+    {"Chest", 1, {0, 1.6f, 0}, {0.4f, 0.25f, 0.22f}},
+    {"Head", 2, {0, 1.9f, 0}, {0.22f, 0.25f, 0.22f}},
+    {"Shoulder_L", 2, {-0.35f, 1.65f, 0}, {0.28f, 0.1f, 0.1f}},
+    {"Elbow_L", 4, {-0.65f, 1.65f, 0}, {0.28f, 0.09f, 0.09f}},
+    {"Shoulder_R", 2, {0.35f, 1.65f, 0}, {0.28f, 0.1f, 0.1f}},
+    {"Elbow_R", 6, {0.65f, 1.65f, 0}, {0.28f, 0.09f, 0.09f}},
+    {"UpperLeg_L", 0, {-0.12f, 0.7f, 0}, {0.14f, 0.4f, 0.14f}},
+    {"LowerLeg_L", 8, {-0.12f, 0.28f, 0}, {0.12f, 0.4f, 0.12f}},
+    {"UpperLeg_R", 0, {0.12f, 0.7f, 0}, {0.14f, 0.4f, 0.14f}},
+    {"LowerLeg_R", 10, {0.12f, 0.28f, 0}, {0.12f, 0.4f, 0.12f}},
+};
+constexpr int kParts = static_cast<int>(sizeof(kRagdoll) / sizeof(kRagdoll[0]));
+
+struct Ragdoll {
+    std::vector<Rigidbody*> bodies;
+    std::vector<Vec3> anchorInParent;  // where each joint sits in its parent's space
+};
+
+Ragdoll BuildRagdoll(Scene& s, const Vec3& offset) {
+    Ragdoll r;
+    r.anchorInParent.resize(kParts);
+    for (int i = 0; i < kParts; ++i) {
+        const Part& p = kRagdoll[i];
+        Transform* parent = p.parent >= 0 ? &r.bodies[static_cast<std::size_t>(p.parent)]->transform() : nullptr;
+        GameObject& go = MakeBox(s, p.name, p.position + offset, p.size, parent);
+        go.SetTag("Body Part");
+        auto& rb = go.AddComponent<Rigidbody>();
+        rb.SetIsKinematic(true);
+        rb.SetMass(p.parent < 0 ? 10.f : 3.f);
+        r.bodies.push_back(&rb);
+        if (p.parent >= 0) {
+            // The joint sits between the two parts.
+            const Vec3 jointWorld = (p.position + kRagdoll[p.parent].position) * 0.5f + offset;
+            auto& j = go.AddComponent<CharacterJoint>();
+            j.connectedBody = r.bodies[static_cast<std::size_t>(p.parent)];
+            j.anchor = go.transform().InverseTransformPoint(jointWorld);
+            r.anchorInParent[static_cast<std::size_t>(i)] = parent->InverseTransformPoint(jointWorld);
+        }
+    }
+    return r;
+}
+
+float WorstJointGap(const Ragdoll& r) {
+    float worst = 0.f;
+    for (int i = 0; i < kParts; ++i) {
+        const Part& p = kRagdoll[i];
+        if (p.parent < 0) continue;
+        Rigidbody* self = r.bodies[static_cast<std::size_t>(i)];
+        Rigidbody* parent = r.bodies[static_cast<std::size_t>(p.parent)];
+        const Vec3 a = self->transform().TransformPoint(self->gameObject().GetComponent<CharacterJoint>()->anchor);
+        const Vec3 b = parent->transform().TransformPoint(r.anchorInParent[static_cast<std::size_t>(i)]);
+        worst = std::max(worst, glm::length(a - b));
+    }
+    return worst;
+}
+
+TEST_F(PhysicsTest, AnUnlockedRagdollFallsInOnePieceOntoTheFloor) {
+    Ragdoll doll;
+    Load([&](Scene& s) {
+        MakeBox(s, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        doll = BuildRagdoll(s, Vec3(0.f));
+    });
+    StepAt(0.02f, 20);
+    EXPECT_EQ(doll.bodies[3]->transform().position(), Vec3(0, 1.9f, 0));  // locked: nothing moves
+    EXPECT_EQ(Physics::ConstraintCount(), kParts - 1);
+
+    // Killed: every part goes loose, with a shot's push on the head.
+    for (Rigidbody* rb : doll.bodies) rb->SetIsKinematic(false);
+    doll.bodies[3]->AddForce({0, 0, 30}, ForceMode::Impulse);
+    StepAt(0.02f, 1);
+    EXPECT_LT(WorstJointGap(doll), 0.05f);
+    float worst = 0.f;
+    for (int i = 0; i < 150; ++i) {
+        StepAt(0.02f, 1);
+        worst = std::max(worst, WorstJointGap(doll));
+    }
+    EXPECT_LT(worst, 0.08f);
+    for (Rigidbody* rb : doll.bodies) {
+        EXPECT_LT(rb->transform().position().y, 0.6f) << rb->gameObject().name();   // lying down
+        EXPECT_GT(rb->transform().position().y, -0.05f) << rb->gameObject().name();  // not through the floor
+    }
+}
+
+TEST_F(PhysicsTest, DestroyingAJoinedPartDuringPlayDropsItsJoints) {
+    Ragdoll doll;
+    Load([&](Scene& s) { doll = BuildRagdoll(s, Vec3(0.f)); });
+    for (Rigidbody* rb : doll.bodies) rb->SetIsKinematic(false);
+    StepAt(0.02f, 5);
+    Destroy(&doll.bodies[4]->gameObject());  // the left arm, elbow included
+    StepAt(0.02f, 5);
+    EXPECT_EQ(Physics::ConstraintCount(), kParts - 3);
+    EXPECT_EQ(Physics::CollisionObjectCount(), kParts - 2);
+}
+
+// ---- the world's lifetime and determinism
+
+TEST_F(PhysicsTest, TheWorldComesWithTheFirstPhysicsComponentAndGoesWithTheLast) {
+    EXPECT_FALSE(Physics::WorldExists());
+    SceneManager::RegisterScene("Empty", [](Scene& s) { s.CreateGameObject("Nothing"); });
+    Ragdoll doll;
+    Load([&](Scene& s) {
+        MakeBox(s, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        doll = BuildRagdoll(s, Vec3(0.f));
+    });
+    StepAt(0.02f, 3);
+    ASSERT_TRUE(Physics::WorldExists());
+    EXPECT_EQ(Physics::CollisionObjectCount(), kParts + 1);
+
+    SceneManager::LoadSceneAsync("Empty");
+    StepAt(0.02f, 1);  // the reload destroys every body and joint
+    EXPECT_FALSE(Physics::WorldExists());
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), hit));
+
+    Load([&](Scene& s) { doll = BuildRagdoll(s, Vec3(0.f)); });
+    StepAt(0.02f, 3);
+    EXPECT_EQ(Physics::ConstraintCount(), kParts - 1);
+    Engine::Reset();
+    EXPECT_FALSE(Physics::WorldExists());
+}
+
+std::vector<Vec3> RunRagdollScenario() {
+    Engine::Reset();
+    Ragdoll doll;
+    Load([&](Scene& s) {
+        MakeBox(s, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        doll = BuildRagdoll(s, Vec3(0.f));
+    });
+    StepAt(0.02f, 3);
+    for (Rigidbody* rb : doll.bodies) rb->SetIsKinematic(false);
+    doll.bodies[3]->AddForce({3, 0, 20}, ForceMode::Impulse);
+    StepAt(0.02f, 100);
+    std::vector<Vec3> out;
+    for (Rigidbody* rb : doll.bodies) out.push_back(rb->transform().position());
+    return out;
+}
+
+TEST_F(PhysicsTest, TheSameInputsGiveTheSameMotion) {
+    const std::vector<Vec3> first = RunRagdollScenario();
+    const std::vector<Vec3> second = RunRagdollScenario();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << kRagdoll[i].name;
+}
+
+}  // namespace
