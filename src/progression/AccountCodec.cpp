@@ -67,8 +67,9 @@ public:
     Fields(const nrbf::Graph& g, uint32_t object, std::string_view owner, std::string& error)
         : g_(g), object_(object), owner_(owner), error_(error) {}
 
+    // Members are asked for in their usual order, so the next position is tried first.
     const Value* Get(std::string_view name) {
-        const Value* v = g_.FindMember(object_, name);
+        const Value* v = g_.FindMember(object_, name, next_++);
         if (!v) Fail(std::string(name) + " is missing");
         return v;
     }
@@ -114,11 +115,12 @@ private:
     uint32_t object_;
     std::string_view owner_;
     std::string& error_;
+    uint32_t next_ = 0;
 };
 
 bool ReadUpgrades(const nrbf::Graph& g, uint32_t map, UpgradeMap& out, std::string& error) {
     // An empty map is written without its pair array.
-    const Value* pairs = g.FindMember(map, "KeyValuePairs");
+    const Value* pairs = g.FindMember(map, "KeyValuePairs", 3);
     if (!pairs || pairs->IsNull()) return true;
     if (!pairs->IsRef() || g.objects[pairs->ref].kind != nrbf::ObjectKind::Array) {
         error = "Upgrades.KeyValuePairs is " + Describe(g, *pairs) + ", not an array";
@@ -129,8 +131,8 @@ bool ReadUpgrades(const nrbf::Graph& g, uint32_t map, UpgradeMap& out, std::stri
             error = "an Upgrades pair is " + Describe(g, pair) + ", not a key and value";
             return false;
         }
-        const Value* key = g.FindMember(pair.ref, "key");
-        const Value* value = g.FindMember(pair.ref, "value");
+        const Value* key = g.FindMember(pair.ref, "key", 0);
+        const Value* value = g.FindMember(pair.ref, "value", 1);
         if (!key || !value) {
             error = "an Upgrades pair lacks its key or value";
             return false;
@@ -283,11 +285,71 @@ eng::Result<AccountData> AccountFromGraph(const nrbf::Graph& g) {
     return a;
 }
 
+namespace {
+
+// Puts the record's values into a graph made by AccountToGraph for a record of the same shape.
+void Refill(nrbf::Graph& g, const AccountData& a) {
+    const uint32_t root = g.root;
+    g.At(root, 0) = Value::Int32(a.Level);
+    g.At(root, 1) = Value::Int32(a.Currency);
+    g.At(root, 2) = Value::Int32(a.Lost);
+    g.At(root, 3) = Value::Int32(a.Skin);
+    g.At(root, 4) = Value::Int32(a.Rank);
+    g.At(root, 5) = Value::Bool(a.Vibrate);
+    g.At(root, 6) = Value::Bool(a.Sound);
+    g.At(root, 7) = Value::Int32(a.RewardLevel);
+    if (a.SavedLevel) {
+        const uint32_t level = g.At(root, 8).ref;
+        g.At(level, 0) = Value::Int32(a.SavedLevel->SkinId);
+        g.At(level, 1) = Value::Int32(a.SavedLevel->Health);
+        g.At(level, 2) = Value::Int32(a.SavedLevel->Damage);
+        if (const auto& v = a.SavedLevel->Variety) {
+            const uint32_t variety = g.At(level, 3).ref;
+            const bool flags[] = {v->LegArmor, v->ChestArmor, v->HeadArmor, v->LeftBarrel, v->MiddleBarrel, v->RightBarrel};
+            for (uint32_t i = 0; i < 6; ++i) g.At(variety, i) = Value::Bool(flags[i]);
+        }
+    }
+    if (!a.Upgrades.empty()) {
+        const uint32_t array = g.At(g.At(root, 9).ref, 3).ref;
+        uint32_t i = 0;
+        for (const auto& [type, level] : a.Upgrades) {
+            const uint32_t pair = g.At(array, i++).ref;
+            g.At(g.At(pair, 0).ref, 0) = Value::Int32(static_cast<int32_t>(type));
+            g.At(pair, 1) = Value::Int32(level);
+        }
+    }
+}
+
+}  // namespace
+
 void EncodeAccount(const AccountData& account, std::vector<uint8_t>& out) {
-    nrbf::Graph g = AccountToGraph(account);
-    // The graph is ours and well formed; a failure here is a programming error.
-    eng::Status s = nrbf::Write(g, out);
-    (void)s;
+    // Saves repeat the same shape of graph (the optional parts, the number of keys): build it
+    // once per shape and only refill its values.
+    struct Cache {
+        bool valid = false;
+        bool level = false;
+        bool variety = false;
+        size_t pairs = 0;
+        nrbf::Graph graph;
+    };
+    thread_local Cache cache;
+    const bool level = account.SavedLevel.has_value();
+    const bool variety = level && account.SavedLevel->Variety.has_value();
+    const size_t pairs = account.Upgrades.size();
+    if (cache.valid && cache.level == level && cache.variety == variety && cache.pairs == pairs) {
+        Refill(cache.graph, account);
+    } else if (pairs <= 16) {
+        cache.graph = AccountToGraph(account);
+        cache.valid = true;
+        cache.level = level;
+        cache.variety = variety;
+        cache.pairs = pairs;
+    } else {
+        (void)nrbf::Write(AccountToGraph(account), out);
+        return;
+    }
+    // The graph is ours and well formed; Write fails only for malformed graphs.
+    (void)nrbf::Write(cache.graph, out);
 }
 
 std::vector<uint8_t> EncodeAccount(const AccountData& account) {
@@ -298,9 +360,12 @@ std::vector<uint8_t> EncodeAccount(const AccountData& account) {
 }
 
 eng::Result<AccountData> DecodeAccount(std::span<const uint8_t> bytes) {
-    eng::Result<nrbf::Graph> g = nrbf::Read(bytes);
-    if (!g) return eng::Error{g.error()};
-    return AccountFromGraph(*g);
+    // One graph per thread, reused: its text points into `bytes` only during this call.
+    thread_local nrbf::Graph graph;
+    eng::Status read = nrbf::ReadInto(graph, bytes);
+    eng::Result<AccountData> result = read ? AccountFromGraph(graph) : eng::Result<AccountData>(eng::Error{read.error()});
+    graph.ShrinkIfLarge();
+    return result;
 }
 
 }  // namespace game

@@ -26,7 +26,7 @@ const char* ToString(PrimitiveType type) {
 }
 
 std::string_view Graph::Keep(std::string_view text) {
-    return kept_.emplace_back(text);
+    return *kept_.emplace_back(std::make_unique<std::string>(text));
 }
 
 uint32_t Graph::AddClass(std::string_view name, std::string_view library, std::initializer_list<Member> list) {
@@ -81,10 +81,11 @@ uint32_t Graph::AddArray(ArrayShape shape, TypeRef element, uint32_t length) {
     return static_cast<uint32_t>(objects.size() - 1);
 }
 
-const Value* Graph::FindMember(uint32_t object, std::string_view name) const {
+const Value* Graph::FindMember(uint32_t object, std::string_view name, uint32_t hint) const {
     if (!IsClass(object)) return nullptr;
     const Object& o = objects[object];
     const ClassInfo& c = classes[o.classIndex];
+    if (hint < c.memberCount && members[c.firstMember + hint].name == name) return &values[o.first + hint];
     for (uint32_t i = 0; i < c.memberCount; ++i) {
         if (members[c.firstMember + i].name == name) return &values[o.first + i];
     }
@@ -96,6 +97,24 @@ void Graph::Reserve(size_t o, size_t c, size_t m, size_t v) {
     classes.reserve(c);
     members.reserve(m);
     values.reserve(v);
+}
+
+void Graph::Clear() {
+    objects.clear();
+    classes.clear();
+    members.clear();
+    values.clear();
+    dims.clear();
+    root = kNone;
+    source_.clear();
+    kept_.clear();
+}
+
+void Graph::ShrinkIfLarge(size_t limit) {
+    if (objects.capacity() > limit || members.capacity() > limit || values.capacity() > limit || source_.capacity() > 16 * limit) {
+        Graph empty;
+        *this = std::move(empty);
+    }
 }
 
 }  // namespace eng::nrbf

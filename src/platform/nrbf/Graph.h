@@ -8,14 +8,19 @@
 // at copies made with Keep() for text that does not outlive the graph on its own.
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/nrbf/Result.h"
+
 namespace eng::nrbf {
+
+class Graph;
+Result<Graph> Read(std::span<const uint8_t> bytes);
 
 enum class PrimitiveType : uint8_t {
     Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
@@ -144,14 +149,19 @@ public:
     std::span<const Value> ValuesOf(uint32_t object) const { return {values.data() + objects[object].first, objects[object].count}; }
     bool IsClass(uint32_t object) const { return object < objects.size() && objects[object].kind == ObjectKind::Class; }
     // The value of a class object's member by name, or null if it has no such member.
-    const Value* FindMember(uint32_t object, std::string_view name) const;
+    // `hint` is the member's likely position, tried first.
+    const Value* FindMember(uint32_t object, std::string_view name, uint32_t hint = 0) const;
 
     void Reserve(size_t objects, size_t classes, size_t members, size_t values);
+    // Empties the graph but keeps its memory, for reuse.
+    void Clear();
+    // Gives back the memory of a graph that grew large.
+    void ShrinkIfLarge(size_t limit = 4096);
 
 private:
-    friend class Parser;
+    friend Result<Graph> Read(std::span<const uint8_t> bytes);
     std::vector<uint8_t> source_;   // the bytes a read graph's views point into
-    std::deque<std::string> kept_;  // deque: elements never move, so views stay valid
+    std::vector<std::unique_ptr<std::string>> kept_;  // each text stays put, so views stay valid
 };
 
 }  // namespace eng::nrbf

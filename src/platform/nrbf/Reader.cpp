@@ -1,5 +1,6 @@
 #include "platform/nrbf/Reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -23,6 +24,12 @@ public:
         ++size_;
         return true;
     }
+    // Empties the map but keeps its memory for the next stream.
+    void Clear() {
+        if (size_ == 0) return;
+        std::fill(slots_.begin(), slots_.end(), Entry{});
+        size_ = 0;
+    }
     uint32_t Find(int32_t key) const {
         if (slots_.empty()) return kNone;
         size_t i = Slot(key);
@@ -43,13 +50,16 @@ private:
     }
     void Grow() {
         std::vector<Entry> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Entry{});
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
         for (const Entry& e : old) {
             if (e.used) slots_[Slot(e.key)] = e;
         }
     }
     std::vector<Entry> slots_;
     size_t size_ = 0;
+
+public:
+    size_t Capacity() const { return slots_.size(); }
 };
 
 size_t MinPrimitiveSize(PrimitiveType t) {
@@ -74,15 +84,64 @@ bool IsValuePrimitive(uint8_t t) {
 
 }  // namespace
 
+// Working memory of a parse, kept per thread between reads so that reading a small stream does
+// not pay for a dozen allocations.
+struct ParseScratch {
+    struct Frame {
+        uint32_t object;
+        uint32_t next;
+    };
+    struct PendingRef {
+        uint32_t value;
+        int32_t id;
+    };
+    enum class FixKind : uint8_t { ClassLibrary, MemberLibrary, ElementLibrary };
+    struct PendingLibrary {
+        FixKind kind;
+        uint32_t index;
+        int32_t library;
+    };
+    IdMap ids;
+    IdMap libraryIds;
+    std::vector<std::string_view> libraries;
+    std::vector<Frame> stack;
+    std::vector<PendingRef> pendingRefs;
+    std::vector<PendingLibrary> pendingLibraries;
+
+    void Clear() {
+        ids.Clear();
+        libraryIds.Clear();
+        libraries.clear();
+        stack.clear();
+        pendingRefs.clear();
+        pendingLibraries.clear();
+    }
+    // A hostile stream may have grown these a lot; do not keep that much around.
+    void Trim() {
+        if (stack.capacity() > 4096) std::vector<Frame>().swap(stack);
+        if (pendingRefs.capacity() > 4096) std::vector<PendingRef>().swap(pendingRefs);
+        if (pendingLibraries.capacity() > 4096) std::vector<PendingLibrary>().swap(pendingLibraries);
+        if (libraries.capacity() > 4096) std::vector<std::string_view>().swap(libraries);
+        if (ids.Capacity() > 4096) ids = IdMap();
+        if (libraryIds.Capacity() > 4096) libraryIds = IdMap();
+    }
+};
+
 class Parser {
 public:
-    explicit Parser(Graph& g) : g_(g) {}
+    Parser(Graph& g, ParseScratch& scratch)
+        : g_(g),
+          ids_(scratch.ids),
+          libraryIds_(scratch.libraryIds),
+          libraries_(scratch.libraries),
+          stack_(scratch.stack),
+          pendingRefs_(scratch.pendingRefs),
+          pendingLibraries_(scratch.pendingLibraries) {}
 
     bool Run(std::span<const uint8_t> bytes) {
-        g_.source_.assign(bytes.begin(), bytes.end());
-        base_ = p_ = g_.source_.data();
-        end_ = base_ + g_.source_.size();
-        budget_ = g_.source_.size();
+        base_ = p_ = bytes.data();
+        end_ = base_ + bytes.size();
+        budget_ = bytes.size();
         g_.Reserve(16, 8, 32, 48);
 
         uint8_t rec;
@@ -117,20 +176,10 @@ public:
     std::string error;
 
 private:
-    struct Frame {
-        uint32_t object;
-        uint32_t next;
-    };
-    struct PendingRef {
-        uint32_t value;
-        int32_t id;
-    };
-    enum class FixKind : uint8_t { ClassLibrary, MemberLibrary, ElementLibrary };
-    struct PendingLibrary {
-        FixKind kind;
-        uint32_t index;
-        int32_t library;
-    };
+    using Frame = ParseScratch::Frame;
+    using PendingRef = ParseScratch::PendingRef;
+    using FixKind = ParseScratch::FixKind;
+    using PendingLibrary = ParseScratch::PendingLibrary;
 
     static bool IsObjectRecord(uint8_t r) {
         return (r >= kClassWithId && r <= kBinaryArray) || (r >= kArraySinglePrimitive && r <= kArraySingleString);
@@ -167,6 +216,11 @@ private:
     }
     // A length-prefixed UTF-8 string: the length in 7-bit groups, low group first, at most 5.
     bool String(std::string_view& s) {
+        if (p_ < end_ && *p_ < 0x80 && static_cast<size_t>(*p_) < Remaining()) {  // the usual short name
+            s = std::string_view(reinterpret_cast<const char*>(p_ + 1), *p_);
+            p_ += 1 + *p_;
+            return true;
+        }
         uint32_t length = 0;
         for (int i = 0;; ++i) {
             uint8_t b;
@@ -339,9 +393,16 @@ private:
             if (!String(g_.members[c.firstMember + i].name)) return false;
         }
         if (typed) {
+            if (!Need(c.memberCount)) return false;
             for (uint32_t i = 0; i < c.memberCount; ++i) {
-                if (!TypeByte(g_.members[c.firstMember + i].type.type)) return false;
+                const uint8_t b = p_[i];
+                if (b > 7) {
+                    p_ += i;
+                    return Fail("unknown binary type " + std::to_string(b));
+                }
+                g_.members[c.firstMember + i].type.type = static_cast<BinaryType>(b);
             }
+            p_ += c.memberCount;
             for (uint32_t i = 0; i < c.memberCount; ++i) {
                 if (!TypeInfo(g_.members[c.firstMember + i].type, FixKind::MemberLibrary, c.firstMember + i)) return false;
             }
@@ -474,12 +535,15 @@ private:
         return Register(o.id, index);
     }
 
-    TypeRef SlotType(const Object& o, uint32_t slot) const {
+    // Only the kind and primitive of a slot's type matter while reading.
+    std::pair<BinaryType, PrimitiveType> SlotType(const Object& o, uint32_t slot) const {
         if (o.kind == ObjectKind::Class) {
             const ClassInfo& c = g_.classes[o.classIndex];
-            return c.hasTypes ? g_.members[c.firstMember + slot].type : TypeRef::Object();
+            if (!c.hasTypes) return {BinaryType::Object, PrimitiveType::Null};
+            const TypeRef& t = g_.members[c.firstMember + slot].type;
+            return {t.type, t.primitive};
         }
-        return o.element;
+        return {o.element.type, o.element.primitive};
     }
 
     // Reads the value of the next slot of the innermost open object.
@@ -490,16 +554,16 @@ private:
         const Object& o = g_.objects[object];
         const uint32_t valueIndex = o.first + slot;
         const uint32_t count = o.count;
-        const TypeRef type = SlotType(o, slot);
+        const auto [type, primitive] = SlotType(o, slot);
 
-        if (type.type == BinaryType::Primitive) {
-            if (!Primitive(type.primitive, g_.values[valueIndex])) return false;
+        if (type == BinaryType::Primitive) {
+            if (!Primitive(primitive, g_.values[valueIndex])) return false;
             ++f.next;
             return true;
         }
         uint8_t rec;
         if (!U8(rec)) return false;
-        const bool stringSlot = type.type == BinaryType::String;
+        const bool stringSlot = type == BinaryType::String;
         switch (rec) {
         case kBinaryLibrary: return ReadLibrary();
         case kObjectNull: ++f.next; return true;
@@ -571,19 +635,41 @@ private:
     const uint8_t* p_ = nullptr;
     const uint8_t* end_ = nullptr;
     uint64_t budget_ = 0;
-    IdMap ids_;
-    IdMap libraryIds_;
-    std::vector<std::string_view> libraries_;
-    std::vector<Frame> stack_;
-    std::vector<PendingRef> pendingRefs_;
-    std::vector<PendingLibrary> pendingLibraries_;
+    IdMap& ids_;
+    IdMap& libraryIds_;
+    std::vector<std::string_view>& libraries_;
+    std::vector<Frame>& stack_;
+    std::vector<PendingRef>& pendingRefs_;
+    std::vector<PendingLibrary>& pendingLibraries_;
 };
+
+namespace {
+
+bool Parse(Graph& g, std::span<const uint8_t> bytes, std::string& error) {
+    thread_local ParseScratch scratch;
+    scratch.Clear();
+    Parser parser(g, scratch);
+    const bool ok = parser.Run(bytes);
+    scratch.Trim();
+    if (!ok) error = std::move(parser.error);
+    return ok;
+}
+
+}  // namespace
 
 Result<Graph> Read(std::span<const uint8_t> bytes) {
     Graph g;
-    Parser parser(g);
-    if (!parser.Run(bytes)) return Error{parser.error};
+    g.source_.assign(bytes.begin(), bytes.end());
+    std::string error;
+    if (!Parse(g, g.source_, error)) return Error{std::move(error)};
     return g;
+}
+
+Status ReadInto(Graph& graph, std::span<const uint8_t> bytes) {
+    graph.Clear();
+    std::string error;
+    if (!Parse(graph, bytes, error)) return Error{std::move(error)};
+    return Ok();
 }
 
 Result<Graph> Read(std::string_view bytes) {

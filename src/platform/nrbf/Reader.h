@@ -15,4 +15,8 @@ namespace eng::nrbf {
 Result<Graph> Read(std::span<const uint8_t> bytes);
 Result<Graph> Read(std::string_view bytes);
 
+// Reads into `graph`, reusing its memory, without copying the input: the graph's text then
+// points into `bytes`, which must outlive the use of the graph. For hot paths.
+Status ReadInto(Graph& graph, std::span<const uint8_t> bytes);
+
 }  // namespace eng::nrbf

@@ -1,6 +1,7 @@
 #include "platform/nrbf/Writer.h"
 
-#include <bit>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/nrbf/Records.h"
@@ -13,16 +14,29 @@ namespace {
 // makes such chains, and this keeps the writer's recursion bounded whatever graph it is given.
 constexpr int kMaxInlineDepth = 64;
 
+// Working memory of a write, kept per thread between writes.
+struct WriteScratch {
+    std::vector<int32_t> ids;
+    std::vector<int32_t> classIds;
+    std::vector<std::pair<std::string_view, int32_t>> libraries;
+    std::vector<uint32_t> queue;
+};
+
 class Emitter {
 public:
-    Emitter(const Graph& g, std::vector<uint8_t>& out) : g_(g), out_(out) {}
+    Emitter(const Graph& g, std::vector<uint8_t>& out, WriteScratch& s)
+        : g_(g), out_(out), ids_(s.ids), classIds_(s.classIds), libraries_(s.libraries), queue_(s.queue) {
+        libraries_.clear();
+        queue_.clear();
+    }
 
     Status Run() {
         if (g_.root >= g_.objects.size()) return Error{"the graph has no root"};
         if (g_.objects[g_.root].kind == ObjectKind::String) return Error{"the root is a string"};
         ids_.assign(g_.objects.size(), 0);
         classIds_.assign(g_.classes.size(), 0);
-        out_.reserve(out_.size() + 1024);
+        pos_ = out_.size();
+        out_.resize(pos_ + 2048);
 
         ids_[g_.root] = ++counter_;
         U8(kHeader);
@@ -32,27 +46,39 @@ public:
         I32(0);
         queue_.push_back(g_.root);
         for (size_t q = 0; q < queue_.size(); ++q) {
-            if (!WriteObject(queue_[q], 0)) return Error{error_};
+            if (!WriteObject(queue_[q], 0)) {
+                out_.resize(pos_);
+                return Error{error_};
+            }
         }
         U8(kMessageEnd);
+        out_.resize(pos_);
         return Ok();
     }
 
 private:
-    void U8(uint8_t v) { out_.push_back(v); }
-    void I32(int32_t v) { Bytes(&v, 4); }
+    // Output goes through a cursor into a buffer grown ahead of need: no per-byte vector calls.
+    uint8_t* Room(size_t n) {
+        if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n + 256));
+        uint8_t* p = out_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    void U8(uint8_t v) { *Room(1) = v; }
+    void I32(int32_t v) { std::memcpy(Room(4), &v, 4); }
     void Bytes(const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        out_.insert(out_.end(), b, b + n);
+        if (n) std::memcpy(Room(n), p, n);
     }
     void String(std::string_view s) {
         uint32_t n = static_cast<uint32_t>(s.size());
+        uint8_t* p = Room(5 + s.size());
         while (n >= 0x80) {
-            U8(static_cast<uint8_t>(n | 0x80));
+            *p++ = static_cast<uint8_t>(n | 0x80);
             n >>= 7;
         }
-        U8(static_cast<uint8_t>(n));
-        Bytes(s.data(), s.size());
+        *p++ = static_cast<uint8_t>(n);
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+        pos_ = static_cast<size_t>(p - out_.data()) + s.size();
     }
     bool Fail(std::string message) {
         if (error_.empty()) error_ = std::move(message);
@@ -108,7 +134,7 @@ private:
 
     int32_t LibraryId(std::string_view name) {
         for (const auto& [n, id] : libraries_) {
-            if (n == name) return id;
+            if ((n.data() == name.data() && n.size() == name.size()) || n == name) return id;
         }
         int32_t id = ++counter_;
         libraries_.emplace_back(name, id);
@@ -296,10 +322,11 @@ private:
 
     const Graph& g_;
     std::vector<uint8_t>& out_;
-    std::vector<int32_t> ids_;
-    std::vector<int32_t> classIds_;
-    std::vector<std::pair<std::string_view, int32_t>> libraries_;
-    std::vector<uint32_t> queue_;
+    size_t pos_ = 0;
+    std::vector<int32_t>& ids_;
+    std::vector<int32_t>& classIds_;
+    std::vector<std::pair<std::string_view, int32_t>>& libraries_;
+    std::vector<uint32_t>& queue_;
     int32_t counter_ = 0;
     std::string error_;
 };
@@ -307,8 +334,11 @@ private:
 }  // namespace
 
 Status Write(const Graph& graph, std::vector<uint8_t>& out) {
-    Emitter e(graph, out);
-    return e.Run();
+    thread_local WriteScratch scratch;
+    Emitter e(graph, out, scratch);
+    Status s = e.Run();
+    if (scratch.ids.capacity() > 4096) scratch = WriteScratch{};  // let a huge graph's memory go
+    return s;
 }
 
 }  // namespace eng::nrbf

@@ -35,6 +35,29 @@ TEST(AccountCodec, EverySampleRoundTrips) {
     }
 }
 
+TEST(AccountCodec, RepeatedSavesOfOneShapeWriteTheirOwnValues) {
+    // Encoding reuses the graph of the previous record of the same shape; nothing of the
+    // earlier record may leak into the next one.
+    auto samples = accounttest::Samples();
+    for (const auto& [name, account] : samples) {
+        AccountData other = account;
+        other.Level ^= 0x5A5A;
+        other.Vibrate = !other.Vibrate;
+        if (other.SavedLevel) {
+            other.SavedLevel->Damage -= 7;
+            if (other.SavedLevel->Variety) other.SavedLevel->Variety->LeftBarrel = !other.SavedLevel->Variety->LeftBarrel;
+        }
+        for (const auto& [type, level] : account.Upgrades) other.Upgrades[type] = level + 5;
+        std::vector<uint8_t> first = EncodeAccount(account);
+        std::vector<uint8_t> second = EncodeAccount(other);
+        EXPECT_EQ(second, Bytes(AccountToGraph(other))) << name;
+        EXPECT_EQ(EncodeAccount(account), first) << name;
+        eng::Result<AccountData> back = DecodeAccount(second);
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(*back, other) << name;
+    }
+}
+
 TEST(AccountCodec, MapMembersFollowThePlatformDictionary) {
     struct Case {
         int keys;
