@@ -1,6 +1,9 @@
 #include "platform/input/Input.h"
 
 #include <deque>
+#include <map>
+
+#include "platform/time/Time.h"
 
 namespace eng {
 namespace {
@@ -18,6 +21,7 @@ struct State {
     bool pressedThisFrame = false;
     bool releasedThisFrame = false;
     Vec3 position{0.f};
+    std::multimap<uint64_t, Vec2> planned;  // frame -> tap point, in the order planned
 };
 
 State& S() {
@@ -43,8 +47,17 @@ void Input::ScriptTap(float x, float y) {
     q.push_back({Kind::Up, x, y});
 }
 
+void Input::ScriptTapAtFrame(uint64_t frame, float x, float y) { S().planned.emplace(frame, Vec2(x, y)); }
+
+bool Input::HasPendingEvents() { return !S().queue.empty() || !S().planned.empty(); }
+
 void Input::BeginFrame() {
     State& s = S();
+    while (!s.planned.empty() && s.planned.begin()->first <= Time::frameCount) {
+        const Vec2 p = s.planned.begin()->second;
+        s.planned.erase(s.planned.begin());
+        ScriptTap(p.x, p.y);
+    }
     s.pressedThisFrame = false;
     s.releasedThisFrame = false;
     // Apply events up to the first separator, so that a scripted tap spans two frames and two

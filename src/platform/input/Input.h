@@ -2,6 +2,8 @@
 // Pointer input: the primary pointer (mouse button 0 or the first touch) and the screen size.
 // The window feeds real events; tests and bots script them. Events queued between frames take
 // effect at the start of the next frame.
+#include <cstdint>
+
 #include "platform/math/Math.h"
 
 namespace eng {
@@ -30,6 +32,11 @@ public:
     static void PushPointerMove(float x, float y);
     // A full tap: down in the next frame, up in the one after.
     static void ScriptTap(float x, float y);
+    // A tap planned ahead for bots and tests: down in frame `frame` (Time::frameCount, after
+    // events queued before it), up in the frame after.
+    static void ScriptTapAtFrame(uint64_t frame, float x, float y);
+    // Planned or queued events not yet applied.
+    static bool HasPendingEvents();
 
     // Engine side.
     static void BeginFrame();
