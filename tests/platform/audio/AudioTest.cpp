@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioOutput.h"
@@ -110,6 +111,23 @@ TEST_F(AudioTest, AnInstalledOutputTakesThePlays) {
     eng::Audio::SetOutput(nullptr);
     EXPECT_EQ(other.played().size(), 1u);
     EXPECT_TRUE(eng::Audio::Null().played().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The device output through SDL's dummy driver: it opens, takes plays and closes cleanly.
+TEST(SdlAudioOutputTest, OpensTakesPlaysAndCloses) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    eng::SdlAudioOutput out;
+    ASSERT_TRUE(out.Open(22050));
+    EXPECT_TRUE(out.isOpen());
+    EXPECT_TRUE(out.IsDevice());
+    out.Play(eng::AudioClip::Tone("t", 440.f, 0.05f, 22050), 0.5f);
+    out.StopAll();
+    out.Close();
+    EXPECT_FALSE(out.isOpen());
 }
 
 }  // namespace
