@@ -1,9 +1,55 @@
 #include "progression/BonusLevelMgr.h"
 
+#include "core/GameMgr.h"
+#include "fighters/AvatarUI.h"
+#include "fighters/ObjectPooler.h"
+#include "fighters/PlayerController.h"
+#include "platform/log/Log.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UITween.h"
+
 namespace game {
 
-void BonusLevelMgr::IncreaseEarnings(eng::Vec3) {}
+void BonusLevelMgr::ActivateBonusLevel() {
+    GameMgr* gm = GameMgr::Instance();
+    EarningsIncrease = eng::R(static_cast<float>(gm->GetEarnings(true)) * 0.25f);
+    if (BonusView) BonusView->SetEnabled(true);
+    if (BonusLevelText) BonusLevelText->SetActive(true);
+    if (PlayerController* enemy = gm->Enemy.get()) {
+        if (AvatarUI* avatar = enemy->AvatarUI.get()) avatar->gameObject().SetActive(false);
+        enemy->gameObject().SetActive(false);
+    }
+    if (BonusLevelContainer) BonusLevelContainer->SetActive(true);
+}
 
-void BonusLevelMgr::UpdateReloadContainer() { Reloaded += 1; }
+void BonusLevelMgr::IncreaseEarnings(eng::Vec3 pos) {
+    BonusEarnings += EarningsIncrease;
+    ObjectPooler* pooler = ObjectPooler::Instance();
+    eng::GameObject* popup = pooler != nullptr ? pooler->SpawnFromPool("BottleBreakText", pos, eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
+    if (popup == nullptr) return;
+    eng::CanvasGroup* group = popup->GetComponent<eng::CanvasGroup>();
+    if (eng::Transform* second = popup->transform().GetChild(1)) {
+        if (eng::Text* label = second->gameObject().GetComponent<eng::Text>()) label->text = "+" + std::to_string(EarningsIncrease);
+    }
+    eng::Transform& t = popup->transform();
+    eng::TweenLocalMoveY(t, t.localPosition().y + 35.f, 1.f);
+    if (group != nullptr) {
+        eng::Ref<eng::GameObject> ref(popup);
+        eng::TweenFade(*group, 0.f, 0.1f).SetDelay(0.5f).OnComplete([ref] {
+            if (eng::GameObject* go = ref.get()) go->SetActive(false);
+        });
+    }
+}
+
+void BonusLevelMgr::UpdateReloadContainer() {
+    if (eng::Transform* container = ReloadContainer.get()) {
+        if (eng::Transform* icon = container->GetChild(Reloaded)) {
+            if (eng::Image* image = icon->gameObject().GetComponent<eng::Image>()) image->sprite = ReloadInactive;
+        }
+    }
+    Reloaded += 1;
+}
 
 }  // namespace game

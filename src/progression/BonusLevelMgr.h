@@ -1,10 +1,14 @@
 #pragma once
-// The bonus level's flag and counters. For now only what the duel and the bottles use; the
-// bonus level's own set-up comes with the level flow.
+// Every seventh level from the fifth: no enemy, bottles pay per break, three reloads, and the
+// fourth magazine's end is a win.
 #include <cstdint>
 
 #include "core/Singleton.h"
 #include "platform/math/Math.h"
+#include "platform/object/GameObject.h"
+#include "platform/object/Ref.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Sprite.h"
 
 namespace game {
 
@@ -13,15 +17,28 @@ public:
     // True while a bonus level is played; outlives the scene reload.
     static inline bool BonusLevel = false;
 
+    // Scene content.
+    eng::Ref<eng::Canvas> BonusView;
     // Reloads made in this bonus level.
     int32_t Reloaded = 0;
+    eng::Ref<eng::GameObject> BonusLevelContainer;
+    // Child i stands for reload i + 1, each with an image.
+    eng::Ref<eng::Transform> ReloadContainer;
+    eng::Ref<eng::GameObject> BonusLevelText;
+    eng::Sprite ReloadInactive;
     // Coins collected from bottles in this scene.
     int32_t BonusEarnings = 0;
 
-    // A bottle broke at screen point `pos`.
+    void ActivateBonusLevel();
+    // A bottle broke at screen point `pos` (x, y in pixels, depth).
     void IncreaseEarnings(eng::Vec3 pos);
     // One reload of the bonus level is used up.
     void UpdateReloadContainer();
+
+    int32_t EarningsPerBottle() const { return EarningsIncrease; }
+
+private:
+    int32_t EarningsIncrease = 0;
 };
 
 }  // namespace game

@@ -1,14 +1,34 @@
 #pragma once
+// The result and reward screen: settles the outcome in the account, counts up the pay, fills
+// the reward track. Its button reloads the scene; nothing else leaves this state.
+#include <cstdint>
+
 #include "core/State.h"
+#include "platform/object/Ref.h"
 
 namespace game {
 
-// The result and reward screen; its button reloads the scene.
+class EndView;
+
 class EndState : public State {
 public:
     eng::Sequence EnterState() override;
     eng::Sequence ExitState() override;
     void Update() override;
+
+    eng::Ref<EndView> View;
+
+    // p: the place of the duel just won in its group of four (1, 2, 3; 0 for the fourth).
+    static int32_t GetCurrentProgress();
+    // Fill of the track before and after the win's animation, by p.
+    static float FillStart(int32_t p);
+    static float FillEnd(int32_t p);
+
+private:
+    eng::Sequence AnimateEndView();
+    void UpdateProgressView();
+    void FillProgressView();
+    int32_t GetNextRewardLevel();
 };
 
 }  // namespace game

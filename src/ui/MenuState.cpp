@@ -1,11 +1,65 @@
 #include "ui/MenuState.h"
 
+#include <cmath>
+
+#include "core/GameMgr.h"
+#include "core/StateMachine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UITween.h"
+#include "progression/AccountMgr.h"
+#include "progression/BonusLevelMgr.h"
+#include "progression/LevelMgr.h"
+#include "ui/SettingsUI.h"
+#include "ui/TutorialMgr.h"
+#include "ui/UIMgr.h"
+
 namespace game {
 
-eng::Sequence MenuState::EnterState() { co_await eng::NextFrame(); }
+bool MenuState::IsBonusLevel(int32_t level) {
+    // Computed in single precision, as the game always has: L == 7 * floor((L + 1 + 1) / 7) + 4.
+    const float quotient = (static_cast<float>(level + 1) + 1.f) / 7.f;
+    const int32_t floored = static_cast<int32_t>(std::floor(quotient));
+    return level == 7 * floored + 4;
+}
 
-eng::Sequence MenuState::ExitState() { co_await eng::Wait(0.15f); }
+eng::Sequence MenuState::EnterState() {
+    const int32_t level = AccountMgr::AccountData.Level;
+    if (IsBonusLevel(level)) {
+        BonusLevelMgr::BonusLevel = true;
+        BonusLevelMgr::Instance()->ActivateBonusLevel();
+    }
+    if (level == 0) {
+        if (eng::Canvas* menu = UIMgr::Instance()->MenuCanvas.get()) menu->SetEnabled(false);
+        // Asked inside the menu's own entry, so the state machine drops it: the first duel too
+        // starts with the player's tap.
+        StateMachine::Instance()->SetState(StateMachine::Instance()->GameState.get());
+        TutorialMgr::Instance()->ActivateTutorial();
+    } else if (TutorialMgr::TutorialActive) {
+        TutorialMgr::Instance()->ChangeStep(3);
+    }
+    GameMgr::Instance()->SetVariety(LevelMgr::Instance()->GetLevel().Variety);
+    co_await eng::NextFrame();
+}
 
-void MenuState::Update() {}
+eng::Sequence MenuState::ExitState() {
+    UIMgr* ui = UIMgr::Instance();
+    if (SettingsUI* settings = ui->gameObject().GetComponent<SettingsUI>()) {
+        if (eng::Button* button = settings->SettingsButton.get()) button->gameObject().SetActive(false);
+    }
+    eng::Canvas* menu = ui->MenuCanvas.get();
+    if (menu != nullptr) {
+        if (eng::CanvasGroup* group = menu->gameObject().GetComponent<eng::CanvasGroup>()) eng::TweenFade(*group, 0.f, 0.15f);
+    }
+    co_await eng::Wait(0.15f);
+    if (eng::Canvas* m = UIMgr::Instance()->MenuCanvas.get()) m->SetEnabled(false);
+}
+
+void MenuState::Update() {
+    if (eng::Input::GetMouseButtonDown(0) && !UIMgr::IsPointerOverUIObject()) {
+        StateMachine* sm = StateMachine::Instance();
+        sm->SetState(sm->GameState.get());
+    }
+}
 
 }  // namespace game

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "core/State.h"
 
 namespace game {
@@ -9,6 +11,9 @@ public:
     eng::Sequence EnterState() override;
     eng::Sequence ExitState() override;
     void Update() override;
+
+    // Account levels 4, 11, 18, ... are bonus levels.
+    static bool IsBonusLevel(int32_t level);
 };
 
 }  // namespace game

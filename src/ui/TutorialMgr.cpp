@@ -1,7 +1,58 @@
 #include "ui/TutorialMgr.h"
 
+#include "services/SdkMgr.h"
+
 namespace game {
 
-void TutorialMgr::ChangeStep(int32_t) {}
+void TutorialMgr::ActivateTutorial() {
+    TutorialActive = true;
+    if (TutorialView) TutorialView->SetEnabled(true);
+    Step = 0;
+}
+
+void TutorialMgr::ChangeStep(int32_t step) {
+    if (!TutorialActive || Step >= step) return;
+    Step = step;
+    switch (step) {
+        case 1: StartSequence(Step1()); break;
+        case 2: StartSequence(Step2()); break;
+        case 3:
+            if (TapToStartText) TapToStartText->SetActive(false);
+            if (TutorialView) TutorialView->SetEnabled(true);
+            if (TipText) TipText->text = "USE COINS TO UPGRADE STATS";
+            if (UpgradeBlock) UpgradeBlock->SetActive(true);
+            break;
+        case 4:
+            if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(Analytics::TutorialComplete());
+            TutorialActive = false;
+            if (TutorialView) TutorialView->SetEnabled(false);
+            if (TapToStartText) TapToStartText->SetActive(true);
+            break;
+        default: break;
+    }
+}
+
+void TutorialMgr::ShowTip(bool shown, const char* text) {
+    eng::Text* tip = TipText.get();
+    if (tip == nullptr) return;
+    if (text != nullptr) tip->text = text;
+    tip->gameObject().SetActive(shown);
+}
+
+eng::Sequence TutorialMgr::Step1() {
+    ShowTip(false);
+    co_await eng::Wait(0.4f);
+    ShowTip(true, "WAIT FOR A GOOD SHOT");
+    co_await eng::Wait(0.75f);
+    ShowTip(false);
+    co_await eng::Wait(0.1f);
+    ShowTip(true, "TAP TO SHOOT!");
+}
+
+eng::Sequence TutorialMgr::Step2() {
+    ShowTip(false);
+    co_await eng::Wait(0.15f);
+    ShowTip(true, "TAP QUICKLY FOR RAPID FIRE");
+}
 
 }  // namespace game

@@ -1,9 +1,13 @@
 #pragma once
-// The first-play tutorial. For now only what the duel calls: the run-wide flag and the step
-// entry point, which ignores every step until the tutorial itself is built.
+// The first-play tutorial: tips during the first duel, a request to buy an upgrade in the next
+// menu, and its end when the player does. Driven from outside by step numbers.
 #include <cstdint>
 
 #include "core/Singleton.h"
+#include "platform/object/GameObject.h"
+#include "platform/object/Ref.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 
 namespace game {
 
@@ -12,8 +16,21 @@ public:
     // True while the tutorial runs; lives for the application's run, not saved.
     static inline bool TutorialActive = false;
 
+    // Scene content.
+    eng::Ref<eng::Canvas> TutorialView;
+    int32_t Step = 0;
+    eng::Ref<eng::Text> TipText;
+    eng::Ref<eng::GameObject> UpgradeBlock;
+    eng::Ref<eng::GameObject> TapToStartText;
+
+    void ActivateTutorial();
     // Moves the tutorial on to `step` (1..4); calls that do not move it forward are ignored.
     void ChangeStep(int32_t step);
+
+private:
+    eng::Sequence Step1();
+    eng::Sequence Step2();
+    void ShowTip(bool shown, const char* text = nullptr);
 };
 
 }  // namespace game

@@ -43,12 +43,31 @@ private:
     float enter_, exit_;
 };
 
+// The menu's timings without its body, which needs the whole level scene.
+class QuietMenu : public game::MenuState {
+public:
+    Sequence EnterState() override { co_await NextFrame(); }
+    Sequence ExitState() override { co_await Wait(0.15f); }
+    void Update() override {}
+};
+
+class QuietDuel : public game::GameState {
+public:
+    Sequence EnterState() override { co_await Wait(0.15f); }
+    Sequence ExitState() override { co_return; }
+    void Update() override {}
+};
+
 struct StateMachineTest : ::testing::Test {
     void SetUp() override {
         Engine::Reset();
         StateMachine::ResetForTests();
         g_log.clear();
-        SceneManager::RegisterScene("Level", [](Scene& s) { s.CreateGameObject("StateMachine").AddComponent<StateMachine>(); });
+        SceneManager::RegisterScene("Level", [](Scene& s) {
+            auto& sm = s.CreateGameObject("StateMachine").AddComponent<StateMachine>();
+            sm.MenuState = std::make_unique<QuietMenu>();
+            sm.GameState = std::make_unique<QuietDuel>();
+        });
         SceneManager::LoadScene("Level");
         Engine::Step();  // Start enters the menu state
         Engine::Step();  // its one-frame entry ends
@@ -106,7 +125,7 @@ TEST_F(StateMachineTest, SettingTheCurrentStateExitsAndReentersIt) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"A exit", "A exited", "A enter", "A entered"}));
 }
 
-TEST_F(StateMachineTest, MenuToDuelTakesTheTwoFadesOfTheStates) {
+TEST_F(StateMachineTest, MenuToDuelWaitsForBothSequences) {
     // 0.15 s menu exit, then 0.15 s duel entry: 18 frames at 60 per second.
     sm().SetState(sm().GameState.get());
     Engine::RunFrames(17);
