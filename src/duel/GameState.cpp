@@ -1,14 +1,368 @@
 #include "duel/GameState.h"
 
+#include <string>
+
+#include "core/GameMgr.h"
+#include "core/StateMachine.h"
+#include "duel/Bullet.h"
+#include "duel/Crosshair.h"
+#include "duel/EnemyBullet.h"
+#include "fighters/AudioMgr.h"
+#include "fighters/ObjectPooler.h"
+#include "fighters/PPSEffects.h"
+#include "fighters/Player.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/IKChain.h"
+#include "platform/camera/Camera.h"
+#include "platform/fx/LineRenderer.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
+#include "platform/object/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/random/Random.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UITween.h"
+#include "progression/AccountMgr.h"
+#include "progression/BonusLevelMgr.h"
+#include "services/SdkMgr.h"
+#include "ui/TutorialMgr.h"
+#include "ui/UIMgr.h"
+
 namespace game {
 
-eng::Sequence GameState::EnterState() { co_await eng::Wait(0.15f); }
+namespace {
 
-eng::Sequence GameState::ExitState() {
-    co_await eng::Wait(1.f);
-    co_await eng::Wait(0.15f);
+constexpr eng::Quat kNoRotation{1.f, 0.f, 0.f, 0.f};
+
+eng::CanvasGroup* GameCanvasGroup() {
+    eng::Canvas* canvas = UIMgr::Instance()->GameCanvas.get();
+    return canvas != nullptr ? canvas->gameObject().GetComponent<eng::CanvasGroup>() : nullptr;
 }
 
-void GameState::Update() {}
+// Points `t` along `direction` (left as it is for a zero direction).
+void LookAlong(eng::Transform& t, const eng::Vec3& direction) {
+    if (glm::length(direction) > 0.f) t.LookAt(t.position() + direction);
+}
+
+void Play(eng::Animator* animator, std::string_view state) {
+    if (animator != nullptr) animator->Play(state);
+}
+
+void LogEvent(const AnalyticsEvent& event) {
+    if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(event);
+}
+
+// Launches a pooled bullet from `muzzle` at `aim`; returns its velocity.
+eng::Vec3 Launch(eng::GameObject& bullet, const eng::Vec3& muzzle, const eng::Vec3& aim) {
+    if (auto* collider = bullet.GetComponent<eng::Collider>()) collider->SetEnabled(true);
+    const eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    if (auto* body = bullet.GetComponent<eng::Rigidbody>()) body->SetVelocity(velocity);
+    LookAlong(bullet.transform(), velocity);
+    return velocity;
+}
+
+void FlashMuzzle(PlayerController& fighter, const eng::Vec3& velocity) {
+    if (eng::ParticleSystem* flash = fighter.MuzzleFlash.get()) {
+        flash->Play();
+        LookAlong(flash->transform(), velocity);
+    }
+}
+
+}  // namespace
+
+// ---- Set-up and slow motion ----
+
+eng::Sequence GameState::EnterState() {
+    ShotsFired = 0;
+    eng::Canvas* canvas = UIMgr::Instance()->GameCanvas.get();
+    canvas->SetEnabled(true);
+    if (eng::CanvasGroup* group = GameCanvasGroup()) {
+        group->alpha = 0.f;
+        eng::TweenFade(*group, 1.f, 0.15f);
+    }
+    GameMgr* gm = GameMgr::Instance();
+    const size_t set = BonusLevelMgr::BonusLevel ? 1 : 0;
+    if (set < gm->ShootSpots.size()) {
+        gm->Crosshair->SetShootSpots(gm->ShootSpots[set]);
+    } else {
+        eng::Log::Error("[GameState] Aim position set " + std::to_string(set) + " is missing.");
+    }
+    co_await eng::Wait(0.15f);
+    GameMgr* mgr = GameMgr::Instance();
+    mgr->StartSequence(PrepLevel());
+}
+
+eng::Sequence GameState::PrepLevel() {
+    {
+        GameMgr* gm = GameMgr::Instance();
+        Play(gm->Player->Animator.get(), "Draw");
+        if (!BonusLevelMgr::BonusLevel) Play(gm->Enemy->Animator.get(), "Draw");
+        TutorialMgr::Instance()->ChangeStep(1);
+        FillBulletUI(0.025f);
+    }
+    co_await eng::Wait(0.4f);
+    {
+        EnableSlowMo();
+        GameMgr* gm = GameMgr::Instance();
+        gm->Elbow->SetEnabled(true);
+        gm->Crosshair->Show();
+        if (!BonusLevelMgr::BonusLevel && !TutorialMgr::TutorialActive) EnemyShooting = gm->StartSequence(EnemyShots());
+    }
+    co_await eng::Wait(0.015f);
+    GameMgr::Instance()->LaserSight->SetEnabled(true);
+    LogEvent(Analytics::LevelStarted(AccountMgr::AccountData.Level));
+    AllowShoot = true;
+}
+
+eng::Sequence GameState::ExitState() {
+    DisableSloMo();
+    GameMgr::Instance()->ReloadButton->gameObject().SetActive(false);
+    co_await eng::Wait(1.f);
+    DisableSloMo();
+    if (eng::CanvasGroup* group = GameCanvasGroup()) eng::TweenFade(*group, 0.f, 0.15f);
+    co_await eng::Wait(0.15f);
+    UIMgr::Instance()->GameCanvas->SetEnabled(false);
+    DisableSloMo();
+}
+
+void GameState::EnableSlowMo() {
+    GameMgr::Instance()->PPSEffects->ToggleGreyscale(true);
+    InSlowMo = true;
+    eng::Time::timeScale = kSlowMoScale;
+    eng::Time::fixedDeltaTime = eng::Time::timeScale * kPhysicsStep;
+}
+
+void GameState::DisableSloMo() {
+    InSlowMo = false;
+    eng::Time::timeScale = 1.f;
+    eng::Time::fixedDeltaTime = kPhysicsStep;
+    GameMgr* gm = GameMgr::Instance();
+    gm->PPSEffects->ToggleGreyscale(false);
+    // Hidden, but it keeps wandering and aiming.
+    if (eng::Image* image = gm->Crosshair->CrosshairImage.get()) image->SetEnabled(false);
+    gm->LaserSight->SetEnabled(false);
+}
+
+// ---- Bullet counter ----
+
+void GameState::FillBulletUI(float delay) { GameMgr::Instance()->StartSequence(FillBulletUIDelay(delay)); }
+
+eng::Sequence GameState::FillBulletUIDelay(float delay) {
+    for (int i = 0; i < GameMgr::Instance()->BulletContainer->childCount(); ++i) {
+        eng::Transform* slot = GameMgr::Instance()->BulletContainer->GetChild(i);
+        if (slot->childCount() == 0) {
+            eng::Log::Error("[GameState] Bullet slot " + std::to_string(i) + " has no icon.");
+            co_return;
+        }
+        eng::Transform* icon = slot->GetChild(0);
+        icon->gameObject().SetActive(true);
+        eng::TweenScale(*icon, 1.f, 0.1f);
+        if (delay >= 0.1f) AudioMgr::Instance()->PlayOneShot(Sounds::Reload);
+        co_await eng::Wait(delay);
+    }
+}
+
+void GameState::UpdateBulletUI() {
+    eng::Transform* container = GameMgr::Instance()->BulletContainer.get();
+    eng::Transform* slot = container->GetChild(ShotsFired);
+    if (slot == nullptr || slot->childCount() == 0) {
+        eng::Log::Error("[GameState] The bullet counter has no icon for shot " + std::to_string(ShotsFired + 1) + ".");
+        return;
+    }
+    eng::Transform* icon = slot->GetChild(0);
+    eng::TweenScale(*icon, 0.f, 0.1f).OnComplete([icon] { icon->gameObject().SetActive(false); });
+}
+
+// ---- Aim and the player's fire ----
+
+void GameState::Update() {
+    GameMgr* gm = GameMgr::Instance();
+    const eng::Vec3 screen = gm->Crosshair->position();
+    rayOrigin = gm->MainCamera->ScreenPointToRay(screen);
+    const eng::Vec3 aim = gm->MainCamera->ScreenToWorldPoint(screen);
+    gm->ElbowRotate->LookAt(aim, eng::Vec3(0.f, 1.f, 0.f));
+
+    hitInfo = eng::RaycastHit{};
+    const bool hit = eng::Physics::Raycast(rayOrigin, hitInfo);
+    const eng::Collider* collider = hit ? hitInfo.collider.get() : nullptr;
+    const bool onTarget = collider != nullptr && (collider->gameObject().CompareTag("Body Part") ||
+                                                  collider->gameObject().CompareTag("Barrel"));
+    gm->Crosshair->SetCrosshairColor(onTarget ? eng::Color(1.f, 0.f, 0.f, 1.f) : eng::Color(1.f, 1.f, 1.f, 1.f));
+
+    if (!eng::Input::GetMouseButtonDown(0)) return;
+    if (ShotsFired > 5) ShowReloadPrompt();
+    if (AllowShoot) PlayerShoot();
+}
+
+void GameState::ShowReloadPrompt() {
+    GameMgr* gm = GameMgr::Instance();
+    eng::GameObject* prompt = ObjectPooler::Instance()->SpawnFromPool("HeadshotText", eng::Vec3(0.f), kNoRotation);
+    if (prompt == nullptr) return;
+    eng::Text* label = prompt->GetComponent<eng::Text>();
+    eng::Transform& t = prompt->transform();
+    t.SetPosition(gm->MainCamera->WorldToScreenPoint(gm->Player->Weapon->position()));
+    if (label == nullptr) return;
+    label->text = "RELOAD";
+    eng::TweenLocalMoveY(t, t.localPosition().y + 35.f, 1.f);
+    eng::TweenFade(*label, 0.f, 0.1f).SetDelay(0.5f).OnComplete([prompt] { prompt->SetActive(false); });
+}
+
+void GameState::PlayerShoot() {
+    GameMgr* gm = GameMgr::Instance();
+    // The magazine's last shot still fires; the button comes up with it.
+    if (ShotsFired >= 5 && !gm->Enemy->IsDead()) {
+        AllowShoot = false;
+        ShowReloadButton();
+        // A bonus level offers three reloads.
+        if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3) {
+            gm->ReloadButton->gameObject().SetActive(false);
+        }
+    }
+    TutorialMgr::Instance()->ChangeStep(2);
+    UpdateBulletUI();
+    ShotsFired += 1;
+    gm->Crosshair->PauseCrosshair();
+
+    const eng::Vec3 aim = gm->MainCamera->ScreenToWorldPoint(gm->Crosshair->position());
+    const eng::Vec3 muzzle = gm->Player->ShootSpot->position();
+    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("Bullet", muzzle, kNoRotation);
+    eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    if (bullet != nullptr && bullet->GetComponent<Bullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
+
+    Play(gm->Player->Animator.get(), "Shoot");
+    FlashMuzzle(*gm->Player, velocity);
+    AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
+    if (InSlowMo) DisableSloMo();
+    if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->HapticVibrate(eng::sdk::HapticKind::LightImpact);
+
+    eng::Collider* collider = hitInfo.collider.get();
+    if (collider != nullptr && collider->gameObject().CompareTag("Barrel")) ExplodeBarrel(collider->gameObject());
+    if (collider != nullptr && collider->gameObject().CompareTag("Body Part")) {
+        const Target target = SetTarget(collider->gameObject().name());
+        if (target == Target::Head) {
+            AudioMgr::Instance()->PlayOneShot(Sounds::Headshot);
+            UIMgr::Instance()->ShowHeadshot();
+        }
+        if (target == Target::Weapon && !Disarmed) Disarm();
+        gm = GameMgr::Instance();
+        gm->Enemy->TakeDamage(gm->Player->Damage, target);
+        gm->Enemy->AddForce(hitInfo.rigidbody.get());
+        if (gm->Enemy->IsDead()) {
+            if (bullet != nullptr) bullet->SetActive(false);
+            ObjectPooler::Instance()->SpawnFromPool("Blood", hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
+            Win = true;
+            EndGame();
+        }
+    }
+
+    // A bonus level ends with the sixth shot of its fourth magazine.
+    if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3 && ShotsFired >= 6) {
+        LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));
+        Win = true;
+        EndGame();
+    }
+}
+
+Target GameState::SetTarget(std::string_view bodyPart) {
+    if (bodyPart == "Head") return Target::Head;
+    if (bodyPart == "Spine_02" || bodyPart == "Hips") return Target::Body;
+    if (bodyPart == "Elbow_R") return Target::Weapon;
+    // The other arm and leg bones, and anything unnamed here.
+    return Target::Limbs;
+}
+
+void GameState::ShowReloadButton() {
+    eng::Button* button = GameMgr::Instance()->ReloadButton.get();
+    button->onClick.RemoveAllListeners();
+    button->onClick.AddListener([this] {
+        // One reload at a time, even if the button is still under the finger.
+        if (eng::SequenceRunner::IsRunning(reloading_)) return;
+        reloading_ = GameMgr::Instance()->StartSequence(Reload());
+    });
+    button->gameObject().SetActive(true);
+    Play(button->gameObject().GetComponent<eng::Animator>(), "Show");
+}
+
+eng::Sequence GameState::Reload() {
+    LogEvent(Analytics::Reloaded());
+    Play(GameMgr::Instance()->ReloadButton->gameObject().GetComponent<eng::Animator>(), "Hide");
+    FillBulletUI(0.1f);
+    if (BonusLevelMgr::BonusLevel) BonusLevelMgr::Instance()->UpdateReloadContainer();
+    co_await eng::Wait(0.7f);
+    AudioMgr::Instance()->PlayOneShot(Sounds::Spin);
+    co_await eng::Wait(0.5f);
+    GameMgr* gm = GameMgr::Instance();
+    if (gm->Player->IsDead()) co_return;
+    ShotsFired = 0;
+    AllowShoot = true;
+    EnableSlowMo();
+    if (eng::Image* image = gm->Crosshair->CrosshairImage.get()) image->SetEnabled(true);
+    gm->LaserSight->SetEnabled(true);
+}
+
+// ---- The enemy's fire and the outcome ----
+
+eng::Sequence GameState::EnemyShots() {
+    while (true) {
+        GameMgr* gm = GameMgr::Instance();
+        if (gm->Enemy->IsDead() || Disarmed || gm->Player->IsDead()) co_return;
+        co_await eng::Wait(eng::Random::Range(0.1f, 1.f));
+        EnemyShoot();
+    }
+}
+
+void GameState::EnemyShoot() {
+    GameMgr* gm = GameMgr::Instance();
+    const eng::Vec3 muzzle = gm->Enemy->ShootSpot->position();
+    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("EnemyBullet", muzzle, kNoRotation);
+    const float up = eng::Random::Range(0.5f, 1.5f);
+    const float side = eng::Random::Range(-0.25f, 0.5f);
+    const eng::Vec3 aim = gm->Player->transform().position() + eng::Vec3(side, up, 0.f);
+    eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    if (bullet != nullptr && bullet->GetComponent<EnemyBullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
+    Play(gm->Enemy->Animator.get(), "Shoot");
+    FlashMuzzle(*gm->Enemy, velocity);
+    AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
+}
+
+void GameState::Disarm() {
+    Disarmed = true;
+    UIMgr::Instance()->ShowDisarmed();
+    GameMgr* gm = GameMgr::Instance();
+    Play(gm->Enemy->Animator.get(), "Disarmed");
+    if (EnemyShooting) gm->StopSequence(EnemyShooting);
+    gm->Enemy->DropGun();
+}
+
+void GameState::ExplodeBarrel(eng::GameObject& barrel) {
+    AudioMgr::Instance()->PlayOneShot(Sounds::Explode);
+    if (eng::Transform* explosion = barrel.transform().GetChild(0)) explosion->gameObject().SetActive(true);
+    if (auto* renderer = barrel.GetComponent<eng::MeshRenderer>()) renderer->SetEnabled(false);
+    if (auto* collider = barrel.GetComponent<eng::Collider>()) collider->SetEnabled(false);
+    GameMgr* gm = GameMgr::Instance();
+    const float maxHealth = static_cast<float>(gm->Enemy->MaxHealth);
+    const int damage = eng::R(eng::Random::Range(0.5f * maxHealth, 2.f * maxHealth));
+    gm->Enemy->TakeDamage(damage, Target::Body);
+    gm->Enemy->Explode(barrel.transform().position());
+    if (gm->Enemy->IsDead()) {
+        Win = true;
+        EndGame();
+    }
+}
+
+void GameState::EndGame() {
+    if (EnemyShooting) GameMgr::Instance()->StopSequence(EnemyShooting);
+    BonusLevelMgr::BonusLevel = false;
+    StateMachine* machine = StateMachine::Instance();
+    machine->SetState(machine->EndState.get());
+}
 
 }  // namespace game

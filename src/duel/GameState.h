@@ -1,17 +1,67 @@
 #pragma once
+// The duel: aiming in slow motion, the player's fire and reload, the enemy's fire, disarming,
+// barrels and the outcome. A plain object owned by the state machine; its enter and exit run
+// on the state machine, everything else that spans frames on the game manager.
+#include <cstdint>
+#include <string_view>
+
 #include "core/State.h"
+#include "duel/Target.h"
+#include "platform/physics/Physics.h"
+#include "platform/sequence/Sequence.h"
+
+namespace eng {
+class GameObject;
+}
 
 namespace game {
 
-// The duel.
 class GameState : public State {
 public:
     eng::Sequence EnterState() override;
     eng::Sequence ExitState() override;
     void Update() override;
 
+    // The zone a hit on the collider named `bodyPart` counts against.
+    static Target SetTarget(std::string_view bodyPart);
+
     // Outcome of the most recent duel; outlives the scene reload.
     static inline bool Win = false;
+
+    static constexpr float kSlowMoScale = 0.25f;
+    static constexpr float kPhysicsStep = 0.02f;
+    static constexpr int kMagazine = 6;
+
+    // The aim ray of this frame and what it hit (empty when nothing).
+    eng::Ray rayOrigin{};
+    eng::RaycastHit hitInfo{};
+    int32_t ShotsFired = 0;
+    bool InSlowMo = false;
+    bool Disarmed = false;
+    bool AllowShoot = false;
+    eng::SequenceHandle EnemyShooting{};
+
+private:
+    eng::Sequence PrepLevel();
+    void EnableSlowMo();
+    void DisableSloMo();
+    void FillBulletUI(float delay);
+    eng::Sequence FillBulletUIDelay(float delay);
+    void UpdateBulletUI();
+
+    void ShowReloadPrompt();
+    void PlayerShoot();
+    void ShowReloadButton();
+    eng::Sequence Reload();
+
+    eng::Sequence EnemyShots();
+    void EnemyShoot();
+    void Disarm();
+    void ExplodeBarrel(eng::GameObject& barrel);
+    void EndGame();
+
+    // The reload that is running, so that a second press cannot start another.
+    eng::SequenceHandle reloading_{};
 };
 
 }  // namespace game
