@@ -24,7 +24,7 @@ struct RenderSettings {
     float fogStart = 60.f;
     float fogEnd = 250.f;
 
-    // The colour behind everything when the sky is off.
+    // Without the sky, the camera's background colour (or this one, without a camera) shows.
     bool drawSky = true;
     Color background{0.2f, 0.2f, 0.25f, 1.f};
 

@@ -11,6 +11,7 @@
 #include "platform/render/GLUtil.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RendererImpl.h"
+#include "platform/render/Volume.h"
 #include "platform/window/Window.h"
 
 namespace eng {
@@ -96,16 +97,50 @@ void main() {
 }
 )";
 
+// Colour adjustments (exposure, contrast, filter, saturation), then the colour curves from a
+// lookup row: R = master curve by level, G = saturation by hue, B = saturation by saturation.
 constexpr const char* kPostFS = R"(#version 330 core
 in vec2 vNdc;
 uniform sampler2D uScene;
-uniform float uGrey;
+uniform sampler2D uCurves;
 uniform vec4 uFilter;
+uniform float uExposure;
+uniform float uContrast;
+uniform float uSaturation;
+uniform float uCurvesOn;
+uniform float uCurvesWeight;
 out vec4 oColor;
+const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
+float curve(float x, int ch) {
+    return texture(uCurves, vec2((clamp(x, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5))[ch];
+}
+vec3 hsv(vec3 c) {
+    float mx = max(c.r, max(c.g, c.b));
+    float mn = min(c.r, min(c.g, c.b));
+    float d = mx - mn;
+    float h = 0.0;
+    if (d > 0.0) {
+        if (mx == c.r) h = mod((c.g - c.b) / d + 6.0, 6.0);
+        else if (mx == c.g) h = (c.b - c.r) / d + 2.0;
+        else h = (c.r - c.g) / d + 4.0;
+        h /= 6.0;
+    }
+    return vec3(h, mx > 0.0 ? d / mx : 0.0, mx);
+}
 void main() {
     vec3 c = texture(uScene, vNdc * 0.5 + 0.5).rgb;
-    float l = dot(c, vec3(0.299, 0.587, 0.114));
-    c = mix(c, vec3(l), uGrey) * uFilter.rgb;
+    c *= exp2(uExposure);
+    c = (c - 0.5) * (1.0 + uContrast / 100.0) + 0.5;
+    c = max(c * uFilter.rgb, 0.0);
+    float l = dot(c, kLuma);
+    c = max(l + (c - l) * (1.0 + uSaturation / 100.0), 0.0);
+    if (uCurvesOn > 0.5) {
+        vec3 m = vec3(curve(c.r, 0), curve(c.g, 0), curve(c.b, 0));
+        vec3 q = hsv(m);
+        float f = curve(q.x, 1) * curve(q.y, 2);
+        float lm = dot(m, kLuma);
+        c = mix(c, lm + (m - lm) * f, uCurvesWeight);
+    }
     oColor = vec4(c, 1.0);
 }
 )";
@@ -218,8 +253,17 @@ bool Renderer::Impl::Init(Renderer& owner) {
              glGetUniformLocation(meshProgram, "uFog")};
     skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
             glGetUniformLocation(skyProgram, "uTop"), glGetUniformLocation(skyProgram, "uHorizon")};
-    postU = {glGetUniformLocation(postProgram, "uScene"), glGetUniformLocation(postProgram, "uGrey"),
-             glGetUniformLocation(postProgram, "uFilter")};
+    postU = {glGetUniformLocation(postProgram, "uScene"),      glGetUniformLocation(postProgram, "uFilter"),
+             glGetUniformLocation(postProgram, "uExposure"),   glGetUniformLocation(postProgram, "uContrast"),
+             glGetUniformLocation(postProgram, "uSaturation"), glGetUniformLocation(postProgram, "uCurves"),
+             glGetUniformLocation(postProgram, "uCurvesOn"),   glGetUniformLocation(postProgram, "uCurvesWeight")};
+    glGenTextures(1, &curveTexture);
+    glBindTexture(GL_TEXTURE_2D, curveTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, 256, 1, 0, GL_RGB, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     fxU = {glGetUniformLocation(fxProgram, "uViewProj")};
     uiU = {glGetUniformLocation(uiProgram, "uScreen"), glGetUniformLocation(uiProgram, "uTex")};
 
@@ -291,8 +335,10 @@ void Renderer::Impl::Free() {
         if (*b) glDeleteBuffers(1, b);
         *b = 0;
     }
-    if (fontTexture) glDeleteTextures(1, &fontTexture);
-    fontTexture = 0;
+    for (GLuint* t : {&fontTexture, &curveTexture}) {
+        if (*t) glDeleteTextures(1, t);
+        *t = 0;
+    }
     instanceCapacity = fxCapacity = uiCapacity = 0;
     width = height = 0;
     ready = false;
@@ -392,7 +438,8 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glClearColor(s.background.r, s.background.g, s.background.b, 1.f);
+    const Color bg = view.hasBackground ? view.background : s.background;
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (s.drawSky) {
@@ -531,8 +578,27 @@ void Renderer::Impl::DrawPost(const PostSettings& post) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glUniform1i(postU.scene, 0);
-    glUniform1f(postU.grey, Clamp01(post.greyscale));
     glUniform4f(postU.filter, post.colorFilter.r, post.colorFilter.g, post.colorFilter.b, post.colorFilter.a);
+    glUniform1f(postU.exposure, post.postExposure);
+    glUniform1f(postU.contrast, post.contrast);
+    glUniform1f(postU.saturation, post.saturation);
+    glUniform1f(postU.curvesOn, post.curves != nullptr ? 1.f : 0.f);
+    glUniform1f(postU.curvesWeight, Clamp01(post.curvesWeight));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, curveTexture);
+    glUniform1i(postU.curves, 1);
+    if (post.curves != nullptr) {
+        // The curves are sampled into a lookup row each frame they are on (3 KB).
+        curveSamples.resize(256 * 3);
+        for (int i = 0; i < 256; ++i) {
+            const float x = static_cast<float>(i) / 255.f;
+            curveSamples[i * 3 + 0] = post.curves->master.Evaluate(x, x);
+            curveSamples[i * 3 + 1] = post.curves->hueVsSat.Evaluate(x, 1.f);
+            curveSamples[i * 3 + 2] = post.curves->satVsSat.Evaluate(x, 1.f);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_FLOAT, curveSamples.data());
+    }
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;

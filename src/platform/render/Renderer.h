@@ -29,12 +29,22 @@ struct CameraView {
     Mat4 projection{1.f};
     Vec3 position{0.f};
     Vec3 forward{0.f, 0.f, 1.f};
+    // The camera's clear colour, used where the sky is off.
+    bool hasBackground = false;
+    Color background = Color::Black();
 };
 
-// The full-screen colour pass after the scene.
+class ColorCurves;
+
+// The full-screen colour pass after the scene: the colour adjustments, then the curves.
 struct PostSettings {
-    float greyscale = 0.f;  // 0: colour picture, 1: fully grey
-    Color colorFilter = Color::White();
+    Color colorFilter = Color::White();  // multiplied in; white = no tint
+    float postExposure = 0.f;            // stops
+    float contrast = 0.f;                // -100..100
+    float saturation = 0.f;              // -100..100
+    // Colour curves to apply (null = none), blended in by the weight.
+    const ColorCurves* curves = nullptr;
+    float curvesWeight = 1.f;
 };
 
 struct RenderStats {
@@ -67,7 +77,8 @@ public:
     // view from (0, 1.6, -6) looking along +Z when there is none.
     using ViewSource = std::function<bool(float aspect, CameraView& out)>;
     void SetViewSource(ViewSource source);
-    // Where the post-processing values come from. Unset: the scene's post-processing volume.
+    // Where the post-processing values come from. Unset: the scene's post-processing volumes
+    // (enabled ones, by priority, active overrides only).
     using PostSource = std::function<PostSettings()>;
     void SetPostSource(PostSource source);
     // The ad service whose overlay and banner are drawn over everything. Unset: no ads drawn.

@@ -26,6 +26,8 @@ class AdMediationService;
 }
 
 class Image;
+class ParticleSystem;
+class LineRenderer;
 
 // The scene's main camera and post-processing volume, when the scene has them.
 bool DefaultView(float aspect, CameraView& out);
@@ -86,7 +88,7 @@ struct Renderer::Impl {
         GLint invViewProj, camPos, top, horizon;
     } skyU{};
     struct {
-        GLint scene, grey, filter;
+        GLint scene, filter, exposure, contrast, saturation, curves, curvesOn, curvesWeight;
     } postU{};
     struct {
         GLint viewProj;
@@ -141,6 +143,10 @@ struct Renderer::Impl {
     };
     std::vector<LineInfo> lines;
     std::vector<float> baselineScratch;
+    std::vector<ParticleSystem*> particleScratch;
+    std::vector<LineRenderer*> lineScratch;
+    GLuint curveTexture = 0;
+    std::vector<float> curveSamples;
     std::string countdownText;
 
     bool Init(Renderer& owner);

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/fx/LineRenderer.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -168,31 +172,113 @@ TEST_F(RenderTest, TextLabelDrawsInsideItsRectangle) {
     EXPECT_EQ(CountNear(70, 60, 470, 140, white, 0.02f), 0);
 }
 
-TEST_F(RenderTest, GreyscaleAndColourFilterChangeTheSceneButNotTheInterface) {
+TEST_F(RenderTest, VolumeGreyscaleAndColourFilterChangeTheSceneButNotTheInterface) {
     BuildScene();
     eng::Engine::Step();
     const eng::Color lit = Pixel(270, 480);
 
-    eng::PostSettings post;
-    renderer.SetPostSource([&] { return post; });
-    post.greyscale = 1.f;
+    // The game's kind of profile: curves that take the saturation away, off until asked for.
+    auto profile = std::make_shared<eng::VolumeProfile>();
+    auto& curves = profile->Add<eng::ColorCurves>();
+    curves.hueVsSat.keys = {{0.f, 0.f}, {1.f, 0.f}};
+    curves.active = false;
+    auto& adjust = profile->Add<eng::ColorAdjustments>();
+    auto& volumeGo = eng::SceneManager::ActiveScene()->CreateGameObject("Volume");
+    volumeGo.AddComponent<eng::Volume>().profile = profile;
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, lit.r, kTol);
+    EXPECT_NEAR(Pixel(270, 480).g, 0.f, kTol);
+
+    curves.active = true;
     eng::Engine::Step();
     const eng::Color grey = Pixel(270, 480);
-    const float lum = lit.r * 0.299f;
-    EXPECT_NEAR(grey.r, lum, kTol);
-    EXPECT_NEAR(grey.g, lum, kTol);
-    EXPECT_NEAR(grey.b, lum, kTol);
+    const eng::Color want = curves.Apply(lit);
+    EXPECT_NEAR(want.r, want.g, 1e-5f);  // the profile really is grey
+    EXPECT_NEAR(grey.r, want.r, kTol);
+    EXPECT_NEAR(grey.g, want.g, kTol);
+    EXPECT_NEAR(grey.b, want.b, kTol);
+    // The interface is drawn after the post pass and keeps its colour.
     const eng::Color ui = Pixel(100, 800);
     EXPECT_NEAR(ui.g, 1.f, kTol);
     EXPECT_NEAR(ui.r, 0.f, kTol);
 
     // A filter multiplies the picture: half-red on red halves it, blue on red is black.
-    post.greyscale = 0.f;
-    post.colorFilter = eng::Color(0.5f, 1.f, 1.f, 1.f);
+    curves.active = false;
+    adjust.colorFilter = eng::Color(0.5f, 1.f, 1.f, 1.f);
     eng::Engine::Step();
     EXPECT_NEAR(Pixel(270, 480).r, lit.r * 0.5f, kTol);
-    post.colorFilter = eng::Color(0.f, 0.f, 1.f, 1.f);
+    adjust.colorFilter = eng::Color(0.f, 0.f, 1.f, 1.f);
     eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, 0.f, kTol);
+    // An inactive override or a disabled volume changes nothing.
+    adjust.active = false;
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, lit.r, kTol);
+    adjust.active = true;
+    volumeGo.GetComponent<eng::Volume>()->SetEnabled(false);
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, lit.r, kTol);
+}
+
+TEST_F(RenderTest, TheMainCameraGivesTheViewAndItsBackground) {
+    BuildScene();
+    renderer.SetViewSource({});
+    // From the side: the camera at x = -3 looking along +X sees the box at the centre.
+    auto& camGo = eng::SceneManager::ActiveScene()->CreateGameObject("Camera");
+    camGo.SetTag("MainCamera");
+    camGo.transform().SetPosition({-3.f, 0.f, 3.f});
+    camGo.transform().SetRotation(eng::EulerDegrees(0.f, 90.f, 0.f));
+    auto& cam = camGo.AddComponent<eng::Camera>();
+    cam.backgroundColor = eng::Color(0.f, 0.f, 1.f, 1.f);
+    renderer.settings.drawSky = false;
+    eng::Engine::Step();
+    const auto& s = renderer.settings;
+    const float expected = s.ambient.r + s.lightColor.r * s.lightIntensity * s.Diffuse({-1.f, 0.f, 0.f});
+    EXPECT_NEAR(Pixel(270, 480).r, std::min(expected, 1.f), kTol);
+    // The box is 1 m at 3 m: well inside the middle; the corner shows the background.
+    const eng::Color corner = Pixel(5, 950);
+    EXPECT_NEAR(corner.r, 0.f, kTol);
+    EXPECT_NEAR(corner.b, 1.f, kTol);
+}
+
+TEST_F(RenderTest, ParticlesAndLinesDrawInTheWorld) {
+    BuildScene();
+    boxRenderer->gameObject().SetActive(false);
+    renderer.settings.drawSky = false;
+    renderer.settings.background = eng::Color::Black();
+    auto& fxGo = eng::SceneManager::ActiveScene()->CreateGameObject("Fx");
+    auto& line = fxGo.AddComponent<eng::LineRenderer>();
+    line.SetPositions({{-1.f, -1.f, 4.f}, {1.f, -1.f, 4.f}});
+    line.startWidth = line.endWidth = 0.1f;
+    line.startColor = line.endColor = eng::Color(0.f, 1.f, 0.f, 1.f);
+    auto& ps = fxGo.AddComponent<eng::ParticleSystem>();
+    ps.playOnAwake = false;
+    ps.burstCount = 1;
+    ps.startSpeedMin = ps.startSpeedMax = 0.f;
+    ps.startSizeMin = ps.startSizeMax = 0.5f;
+    ps.startLifetime = 100.f;
+    ps.startColor = eng::Color(1.f, 1.f, 0.f, 1.f);
+    fxGo.transform().SetPosition({0.f, 0.f, 4.f});
+    ps.Stop(true);  // it played once already when it was added
+    ps.Play();
+    eng::Engine::Step();
+
+    // y = -1 at 4 m under a 60 degree view: 480 - 480 * (1/4) / tan(30) = 272.
+    const float yLine = 480.f - 480.f * (0.25f / std::tan(glm::radians(30.f)));
+    const eng::Color l = Pixel(270, static_cast<int>(yLine));
+    EXPECT_NEAR(l.g, 1.f, kTol);
+    EXPECT_NEAR(l.r, 0.f, kTol);
+    // The particle is a round yellow dot at the centre, with empty corners.
+    ASSERT_EQ(ps.particleCount(), 1);
+    const eng::Color p = Pixel(270, 480);
+    EXPECT_NEAR(p.r, 1.f, kTol);
+    EXPECT_NEAR(p.g, 1.f, kTol);
+    EXPECT_EQ(renderer.stats().fxQuads, 2);
+
+    ps.Stop(true);
+    line.SetEnabled(false);
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().fxQuads, 0);
     EXPECT_NEAR(Pixel(270, 480).r, 0.f, kTol);
 }
 
