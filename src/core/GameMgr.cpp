@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fighters/Player.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "progression/AccountMgr.h"
@@ -59,9 +60,9 @@ void GameMgr::SetVariety(const std::optional<game::Variety>& variety) {
 }
 
 FighterStats GameMgr::PlayerStats() const {
-    // Hook for the fighter: the player's fighter takes exactly these stats from the upgrades
-    // at creation and after every upgrade. Once its class is linked in, read them off
-    // `Player` here (Health, Damage) so that the catalogue follows the fighter itself.
+    if (const game::Player* player = Player.get()) return FighterStats{player->Health, player->Damage};
+    // The fighter would have taken exactly these from the upgrades.
+    eng::Log::Error("[GameMgr] Player is not set in the scene; using the stats of the bought upgrades");
     return UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades);
 }
 

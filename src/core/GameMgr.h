@@ -69,7 +69,8 @@ public:
     // A level without a variety record shows nothing.
     void SetVariety(const std::optional<game::Variety>& variety);
 
-    // The current health and damage of the player's fighter.
+    // The current health and damage of the player's fighter (`Player`). Without one (an error
+    // of the scene set-up) the stats it would take from the bought upgrades.
     FighterStats PlayerStats() const;
 
     // The HUD's coin display, installed by the HUD manager when it wakes (its UpateCurrency).

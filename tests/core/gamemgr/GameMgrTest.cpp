@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "fighters/Player.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
@@ -31,6 +32,7 @@ struct GameMgrTest : ::testing::Test {
     std::string dir;
     std::vector<eng::Ref<eng::GameObject>> armor, barrels;
     size_t armorInScene = 4;
+    bool withPlayer = false;
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "duel-gamemgr-XXXXXX").string();
@@ -57,6 +59,7 @@ struct GameMgrTest : ::testing::Test {
             auto& mgr = s.CreateGameObject("GameMgr").AddComponent<GameMgr>();
             mgr.Armor = armor;
             mgr.ExplodingBarrels = barrels;
+            if (withPlayer) mgr.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
         });
     }
     void TearDown() override {
@@ -182,6 +185,25 @@ TEST_F(GameMgrTest, AShortArmourListIsASceneErrorThatStopsAtTheMissingPiece) {
     EXPECT_TRUE(log.ContainsSubstring("Armor 3"));
     // Chest, head and the first leg were shown before the gap; the barrels come after it.
     EXPECT_EQ(Shown(), (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+TEST_F(GameMgrTest, PlayerStatsAreTheFightersCurrentNumbers) {
+    withPlayer = true;
+    Load();
+    GameMgr& mgr = *GameMgr::Instance();
+    EXPECT_EQ(mgr.PlayerStats(), (game::FighterStats{35, 10}));
+    mgr.Player->Health = 12;
+    mgr.Player->Damage = 99;
+    EXPECT_EQ(mgr.PlayerStats(), (game::FighterStats{12, 99}));
+}
+
+TEST_F(GameMgrTest, WithoutAPlayerTheStatsComeFromTheUpgradesAndTheGapIsLogged) {
+    Load();
+    AccountMgr::AccountData.Upgrades[game::UpgradeType::Health] = 2;
+    AccountMgr::AccountData.Upgrades[game::UpgradeType::Damage] = 1;
+    eng::LogCapture log;
+    EXPECT_EQ(GameMgr::Instance()->PlayerStats(), (game::FighterStats{85, 25}));
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 1);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "fighters/Player.h"
+#include "fighters/PlayerController.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/math/Math.h"
@@ -20,6 +22,7 @@
 #include "progression/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
+#include "progression/UpgradeMgr.h"
 
 namespace fs = std::filesystem;
 using game::AccountMgr;
@@ -70,6 +73,7 @@ bool HasBarrel(const Level& l) { return l.Variety && (l.Variety->RightBarrel || 
 struct LevelMgrTest : ::testing::Test {
     std::string dir;
     std::vector<Level> authored;
+    bool withEnemy = false;
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "duel-levels-XXXXXX").string();
@@ -79,8 +83,12 @@ struct LevelMgrTest : ::testing::Test {
         eng::sdk::FakeServices::Install();
         eng::SceneManager::RegisterScene("Level", [this](eng::Scene& s) {
             s.CreateGameObject("Bonus").AddComponent<game::BonusLevelMgr>();
-            s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();
+            auto& game = s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();
+            s.CreateGameObject("UpgradeMgr").AddComponent<game::UpgradeMgr>();
             s.CreateGameObject("LevelMgr").AddComponent<LevelMgr>().Levels = authored;
+            // The player's fighter first: a generated enemy is computed from its stats.
+            game.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
+            if (withEnemy) game.Enemy = &s.CreateGameObject("Enemy").AddComponent<game::PlayerController>();
         });
     }
     void TearDown() override {
@@ -238,6 +246,27 @@ TEST_F(LevelMgrTest, EveryTenthLevelFromTwentyWearsSkinFourWithoutASkinDraw) {
         }
         ForgetLevel();
     }
+}
+
+TEST_F(LevelMgrTest, TheEnemyIsGeneratedAtCreationFromTheUpgradedPlayer) {
+    AccountMgr::Load();
+    AccountMgr::AccountData.Level = 12;
+    AccountMgr::AccountData.Upgrades[game::UpgradeType::Health] = 2;  // 85 health
+    AccountMgr::AccountData.Upgrades[game::UpgradeType::Damage] = 1;  // 25 damage
+    AccountMgr::Save();
+    withEnemy = true;
+    eng::Random::InitState(2024);
+    eng::SceneManager::LoadScene("Level");
+
+    const Draws d = Replay(2024, true);
+    const game::PlayerController& enemy = *game::GameMgr::Instance()->Enemy;
+    EXPECT_EQ(enemy.Health, eng::R(d.healthFactor * 25.f));
+    EXPECT_EQ(enemy.MaxHealth, enemy.Health);
+    EXPECT_EQ(enemy.Damage, 85 / d.divisor);
+    // The menu's later call in the same scene finds the same record.
+    const Level again = LevelMgr::Instance()->GetLevel();
+    EXPECT_EQ(again.Health, enemy.Health);
+    EXPECT_EQ(again.Damage, enemy.Damage);
 }
 
 // A seed whose barrel rolls match `want` (lower, upper] windows for right, middle and left.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "fighters/Player.h"
 #include "platform/anim/Animator.h"
 #include "platform/engine/Engine.h"
 #include "platform/fx/ParticleSystem.h"
@@ -106,7 +107,8 @@ struct UpgradeTest : ::testing::Test {
         if (withAds) s.CreateGameObject("Ads").AddComponent<game::AdMgr>();
         s.CreateGameObject("Bonus").AddComponent<game::BonusLevelMgr>();
         s.CreateGameObject("Tutorial").AddComponent<game::TutorialMgr>();
-        s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();
+        auto& game = s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();
+        game.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
         auto& mgr = s.CreateGameObject("UpgradeMgr").AddComponent<UpgradeMgr>();
         auto effect = [&](const char* n) {
             auto& ps = s.CreateGameObject(n).AddComponent<eng::ParticleSystem>();
@@ -184,9 +186,11 @@ TEST_F(UpgradeTest, ANewPlayerBuysTheFirstHealthLevel) {
     EXPECT_TRUE(healthEffect->isPlaying());
     EXPECT_FALSE(damageEffect->isPlaying());
 
-    // The player's fighter recomputes from the upgrades on the event.
-    EXPECT_EQ(UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades), (game::FighterStats{60, 10}));
-    EXPECT_EQ(game::GameMgr::Instance()->PlayerStats().Health, 60);
+    // The player's fighter follows at once.
+    const game::Player& player = *game::GameMgr::Instance()->Player;
+    EXPECT_EQ(player.Health, 60);
+    EXPECT_EQ(player.MaxHealth, 60);
+    EXPECT_EQ(player.Damage, 10);
 
     // What the file holds.
     AccountMgr::AccountData = game::AccountData{};
