@@ -159,7 +159,10 @@ TEST_P(CrosshairFloor, TargetsComeFromTheFloorOrLater) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CrosshairFloor,
                          ::testing::Values(FloorCase{{2, 2}, 1}, FloorCase{{2, 2, 2}, 2}, FloorCase{{2, 2, 2, 2}, 3},
-                                           FloorCase{{2, 1, 3, 2, 2, 2}, 3}));
+                                           FloorCase{{2, 1, 3, 2, 2, 2}, 3}),
+                         [](const ::testing::TestParamInfo<FloorCase>& info) {
+                             return std::to_string(info.param.rows.size()) + "Rows";
+                         });
 
 TEST_F(CrosshairTest, WithTheFloorAtThreeTheFirstRowsAreNeverAimedAgain) {
     Load({2, 2, 2, 2, 2});

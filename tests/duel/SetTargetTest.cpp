@@ -1,6 +1,7 @@
 // Which zone a hit on a ragdoll collider counts against, by the collider's bone name.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "duel/GameState.h"
@@ -29,6 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Neck", Target::Limbs}, NameCase{"", Target::Limbs}, NameCase{"head", Target::Limbs},
                       NameCase{"HEAD", Target::Limbs}, NameCase{"Head ", Target::Limbs},
                       NameCase{"Spine_01", Target::Limbs}, NameCase{"elbow_r", Target::Limbs},
-                      NameCase{"Elbow_R2", Target::Limbs}));
+                      NameCase{"Elbow_R2", Target::Limbs}),
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+        std::string n = std::to_string(info.index) + "_";
+        for (const char* c = info.param.name; *c != '\0'; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return n;
+    });
 
 }  // namespace
