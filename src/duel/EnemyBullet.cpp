@@ -9,8 +9,7 @@
 namespace game {
 
 void EnemyBullet::OnImpact(const eng::Collision& col) {
-    // Read the tag before the base hides anything: the struck object stays as it is, but keep
-    // the order independent of what the base does.
+    // Read before the impact: the base only hides the bullet, but the check must not depend on it.
     const bool bodyPart = col.gameObject && col.gameObject->CompareTag(kBodyPartTag);
     Bullet::OnImpact(col);
     if (!bodyPart) return;

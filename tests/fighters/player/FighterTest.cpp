@@ -30,6 +30,9 @@
 #include "progression/AccountMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
+#include "services/SdkMgr.h"
+#include "platform/sdk/Haptics.h"
+#include "platform/sdk/Services.h"
 
 using namespace eng;
 using game::AvatarUI;
@@ -440,6 +443,36 @@ TEST_F(FighterTest, PlayerDeathLosesTheDuelAndAsksForTheEndState) {
     Engine::RunFrames(5);
     EXPECT_EQ(machine->CurrentState, machine->EndState.get());
     EXPECT_EQ(quietEnd->entered, 1);
+}
+
+// Records what the fighter asks of the device.
+struct RecordingHaptics : sdk::HapticsService {
+    void Pulse(sdk::HapticKind kind) override { log.push_back(sdk::ToString(kind)); }
+    void Vibrate() override { log.push_back("Vibrate"); }
+    static inline std::vector<std::string> log;
+};
+
+TEST_F(FighterTest, PlayerHitsPulseHeavilyAndDeathVibrates) {
+    RecordingHaptics::log.clear();
+    sdk::Services::SetHaptics(std::make_unique<RecordingHaptics>());
+    game::AccountData account;
+    account.Vibrate = true;
+    SaveAccount(account);
+    Load({0, 40, 50, std::nullopt});
+    SceneManager::ActiveScene()->CreateGameObject("Sdk").AddComponent<game::SdkMgr>();
+    Engine::RunFrames(1);
+    RecordingHaptics::log.clear();
+
+    player.fighter->TakeDamage(10, Target::Body);
+    const std::string heavy = sdk::ToString(sdk::HapticKind::HeavyImpact);
+    EXPECT_EQ(RecordingHaptics::log, (std::vector<std::string>{heavy}));
+    // The enemy's hits are felt by nobody.
+    enemy.fighter->TakeDamage(10, Target::Body);
+    EXPECT_EQ(RecordingHaptics::log.size(), 1u);
+    // The killing hit: the death's vibration, then the hit's pulse.
+    player.fighter->TakeDamage(30, Target::Body);
+    EXPECT_EQ(RecordingHaptics::log, (std::vector<std::string>{heavy, "Vibrate", heavy}));
+    sdk::Services::Reset();
 }
 
 TEST_F(FighterTest, UpgradePurchaseRefillsThePlayerAtOnce) {
