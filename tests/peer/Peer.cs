@@ -133,6 +133,14 @@ public static class Peer
         return a;
     }
 
+    static object RoundTrip(BinaryFormatter formatter, object root)
+    {
+        var m = new MemoryStream(512);
+        formatter.Serialize(m, root);
+        m.Position = 0;
+        return formatter.Deserialize(m);
+    }
+
     public static int Main(string[] args)
     {
         try {
@@ -151,7 +159,21 @@ public static class Peer
                 Console.Out.Write(o.ToString());
                 return 0;
             }
-            Console.Error.WriteLine("usage: DuelGame.exe write OUT < fields | read IN");
+            if (args.Length == 3 && args[0] == "bench") {
+                // Encode plus decode of the record in IN, N times in memory; prints nanoseconds per round.
+                object root;
+                using (var f = File.OpenRead(args[1])) root = new BinaryFormatter().Deserialize(f);
+                int n = int.Parse(args[2]);
+                var formatter = new BinaryFormatter();
+                for (int i = 0; i < n / 10 + 1; ++i) RoundTrip(formatter, root);  // warm-up
+                var watch = System.Diagnostics.Stopwatch.StartNew();
+                for (int i = 0; i < n; ++i) RoundTrip(formatter, root);
+                watch.Stop();
+                double ns = watch.Elapsed.TotalMilliseconds * 1e6 / n;
+                Console.Out.WriteLine(ns.ToString(System.Globalization.CultureInfo.InvariantCulture));
+                return 0;
+            }
+            Console.Error.WriteLine("usage: DuelGame.exe write OUT < fields | read IN | bench IN N");
             return 64;
         } catch (Exception e) {
             Console.Error.WriteLine(e.GetType().Name + ": " + e.Message);

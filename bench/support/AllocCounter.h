@@ -1,0 +1,8 @@
+#pragma once
+// Counts every heap allocation of the process (the benchmark binary replaces the global
+// allocator with counting wrappers).
+#include <cstdint>
+
+namespace bench {
+uint64_t AllocationCount();
+}
