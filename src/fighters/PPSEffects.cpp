@@ -1,5 +1,8 @@
 #include "fighters/PPSEffects.h"
 
+#include "core/GameMgr.h"
+#include "fighters/CameraShake.h"
+#include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/Volume.h"
@@ -39,7 +42,14 @@ void PPSEffects::PlayerHitEffect() {
             },
             eng::Color::White(), kFlashSeconds);
     }
-    if (Links::ShakeCamera != nullptr) Links::ShakeCamera(kShakeSeconds, kShakeAmount);
+    GameMgr* gm = GameMgr::Instance();
+    eng::Camera* camera = gm != nullptr ? gm->MainCamera.get() : nullptr;
+    CameraShake* shake = camera != nullptr ? camera->gameObject().GetComponent<CameraShake>() : nullptr;
+    if (shake == nullptr) {
+        eng::Log::Error("PPSEffects: the main camera has no CameraShake");
+        return;
+    }
+    shake->ShakeCamera(kShakeSeconds, kShakeAmount);
 }
 
 }  // namespace game

@@ -30,15 +30,11 @@ public:
     static constexpr float kShakeSeconds = 0.35f;
     static constexpr float kShakeAmount = 0.35f;
 
-    // The camera rig installs this: shakes the game manager's main camera.
-    struct Links {
-        static inline void (*ShakeCamera)(float duration, float amount) = nullptr;
-    };
-
     void Awake() override;
 
     void ToggleGreyscale(bool toggle);
-    // Red at once, back to white over 0.35 s of game time; a new hit starts again from red.
+    // Red at once, back to white over 0.35 s of game time (a new hit starts again from red),
+    // and a shake of the game manager's main camera.
     void PlayerHitEffect();
 
 private:

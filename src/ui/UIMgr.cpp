@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "fighters/ObjectPooler.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -48,11 +49,14 @@ void UIMgr::ShowHeadshot() { ShowPopUp(kHeadshotStart, "HEADSHOT!"); }
 void UIMgr::ShowDisarmed() { ShowPopUp(kDisarmedStart, "DISARMED!"); }
 
 void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
-    if (Links::SpawnFromPool == nullptr) {
-        eng::Log::Error("UIMgr: no object pool for the pop-ups");
-        return;
+    const eng::Vec3 origin(0.f);
+    const eng::Quat none(1.f, 0.f, 0.f, 0.f);
+    eng::GameObject* copy = nullptr;
+    if (Links::SpawnFromPool != nullptr) {
+        copy = Links::SpawnFromPool("HeadshotText", origin, none);
+    } else if (ObjectPooler* pool = ObjectPooler::Instance()) {
+        copy = pool->SpawnFromPool("HeadshotText", origin, none);
     }
-    eng::GameObject* copy = Links::SpawnFromPool("HeadshotText", eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f));
     if (copy == nullptr) return;  // the pool has no such tag; nothing to show
     eng::Transform& t = copy->transform();
     t.SetLocalPosition(start);

@@ -29,7 +29,7 @@ public:
     static constexpr float kFadeDelay = 0.5f;
     static constexpr float kFadeSeconds = 1.f;
 
-    // The object pool installs this: its SpawnFromPool.
+    // Optional: where the pop-ups take their copies from instead of the scene's ObjectPooler.
     struct Links {
         static inline eng::GameObject* (*SpawnFromPool)(const char* tag, eng::Vec3 position, eng::Quat rotation) = nullptr;
     };

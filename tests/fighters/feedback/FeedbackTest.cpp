@@ -5,12 +5,20 @@
 #include <map>
 #include <vector>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "core/GameMgr.h"
 #include "fighters/AudioMgr.h"
+#include "fighters/CameraShake.h"
 #include "fighters/PPSEffects.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/storage/DataDir.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
@@ -22,6 +30,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using game::AccountMgr;
 using game::Sounds;
 
@@ -133,17 +142,20 @@ TEST_F(AudioMgrTest, AMissingSourceIsASceneError) {
 
 // --- Post-processing feedback ---
 
-struct Shake {
-    static inline std::vector<std::pair<float, float>> calls;
-    static void Record(float d, float a) { calls.emplace_back(d, a); }
-};
-
 struct PPSEffectsTest : ::testing::Test {
     void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "duel-feedback-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        eng::DataDir::SetPath(dir.string());
         eng::Engine::Reset();
-        Shake::calls.clear();
-        game::PPSEffects::Links::ShakeCamera = &Shake::Record;
+        game::GameMgr::ResetForTests();
         eng::SceneManager::RegisterScene("Post", [](eng::Scene& s) {
+            auto& cam = s.CreateGameObject("Main Camera");
+            cam.transform().SetPosition(eng::Vec3(0, 1.5f, -4));
+            cam.AddComponent<eng::Camera>();
+            cam.AddComponent<game::CameraShake>();
+            s.CreateGameObject("Game").AddComponent<game::GameMgr>().MainCamera = *cam.GetComponent<eng::Camera>();
             auto& go = s.CreateGameObject("Volume");
             auto& volume = go.AddComponent<eng::Volume>();
             volume.profile = std::make_shared<eng::VolumeProfile>();
@@ -158,11 +170,15 @@ struct PPSEffectsTest : ::testing::Test {
         ASSERT_NE(fx->GreyScale, nullptr);
     }
     void TearDown() override {
-        game::PPSEffects::Links::ShakeCamera = nullptr;
         eng::Engine::Reset();
+        eng::DataDir::SetPath("");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
     }
     eng::Color Filter() const { return fx->ColorAdjust->colorFilter; }
+    static game::CameraShake& Shake() { return *eng::FindObjectOfType<game::CameraShake>(); }
     game::PPSEffects* fx = nullptr;
+    fs::path dir;
 };
 
 TEST_F(PPSEffectsTest, TakesTheOverridesOfItsVolumeAndTogglesGreyscale) {
@@ -178,9 +194,9 @@ TEST_F(PPSEffectsTest, TakesTheOverridesOfItsVolumeAndTogglesGreyscale) {
 TEST_F(PPSEffectsTest, FlashGoesFromRedToWhiteAndShakesTheCamera) {
     fx->PlayerHitEffect();
     EXPECT_EQ(Filter(), fx->RedColor);  // at once
-    ASSERT_EQ(Shake::calls.size(), 1u);
-    EXPECT_FLOAT_EQ(Shake::calls[0].first, 0.35f);
-    EXPECT_FLOAT_EQ(Shake::calls[0].second, 0.35f);
+    EXPECT_TRUE(Shake().shaketrue);
+    EXPECT_FLOAT_EQ(Shake().shakeDurationLeft(), 0.35f);
+    EXPECT_EQ(Shake().restPosition(), eng::Vec3(0, 1.5f, -4));
 
     eng::Engine::RunSeconds(0.2f);
     EXPECT_GT(Filter().g, 0.2f);
@@ -188,6 +204,8 @@ TEST_F(PPSEffectsTest, FlashGoesFromRedToWhiteAndShakesTheCamera) {
     EXPECT_FLOAT_EQ(Filter().r, 1.f);
     eng::Engine::RunSeconds(0.2f);
     EXPECT_EQ(Filter(), eng::Color::White());
+    EXPECT_FALSE(Shake().shaketrue);
+    EXPECT_EQ(Shake().transform().localPosition(), eng::Vec3(0, 1.5f, -4));
 }
 
 TEST_F(PPSEffectsTest, SecondHitRestartsFromRedAndTheLastFlashEndsWhite) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "fighters/ObjectPooler.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -23,34 +24,14 @@ using eng::Vec3;
 using game::AccountMgr;
 using game::UIMgr;
 
-// A stand-in for the object pool: copies handed out in rotation, shown and placed.
-struct TestPool {
-    static inline std::vector<eng::Ref<eng::GameObject>> copies;
-    static inline std::size_t next = 0;
-    static inline std::vector<std::string> asked;
-    static eng::GameObject* Spawn(const char* tag, Vec3 position, eng::Quat rotation) {
-        asked.emplace_back(tag);
-        if (copies.empty()) return nullptr;
-        eng::GameObject* go = copies[next++ % copies.size()].get();
-        go->SetActive(true);
-        go->transform().SetPosition(position);
-        go->transform().SetRotation(rotation);
-        return go;
-    }
-};
-
 struct UIMgrTest : ::testing::Test {
     void SetUp() override {
         eng::Engine::Reset();
         UIMgr::ResetForTests();
-        TestPool::copies.clear();
-        TestPool::next = 0;
-        TestPool::asked.clear();
-        UIMgr::Links::SpawnFromPool = &TestPool::Spawn;
+        game::ObjectPooler::ResetForTests();
         AccountMgr::AccountData = {};
     }
     void TearDown() override {
-        UIMgr::Links::SpawnFromPool = nullptr;
         game::GameMgr::Links::UpateCurrency = nullptr;
         eng::Engine::Reset();
     }
@@ -69,13 +50,14 @@ struct UIMgrTest : ::testing::Test {
             level.AddComponent<eng::Text>();
             auto& popUps = s.CreateGameObject("PopUps", &canvas.transform());
             popUps.transform().SetPosition(Vec3(270, 480, 0));
-            for (int i = 0; i < copyCount; ++i) {
-                auto& copy = s.CreateGameObject("HeadshotText", &popUps.transform());
-                copy.AddComponent<eng::RectTransform>(eng::Vec2(200, 50));
-                copy.AddComponent<eng::Text>();
-                copy.SetActive(false);
-                TestPool::copies.emplace_back(copy);
-            }
+            auto& pooler = s.CreateGameObject("Pool").AddComponent<game::ObjectPooler>();
+            pooler.pools.push_back({"HeadshotText",
+                                    eng::Prefab{"HeadshotText",
+                                                [](eng::GameObject& go) {
+                                                    go.AddComponent<eng::RectTransform>(eng::Vec2(200, 50));
+                                                    go.AddComponent<eng::Text>();
+                                                }},
+                                    copyCount, popUps.transform()});
             s.CreateGameObject("EventSystem").AddComponent<eng::EventSystem>();
             auto& mgr = s.CreateGameObject("UI").AddComponent<UIMgr>();
             mgr.GameCanvas = canvas.GetComponent<eng::Canvas>();
@@ -85,7 +67,11 @@ struct UIMgrTest : ::testing::Test {
         });
         eng::SceneManager::LoadScene("HUD");
     }
-    static eng::GameObject& Copy(std::size_t i) { return *TestPool::copies[i].get(); }
+    // The pool's copies in the order they were made.
+    static eng::GameObject& Copy(std::size_t i) {
+        eng::Transform* parent = eng::SceneManager::ActiveScene()->Find("PopUps")->transform().GetChild(static_cast<int>(i));
+        return parent->gameObject();
+    }
     static eng::Text& Label(std::size_t i) { return *Copy(i).GetComponent<eng::Text>(); }
     int copyCount = 2;
 };
@@ -130,7 +116,6 @@ TEST_F(UIMgrTest, PopUpsRiseFadeAndHideEachOnItsOwn) {
     UIMgr* ui = UIMgr::Instance();
     ui->ShowHeadshot();
     ui->ShowDisarmed();
-    EXPECT_EQ(TestPool::asked, (std::vector<std::string>{"HeadshotText", "HeadshotText"}));
 
     EXPECT_EQ(Label(0).text, "HEADSHOT!");
     EXPECT_EQ(Label(1).text, "DISARMED!");
