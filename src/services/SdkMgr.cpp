@@ -41,8 +41,6 @@ AnalyticsEvent TutorialComplete() { return {"Tutorail Complete", std::nullopt}; 
 AnalyticsEvent Rated(int32_t rating) { return {"Rated", eng::sdk::EventParameters{{"Rating", rating}}}; }
 }  // namespace Analytics
 
-std::string_view SdkMgr::AppId() { return buildconfig::kStoreAppId; }
-
 void SdkMgr::Awake() {
     if (Instance == nullptr) {
         eng::DontDestroyOnLoad(gameObject());
@@ -56,7 +54,7 @@ void SdkMgr::Awake() {
 
 void SdkMgr::Init() {
     eng::sdk::AttributionService& attribution = eng::sdk::Services::Attribution();
-    attribution.Init(buildconfig::kAttributionDevKey, AppId());
+    attribution.Init(buildconfig::kAttributionDevKey, AppId);
     attribution.Start();
 
     eng::sdk::SocialService& social = eng::sdk::Services::Social();

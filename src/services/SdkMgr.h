@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "BuildConfig.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/sdk/Haptics.h"
@@ -45,8 +46,8 @@ public:
     // an engine reset, which destroys even the surviving objects).
     static inline eng::Ref<SdkMgr> Instance;
 
-    // The store's numeric app id, handed to the install attribution.
-    static std::string_view AppId();
+    // The store's numeric app id (a build setting), handed to the install attribution.
+    static constexpr std::string_view AppId = buildconfig::kStoreAppId;
 
     // Hands the event to the social service; no parameters stays no parameters.
     void LogEvent(std::string_view eventName, std::optional<eng::sdk::EventParameters> par = std::nullopt);
