@@ -84,16 +84,16 @@ void Device::Vibrate() {
     }
     // Only where the window code brought up controllers; headless runs never touch devices.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (!SDL_IsGameController(i)) continue;
-        SDL_GameController* pad = SDL_GameControllerOpen(i);
-        if (pad == nullptr) continue;
-        const bool done = SDL_GameControllerRumble(pad, 0xFFFF, 0xFFFF, 400) == 0;
-        // Closing stops the rumble, so the handle is kept open: SDL reference-counts it and
-        // hands back the same one next time.
-        if (done) return;
+    // The controller stays open: closing it would cut the rumble short.
+    static SDL_GameController* pad = nullptr;
+    if (pad != nullptr && SDL_GameControllerGetAttached(pad) == SDL_FALSE) {
         SDL_GameControllerClose(pad);
+        pad = nullptr;
     }
+    for (int i = 0; pad == nullptr && i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i)) pad = SDL_GameControllerOpen(i);
+    }
+    if (pad != nullptr) SDL_GameControllerRumble(pad, 0xFFFF, 0xFFFF, 400);
 }
 
 void Device::SetVibrateHandler(std::function<void()> handler) { VibrateHandler() = std::move(handler); }
