@@ -468,6 +468,20 @@ struct World::Impl {
         }
     }
 
+    // A kinematic body's colliders may sit on child objects that an animation moves.
+    void FollowParts(BodyState& b) {
+        const Pose inv = PoseOf(b.owner->transform()).Inverse();
+        if (b.compound) {
+            const int n = b.compound->getNumChildShapes();
+            for (int i = 0; i < n && i < static_cast<int>(b.proxy.colliders.size()); ++i) {
+                b.compound->updateChildTransform(i, (inv * ColliderPose(*b.proxy.colliders[static_cast<std::size_t>(i)])).ToBt(), false);
+            }
+            b.compound->recalculateLocalAabb();
+        } else if (b.proxy.colliders.size() == 1) {
+            b.offset = inv * ColliderPose(*b.proxy.colliders.front());
+        }
+    }
+
     void SyncPoses() {
         for (ColliderState* c : colliders) {
             if (c->object) c->object->setWorldTransform(ColliderPose(*c->owner).ToBt());
@@ -476,6 +490,7 @@ struct World::Impl {
             if (!b->inWorld) continue;
             const Transform& t = b->owner->transform();
             if (b->owner->isKinematic()) {
+                FollowParts(*b);
                 // Bullet derives the kinematic velocity from the last step's pose to this one.
                 b->body->setWorldTransform((PoseOf(t) * b->offset).ToBt());
             } else if (!b->placed || t.position() != b->lastPos || t.rotation() != b->lastRot) {

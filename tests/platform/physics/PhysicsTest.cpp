@@ -143,6 +143,30 @@ TEST_F(PhysicsTest, RaycastSeesCollidersWhereTheirTransformsAreNow) {
     EXPECT_FALSE(Physics::Raycast(Vec3(3, 0, 0), Vec3(0, 0, 1), hit));
 }
 
+TEST_F(PhysicsTest, PartsOfAKinematicBodyFollowTheirAnimatedObjects) {
+    GameObject* head = nullptr;
+    GameObject* arm = nullptr;
+    Load([&](Scene& s) {
+        GameObject& root = s.CreateGameObject("Enemy");
+        root.AddComponent<Rigidbody>().SetIsKinematic(true);
+        head = &MakeBox(s, "Head", {0, 2, 5}, Vec3(0.4f), &root.transform());
+        GameObject& lone = s.CreateGameObject("Other");
+        lone.AddComponent<Rigidbody>().SetIsKinematic(true);
+        arm = &MakeBox(s, "Elbow_R", {2, 2, 5}, Vec3(0.4f), &lone.transform());
+        MakeBox(s, "Spine_02", {0, 1, 5}, Vec3(0.6f), &root.transform());
+    });
+    StepAt(0.02f, 2);
+    // An animation moves the bones, not the bodies.
+    head->transform().SetLocalPosition({1, 2, 5});
+    arm->transform().SetLocalPosition({3, 2, 5});
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), hit));
+    ASSERT_TRUE(Physics::Raycast(Vec3(1, 2, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Head");
+    ASSERT_TRUE(Physics::Raycast(Vec3(3, 2, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Elbow_R");
+}
+
 // ---- collisions
 
 TEST_F(PhysicsTest, CollisionReportsOnceToBothSidesWithAContactOnTheStruckSurface) {
