@@ -82,17 +82,27 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFS = R"(#version 330 core
-in vec2 vNdc;
+// The sky sits on the far plane, drawn after the opaque meshes so the depth test skips every
+// pixel they cover; the view ray comes from the corners, interpolated.
+constexpr const char* kSkyVS = R"(#version 330 core
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 w = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = w.xyz / w.w - uCamPos;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFS = R"(#version 330 core
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 oColor;
 void main() {
-    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCamPos);
-    float t = sqrt(clamp(dir.y, 0.0, 1.0));
+    float t = sqrt(clamp(normalize(vRay).y, 0.0, 1.0));
     oColor = vec4(mix(uHorizon, uTop, t), 1.0);
 }
 )";
@@ -241,7 +251,7 @@ void SetColor(float* out, const Color& c) {
 
 bool Renderer::Impl::Init(Renderer& owner) {
     meshProgram = gl::Program("mesh", kMeshVS, kMeshFS);
-    skyProgram = gl::Program("sky", kFullscreenVS, kSkyFS);
+    skyProgram = gl::Program("sky", kSkyVS, kSkyFS);
     postProgram = gl::Program("post", kFullscreenVS, kPostFS);
     fxProgram = gl::Program("effects", kFxVS, kFxFS);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);
@@ -341,6 +351,7 @@ void Renderer::Impl::Free() {
     }
     instanceCapacity = fxCapacity = uiCapacity = 0;
     width = height = 0;
+    outFbo = 0;
     ready = false;
 }
 
@@ -433,7 +444,6 @@ void Renderer::Impl::PurgeMeshes() {
 // ---- Impl: the scene ----
 
 void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) {
-    const Mat4 viewProj = view.projection * view.view;
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
@@ -441,19 +451,6 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
     const Color bg = view.hasBackground ? view.background : s.background;
     glClearColor(bg.r, bg.g, bg.b, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    if (s.drawSky) {
-        glDisable(GL_DEPTH_TEST);
-        glUseProgram(skyProgram);
-        const Mat4 inv = glm::inverse(viewProj);
-        glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-        glUniform3fv(skyU.camPos, 1, glm::value_ptr(view.position));
-        glUniform3f(skyU.top, s.skyTop.r, s.skyTop.g, s.skyTop.b);
-        glUniform3f(skyU.horizon, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
-    }
 
     // Gather the instances and group them by mesh.
     instanceData.clear();
@@ -485,10 +482,34 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
     }
     std::sort(instances.begin(), instances.end(), [](const Instance& a, const Instance& b) { return a.key < b.key; });
     stats.meshInstances = static_cast<int>(instances.size());
+    DrawMeshes(s, view, /*transparent=*/false);
+    if (s.drawSky) DrawSky(s, view);
+    DrawMeshes(s, view, /*transparent=*/true);
+}
+
+void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
+    const Mat4 viewProj = view.projection * view.view;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram);
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(skyU.camPos, 1, glm::value_ptr(view.position));
+    glUniform3f(skyU.top, s.skyTop.r, s.skyTop.g, s.skyTop.b);
+    glUniform3f(skyU.horizon, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass) {
     if (instances.empty()) return;
+    const Mat4 viewProj = view.projection * view.view;
 
     // Upload in sorted order so that each batch is a contiguous range.
-    {
+    if (!transparentPass) {
         std::vector<InstanceData>& sorted = sortedScratch;
         sorted.clear();
         for (const Instance& i : instances) sorted.push_back(instanceData[i.data]);
@@ -510,7 +531,11 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
     glUniform3f(meshU.fogColor, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
     glUniform2f(meshU.fog, s.fogStart, s.fogEnd);
 
-    bool blending = false;
+    if (transparentPass) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
     std::size_t i = 0;
     while (i < instances.size()) {
         std::size_t j = i + 1;
@@ -518,11 +543,9 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
         const uint64_t key = instances[i].key;
         const bool transparent = (key >> 63) != 0;
         const bool mirrored = ((key >> 62) & 1) != 0;
-        if (transparent && !blending) {
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            blending = true;
+        if (transparent != transparentPass) {
+            i = j;
+            continue;
         }
         // Left-handed: faces wound clockwise on screen face the camera; a mirror flips that.
         glFrontFace(mirrored ? GL_CCW : GL_CW);
@@ -631,7 +654,10 @@ bool Renderer::Initialize() {
 }
 
 void Renderer::Shutdown() {
-    if (impl_->ready) impl_->Free();
+    if (impl_->ready) {
+        impl_->Free();
+        Window::ResetCaptureFramebuffer();
+    }
     if (g_active == this) g_active = nullptr;
 }
 
@@ -642,7 +668,7 @@ void Renderer::SetPostSource(PostSource source) { impl_->postSource = std::move(
 void Renderer::SetAdSource(AdSource source) { impl_->adSource = std::move(source); }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
-uint32_t Renderer::frameFramebuffer() const { return impl_->finalFbo; }
+uint32_t Renderer::frameFramebuffer() const { return impl_->outFbo; }
 Renderer* Renderer::Active() { return g_active; }
 
 void Renderer::RegisterSprite(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba) {
@@ -689,17 +715,27 @@ void Renderer::Render() {
 
     d.DrawScene(settings, view);
     d.DrawFx(view);
-    d.DrawPost(d.postSource ? d.postSource() : DefaultPost());
+    const PostSettings post = d.postSource ? d.postSource() : DefaultPost();
+    // A neutral post pass would copy the picture unchanged; the interface then goes straight
+    // onto the scene's own target, which saves a full-screen pass.
+    const bool neutral = post.curves == nullptr && post.colorFilter == Color::White() && post.postExposure == 0.f &&
+                         post.contrast == 0.f && post.saturation == 0.f;
+    if (neutral) {
+        d.outFbo = d.sceneFbo;
+    } else {
+        d.DrawPost(post);
+        d.outFbo = d.finalFbo;
+    }
     d.DrawUi();
     d.DrawAds();
 
     // Show the finished frame.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.finalFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.outFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (++d.frame % 300 == 0) d.PurgeMeshes();
-    Window::SetCaptureFramebuffer(d.finalFbo, w, h);
+    Window::SetCaptureFramebuffer(d.outFbo, w, h);
     Window::Present();
 }
 

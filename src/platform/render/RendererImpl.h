@@ -107,6 +107,7 @@ struct Renderer::Impl {
 
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint finalFbo = 0, finalColor = 0;
+    GLuint outFbo = 0;  // where this frame ends: the post pass's target, or the scene's when it is skipped
 
     FontAtlas font;
     GLuint fontTexture = 0;
@@ -156,6 +157,8 @@ struct Renderer::Impl {
     void PurgeMeshes();
 
     void DrawScene(const RenderSettings& s, const CameraView& view);
+    void DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass);
+    void DrawSky(const RenderSettings& s, const CameraView& view);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
     void DrawFx(const CameraView& view);

@@ -140,7 +140,9 @@ void Renderer::Impl::DrawImage(const Image& image, const UIDrawItem& item) {
         if (u < 0.f) u += 2.f * kPi;
         if (u > 1e-5f && u < span - 1e-5f) cuts[n++] = u;
     }
-    std::sort(cuts + 1, cuts + n);
+    // At most four corners: an insertion sort (std::sort here trips a false bounds warning at -O3).
+    for (int i = 2; i < n; ++i)
+        for (int j = i; j > 1 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
     cuts[n++] = span;
     auto pointAt = [&](float u) {
         const float ang = a0 + dirSign * u;
@@ -307,7 +309,7 @@ void Renderer::Impl::DrawAds() {
 void Renderer::Impl::FlushUi() {
     if (uiVertices.empty()) return;
     gl::Stream(uiVbo, uiCapacity, uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
-    glBindFramebuffer(GL_FRAMEBUFFER, finalFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -180,6 +180,11 @@ void Window::SetCaptureFramebuffer(uint32_t fbo, int w, int h) {
     g.captureSet = true;
 }
 
+void Window::ResetCaptureFramebuffer() {
+    g.captureSet = false;
+    g.captureFbo = 0;
+}
+
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     if (g.window == nullptr) return false;
     w = g.captureSet ? g.captureW : g.drawableW;

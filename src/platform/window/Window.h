@@ -47,6 +47,8 @@ public:
     // Frame capture reads from the framebuffer the renderer last finished a frame in (it
     // registers it here); without one, from the default framebuffer's back buffer.
     static void SetCaptureFramebuffer(uint32_t framebuffer, int width, int height);
+    // Back to the default framebuffer (the renderer's targets are gone).
+    static void ResetCaptureFramebuffer();
     // RGBA8 rows from the bottom, width x height of the captured frame.
     static bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     // The colour of one pixel, (0, 0) at the bottom left; false outside the frame.

@@ -366,9 +366,9 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     });
     eng::SceneManager::LoadScene("Many");
     eng::Engine::Step();
-    // Sky, ground, two mesh batches, post; no interface in this scene.
+    // Ground, two mesh batches, sky; no interface, and a neutral post pass is skipped.
     EXPECT_EQ(renderer.stats().meshInstances, 51);
-    EXPECT_EQ(renderer.stats().drawCalls, 1 + 1 + 2 + 1);
+    EXPECT_EQ(renderer.stats().drawCalls, 1 + 2 + 1);
 }
 
 TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
