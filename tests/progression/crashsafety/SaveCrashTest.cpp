@@ -1,0 +1,98 @@
+// A saving process killed at random moments never leaves a save that fails to load: the file
+// holds the last completed record or the one being written.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/log/Log.h"
+#include "platform/storage/DataDir.h"
+#include "progression/AccountCodec.h"
+#include "progression/AccountMgr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Saves records with Level 1, 2, 3, ... and reports each completed one on the pipe.
+[[noreturn]] void SaveForever(int reportFd, int firstLevel) {
+    eng::Log::SetConsoleEnabled(false);
+    auto& a = game::AccountMgr::AccountData;
+    a = game::AccountData{};
+    a.Upgrades[game::UpgradeType::Health] = 0;
+    a.Upgrades[game::UpgradeType::Damage] = 0;
+    for (int level = firstLevel;; ++level) {
+        a.Level = level;
+        a.Currency = level * 10;
+        game::AccountMgr::Save();
+        const int32_t done = level;
+        if (write(reportFd, &done, sizeof done) != sizeof done) _exit(3);
+    }
+}
+
+TEST(SaveCrashTest, KilledAtRandomMomentsTheFileAlwaysLoadsWithTheLastOrTheNextRecord) {
+    const fs::path dir = fs::temp_directory_path() / ("duel-crash-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    eng::DataDir::SetPath(dir.string());
+    const std::string file = game::AccountMgr::FilePath();
+
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> delayUs(0, 4000);
+    int lastCompleted = 0;
+    int killsDuringWork = 0;
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            SaveForever(fds[1], lastCompleted + 1);
+        }
+        close(fds[1]);
+        usleep(static_cast<useconds_t>(delayUs(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        int32_t reported = 0;
+        int count = 0;
+        while (read(fds[0], &reported, sizeof reported) == sizeof reported) {
+            lastCompleted = reported;
+            ++count;
+        }
+        close(fds[0]);
+        killsDuringWork += count > 0 ? 1 : 0;
+
+        if (!fs::exists(file)) {
+            ASSERT_EQ(lastCompleted, 0) << "a completed save must leave a file";
+            continue;
+        }
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> bytes;
+        uint8_t buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+        auto loaded = game::DecodeAccount(bytes);
+        ASSERT_TRUE(loaded) << "round " << round << ": " << loaded.error();
+        // Either the last completed record, or the one whose rename landed just before the kill.
+        EXPECT_TRUE(loaded->Level == lastCompleted || loaded->Level == lastCompleted + 1)
+            << "round " << round << ": file has " << loaded->Level << ", last completed " << lastCompleted;
+        EXPECT_EQ(loaded->Currency, loaded->Level * 10);
+        lastCompleted = loaded->Level;
+    }
+    EXPECT_GT(killsDuringWork, kRounds / 4) << "most kills should land while saves are running";
+    fs::remove_all(dir);
+}
+
+}  // namespace
