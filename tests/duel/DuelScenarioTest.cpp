@@ -28,6 +28,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "progression/BonusLevelMgr.h"
 #include "progression/Variety.h"
 #include "support/DuelFixture.h"
 #include "ui/UIMgr.h"
@@ -415,6 +416,47 @@ TEST_F(DuelTest, WinIsFalseWhenThePlayerDiesAfterTheEnemy) {
     EXPECT_FALSE(game::GameState::Win);
     ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
     EXPECT_FALSE(game::GameState::Win);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A bonus level: bottles, no enemy fire, four magazines ----
+
+TEST_F(DuelTest, ABonusLevelEndsAsAWinWithTheSixthShotOfItsFourthMagazine) {
+    // Account level 4 is a bonus level: the menu's entry starts it and hides the enemy.
+    DuelFixture::Load({.aimAt = "", .level = 4});
+    eng::Engine::RunFrames(2);
+    ASSERT_TRUE(game::BonusLevelMgr::BonusLevel);
+    ASSERT_FALSE(Enemy().gameObject().activeSelf());
+    DuelFixture::StartDuel();
+    ASSERT_TRUE(DuelFixture::RunUntilCanShoot());
+    EXPECT_EQ(PlayerFighter().Animator->currentStateName(), "Draw");
+    EXPECT_EQ(Enemy().Animator->currentStateName(), "Idle");
+    EXPECT_FALSE(Duel().EnemyShooting);
+    ASSERT_EQ(Gm().ShootSpots.size(), 2u);
+    EXPECT_EQ(Gm().Crosshair->CurrentShootSpots.ShootRows, Gm().ShootSpots[1].ShootRows);
+
+    auto* bonus = game::BonusLevelMgr::Instance();
+    for (int magazine = 1; magazine <= 3; ++magazine) {
+        for (int i = 0; i < 6; ++i) DuelFixture::Tap();
+        ASSERT_TRUE(Gm().ReloadButton->gameObject().activeSelf()) << "magazine " << magazine;
+        DuelFixture::TapReloadButton();
+        EXPECT_EQ(bonus->Reloaded, magazine);
+        ASSERT_TRUE(DuelFixture::RunUntil([] { return Duel().AllowShoot; }, 200));
+    }
+    for (int i = 0; i < 5; ++i) DuelFixture::Tap();
+    EXPECT_FALSE(Machine().InTransition);
+    EXPECT_EQ(Events("Completed Bonus Level"), 0);
+    DuelFixture::Tap();
+    // No fourth reload is offered.
+    EXPECT_FALSE(Gm().ReloadButton->gameObject().activeSelf());
+    EXPECT_EQ(Events("Completed Bonus Level"), 1);
+    EXPECT_TRUE(game::GameState::Win);
+    EXPECT_FALSE(game::BonusLevelMgr::BonusLevel);
+    ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
+    EXPECT_EQ(PlayerFighter().Health, PlayerFighter().MaxHealth);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/AvatarUI.h"
+#include "fighters/CameraShake.h"
 #include "fighters/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
@@ -111,10 +112,11 @@ const Vec3 kMissPoint{2.2f, 3.5f, 10.f};
 
 std::shared_ptr<eng::AnimationClip> Clip(const char* name) { return eng::AnimationClip::Make(name, 0.2f, false, {}); }
 
+// "Idle" first (the default); the others return to it, except "Draw", which holds its pose.
 eng::Animator& AddAnimator(GameObject& go, std::initializer_list<const char*> states) {
     auto& animator = go.AddComponent<eng::Animator>();
     animator.AddState("Idle", Clip("Idle"));
-    for (const char* s : states) animator.AddState(s, Clip(s), "Idle");
+    for (const char* s : states) animator.AddState(s, Clip(s), std::string(s) == "Draw" ? "" : "Idle");
     return animator;
 }
 
@@ -215,7 +217,7 @@ void Build(eng::Scene& s) {
     auto& gm = managers.AddComponent<game::GameMgr>();
     auto& ui = managers.AddComponent<game::UIMgr>();
     managers.AddComponent<game::TutorialMgr>();
-    managers.AddComponent<game::BonusLevelMgr>();
+    auto& bonusMgr = managers.AddComponent<game::BonusLevelMgr>();
     auto& levels = managers.AddComponent<game::LevelMgr>();
     const game::Level enemyLevel{0, gOptions.enemyHealth, gOptions.enemyDamage, std::nullopt};
     levels.Levels = std::vector<game::Level>(static_cast<size_t>(gOptions.level) + 1, enemyLevel);
@@ -245,6 +247,7 @@ void Build(eng::Scene& s) {
     cameraGo.transform().SetPosition(kCameraPosition);
     auto& camera = cameraGo.AddComponent<eng::Camera>();
     camera.fieldOfView = 40.f;
+    cameraGo.AddComponent<game::CameraShake>();
 
     // Canvases.
     GameObject& gameCanvasGo = s.CreateGameObject("GameCanvas");
@@ -370,6 +373,24 @@ void Build(eng::Scene& s) {
         broken.SetActive(false);
     }
     bonus.SetActive(false);
+    bonusMgr.BonusLevelContainer = &bonus;
+    GameObject& bonusView = s.CreateGameObject("BonusView");
+    bonusView.SetLayer(eng::Layers::UI);
+    auto& bonusCanvas = bonusView.AddComponent<eng::Canvas>(3);
+    bonusCanvas.SetEnabled(false);
+    bonusMgr.BonusView = &bonusCanvas;
+    GameObject& banner = UiElement(s, "BonusLevelText", &bonusView.transform(), Vec3(270.f, 800.f, 0.f), {300.f, 60.f});
+    banner.AddComponent<eng::Text>("BONUS LEVEL").raycastTarget = false;
+    banner.SetActive(false);
+    bonusMgr.BonusLevelText = &banner;
+    GameObject& reloadIcons = UiElement(s, "ReloadContainer", &bonusView.transform(), Vec3(400.f, 900.f, 0.f), {120.f, 40.f});
+    for (int i = 0; i < 3; ++i) {
+        UiElement(s, "Reload" + std::to_string(i), &reloadIcons.transform(), Vec3(380.f + 36.f * i, 900.f, 0.f), {32.f, 32.f})
+            .AddComponent<eng::Image>(eng::Sprite("reload_on"))
+            .raycastTarget = false;
+    }
+    bonusMgr.ReloadContainer = &reloadIcons.transform();
+    bonusMgr.ReloadInactive = eng::Sprite("reload_off");
 
     // Aim rows.
     GameObject& rows = s.CreateGameObject("AimRows");
