@@ -21,6 +21,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sdk/AdsFake.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -383,6 +384,43 @@ TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
     // The box still fills the centre.
     EXPECT_GT(Pixel(150, 200).r, 0.3f);
     EXPECT_NEAR(Pixel(150, 200).g, 0.f, kTol);
+}
+
+// A service whose screen shows a fixed overlay and banner.
+struct ShowingAds : eng::sdk::FakeAdNetwork {
+    std::optional<eng::sdk::AdOverlayView> overlay;
+    std::optional<eng::sdk::BannerView> banner;
+    const eng::sdk::AdOverlayView* Overlay() const override { return overlay ? &*overlay : nullptr; }
+    std::optional<eng::sdk::BannerView> Banner() const override { return banner; }
+};
+
+TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
+    BuildScene();
+    ShowingAds ads;
+    renderer.SetAdSource([&] { return &ads; });
+    eng::sdk::BannerView b;
+    b.background = eng::Color(1.f, 0.f, 1.f, 1.f);
+    b.rect = {0.f, 0.f, 540.f, 50.f};
+    ads.banner = b;
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(5, 5).r, 1.f, kTol);
+    EXPECT_NEAR(Pixel(5, 5).g, 0.f, kTol);
+    EXPECT_NEAR(Pixel(100, 800).g, 1.f, kTol);  // the game's interface still shows
+
+    eng::sdk::AdOverlayView o;
+    o.countdown = 3;
+    o.closeVisible = true;
+    o.closeButton = {470.f, 890.f, 50.f, 50.f};
+    ads.overlay = o;
+    eng::Engine::Step();
+    // The overlay hides the game and its interface; the close control is light.
+    EXPECT_LT(Pixel(100, 800).g, 0.3f);
+    EXPECT_LT(Pixel(270, 480).r, 0.3f);
+    EXPECT_GT(Pixel(472, 892).r, 0.8f);
+
+    renderer.SetAdSource({});
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(100, 800).g, 1.f, kTol);
 }
 
 // Without a display the window says why and leaves nothing open, so the game can run headless.
