@@ -1,0 +1,50 @@
+#pragma once
+// Small scene scripts of the level scene: wiring that a scene editor would hold (an object that
+// follows a bone, a pooled effect that replays where it is placed, a pooled pop-up that comes
+// back opaque). None of them holds a game rule.
+#include "platform/math/Math.h"
+#include "platform/object/Component.h"
+#include "platform/object/Ref.h"
+#include "platform/object/Transform.h"
+
+namespace content {
+
+// Keeps this object on a bone: world pose = bone pose x (offset, turn); local scale = size.
+// Lets a skin, which lives under the fighter's skin parent, move with the skeleton and the ragdoll.
+class FollowBone final : public eng::Component {
+public:
+    eng::Ref<eng::Transform> Bone;
+    eng::Vec3 Offset{0.f};
+    eng::Quat Turn{1.f, 0.f, 0.f, 0.f};
+
+    void OnEnable() override { Follow(); }
+    void LateUpdate() override { Follow(); }
+    void Follow();
+};
+
+// A pooled particle effect: the pool shows the copy before it places it, so the burst is fired
+// on the copy's first update (where it now stands), and the copy hides itself once the particles
+// are gone, ready to be shown again.
+class PooledEffect final : public eng::Component {
+public:
+    void OnEnable() override { pending_ = true; }
+    void Update() override;
+
+private:
+    bool pending_ = false;
+};
+
+// A pooled pop-up text: its users fade it out and hide it without restoring its opacity, so
+// every time it is shown again it starts opaque.
+class RestoreOpacity final : public eng::Component {
+public:
+    void OnEnable() override;
+};
+
+// The start-up scene's one job after the services are up: load the level.
+class StartupLoader final : public eng::Component {
+public:
+    void Start() override;
+};
+
+}  // namespace content

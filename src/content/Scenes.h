@@ -1,0 +1,45 @@
+#pragma once
+// The game's scenes, as a scene editor would hold them: the start-up scene with the services
+// that outlive levels, and the level scene that every level reloads.
+//
+//   content::RegisterScenes();                  // once, before the first load
+//   eng::SceneManager::LoadScene(content::kStartupScene);
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "progression/Level.h"
+
+namespace eng {
+class Scene;
+}
+
+namespace content {
+
+constexpr const char* kStartupScene = "Startup";
+constexpr const char* kLevelScene = "Level";
+
+// Registers "Startup" and "Level" with the scene manager.
+void RegisterScenes();
+
+// The start-up scene: SdkMgr, AdMgr and MaxABConfig on one root object (they keep themselves
+// across loads), then a load of the level scene.
+void BuildStartupScene(eng::Scene& scene);
+// The level scene: managers, camera, fighters, props, pools and every canvas.
+void BuildLevelScene(eng::Scene& scene);
+
+// The authored levels. Looked up, first match wins: SetLevelsFile(), the DUEL_LEVELS_FILE
+// environment variable, data/levels.json next to the executable, then the source tree's
+// data/levels.json. A missing or bad file is logged as an error and the built-in list is used.
+void SetLevelsFile(std::string path);
+std::string LevelsFilePath();
+const std::vector<game::Level>& AuthoredLevels();
+// Forgets the levels read so far (the next AuthoredLevels() reads the file again).
+void ReloadAuthoredLevels();
+// The gentle list used when the file cannot be read.
+std::vector<game::Level> BuiltInLevels();
+
+// Skins every fighter offers (children of its skin parent).
+constexpr int kSkinCount = 8;
+
+}  // namespace content
