@@ -31,11 +31,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
-// The GL driver and the X client library keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libGLX\nleak:libGL\nleak:libX11\nleak:libxcb\nleak:libLLVM\nleak:libgallium\nleak:dri\nleak:libdbus\n"
-           "leak:libSDL2\nleak:libglapi\nleak:libEGL\n";
-}
+// Leaks kept by the GL driver and the X client library are ignored by the suppressions that
+// every test executable carries (tests/support/sanitizer_defaults.cc).
 
 namespace {
 
