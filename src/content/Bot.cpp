@@ -1,0 +1,391 @@
+#include "content/Bot.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "core/GameMgr.h"
+#include "core/StateMachine.h"
+#include "duel/Bullet.h"
+#include "duel/Crosshair.h"
+#include "duel/GameState.h"
+#include "platform/camera/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/object/GameObject.h"
+#include "platform/object/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sdk/Ads.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "progression/AccountMgr.h"
+#include "progression/BonusLevelMgr.h"
+#include "progression/EndView.h"
+#include "progression/RewardMgr.h"
+#include "progression/UpgradeButton.h"
+#include "progression/UpgradeMgr.h"
+#include "ui/RateMgr.h"
+#include "ui/TutorialMgr.h"
+#include "ui/UIMgr.h"
+
+namespace content {
+
+namespace {
+
+// Frames the bot lets pass before it reacts, like a person who first has to see the change.
+constexpr uint64_t kMenuLookFrames = 20;
+constexpr uint64_t kMenuTapFrames = 40;
+constexpr uint64_t kRetapFrames = 30;
+constexpr uint64_t kMinTapGap = 3;  // a tap is down one frame and up the next
+constexpr uint64_t kReloadDelay = 8;
+constexpr uint64_t kOfferDelay = 30;
+constexpr uint64_t kRatingDelay = 10;
+constexpr uint64_t kNextDelay = 20;
+constexpr uint64_t kAdCloseDelay = 10;
+
+bool Shown(const eng::GameObject* go) { return go != nullptr && go->activeInHierarchy(); }
+
+bool CanvasShown(const eng::Canvas* canvas) {
+    return canvas != nullptr && canvas->enabled() && canvas->gameObject().activeInHierarchy();
+}
+
+bool ButtonShown(const eng::Button* button) { return button != nullptr && Shown(&button->gameObject()); }
+
+// What a shot's ray met, for the log: the bone of a body part, or the tag (or name) of anything else.
+std::string HitName(const eng::RaycastHit& hit) {
+    const eng::Collider* collider = hit.collider.get();
+    if (collider == nullptr) return "";
+    const eng::GameObject& go = collider->gameObject();
+    if (go.CompareTag("Body Part")) return go.name();
+    if (!go.tag().empty() && go.tag() != "Untagged") return go.tag();
+    return go.name();
+}
+
+}  // namespace
+
+Bot::Bot(Options options) : options_(std::move(options)), rng_(options_.seed) {}
+
+bool Bot::Chance(float p) {
+    if (p <= 0.f) return false;
+    return std::uniform_real_distribution<float>(0.f, 1.f)(rng_) < p;
+}
+
+void Bot::Emit(const std::string& line) {
+    lines_.push_back(line);
+    if (options_.output) {
+        options_.output(line);
+    } else {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+}
+
+bool Bot::Run(uint64_t maxFrames) {
+    for (uint64_t i = 0; i < maxFrames && !done_; ++i) Tick();
+    return done_;
+}
+
+void Bot::Tick() {
+    if (done_) return;
+    ++ticks_;
+    eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
+    if (ads.OverlayActive()) {
+        HandleOverlay();
+        return;
+    }
+    overlayFrames_ = 0;
+
+    game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
+    if (sm != nullptr && (!haveMachine_ || sm->Id() != machine_)) {
+        machine_ = sm->Id();
+        haveMachine_ = true;
+        NewScene();
+    }
+    Phase phase = Phase::None;
+    if (sm != nullptr && !sm->InTransition && sm->CurrentState != nullptr) {
+        if (sm->CurrentState == sm->MenuState.get()) phase = Phase::Menu;
+        if (sm->CurrentState == sm->GameState.get()) phase = Phase::Duel;
+        if (sm->CurrentState == sm->EndState.get()) phase = Phase::End;
+    }
+    if (phase != phase_) {
+        phase_ = phase;
+        phaseFrames_ = 0;
+    }
+    switch (phase_) {
+        case Phase::Menu: Menu(); break;
+        case Phase::Duel: Duel(); break;
+        case Phase::End: End(); break;
+        case Phase::None: break;
+    }
+    if (done_) return;
+
+    eng::Engine::Step(options_.frameTime);
+    ++sceneFrames_;
+    ++phaseFrames_;
+    AfterStep();
+
+    if (!done_ && sceneFrames_ > options_.stuckFrames) {
+        Emit("level " + std::to_string(level_) + " stuck");
+        stuck_ = true;
+        done_ = true;
+    }
+}
+
+void Bot::HandleOverlay() {
+    eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
+    // The game stands still under a full-screen ad: only the ad's clock runs.
+    ads.Pump(options_.frameTime);
+    const eng::sdk::AdOverlayView* view = ads.Overlay();
+    if (view == nullptr) return;
+    ++overlayFrames_;
+    if (!view->closeVisible) return;
+    if (overlayFrames_ < kAdCloseDelay) return;
+    const eng::sdk::ScreenRect r = view->closeButton;
+    const bool rewarded = view->format == eng::sdk::AdFormat::Rewarded;
+    if (ads.HandlePointerDown(eng::Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f))) {
+        ++tally_.adsClosed;
+        Emit("level " + std::to_string(level_) + (rewarded ? " rewarded ad closed" : " interstitial closed"));
+        overlayFrames_ = 0;
+    }
+}
+
+void Bot::NewScene() {
+    sceneFrames_ = 0;
+    phase_ = Phase::None;
+    phaseFrames_ = 0;
+    lastTapFrame_ = 0;
+    started_ = false;
+    purchased_ = false;
+    prevShots_ = 0;
+    levelShots_ = 0;
+    reloadSeen_ = 0;
+    reloadPressed_ = false;
+    earningsSeen_ = false;
+    outcomeSeen_ = false;
+    offerSeen_ = 0;
+    offerHandled_ = false;
+    ratingSeen_ = 0;
+    ratingHandled_ = false;
+    nextSeen_ = 0;
+    nextPressed_ = false;
+    level_ = game::AccountMgr::AccountData.Level + 1;
+}
+
+bool Bot::EmptyPoint(eng::Vec2& out) const {
+    const float w = static_cast<float>(eng::Screen::width);
+    const float h = static_cast<float>(eng::Screen::height);
+    eng::EventSystem* system = eng::EventSystem::current();
+    if (system == nullptr) {
+        out = eng::Vec2(w * 0.5f, h * 0.5f);
+        return true;
+    }
+    static constexpr float kXs[] = {0.5f, 0.3f, 0.7f, 0.15f, 0.85f};
+    static constexpr float kYs[] = {0.5f, 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f};
+    eng::PointerEventData data(system);
+    std::vector<eng::RaycastResult> results;
+    for (float fy : kYs) {
+        for (float fx : kXs) {
+            data.position = eng::Vec2(w * fx, h * fy);
+            system->RaycastAll(data, results);
+            if (results.empty()) {
+                out = data.position;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Bot::Tap(eng::Vec2 p) {
+    eng::Input::ScriptTap(p.x, p.y);
+    lastTapFrame_ = sceneFrames_ == 0 ? 1 : sceneFrames_;
+}
+
+void Bot::Menu() {
+    if (!started_) {
+        started_ = true;
+        Emit("level " + std::to_string(level_) + " start");
+        if (game::BonusLevelMgr::BonusLevel) {
+            ++tally_.bonusLevels;
+            Emit("level " + std::to_string(level_) + " bonus");
+        }
+    }
+    if (phaseFrames_ == kMenuLookFrames && !purchased_) {
+        purchased_ = true;
+        TryPurchase();
+    }
+    if (phaseFrames_ >= kMenuTapFrames && (lastTapFrame_ == 0 || sceneFrames_ - lastTapFrame_ >= kRetapFrames)) {
+        eng::Vec2 p;
+        if (EmptyPoint(p)) Tap(p);
+    }
+}
+
+void Bot::TryPurchase() {
+    game::UpgradeMgr* upgrades = eng::FindObjectOfType<game::UpgradeMgr>();
+    if (upgrades == nullptr) return;
+    // The tutorial waits for a purchase; otherwise it is a whim.
+    const bool tutorialAsks = game::TutorialMgr::TutorialActive && game::AccountMgr::AccountData.Level >= 1;
+    if (!tutorialAsks && !Chance(options_.upgradeChance)) return;
+    std::vector<game::UpgradeButton*> affordable;
+    for (game::UpgradeButton* b : eng::FindObjectsOfType<game::UpgradeButton>()) {
+        if (!ButtonShown(b->Button.get())) continue;
+        if (game::AccountMgr::AccountData.Currency >= upgrades->GetCost(b->Type)) affordable.push_back(b);
+    }
+    if (affordable.empty()) return;
+    game::UpgradeButton* pick = affordable[std::uniform_int_distribution<size_t>(0, affordable.size() - 1)(rng_)];
+    const game::UpgradeType type = pick->Type;
+    auto& data = game::AccountMgr::AccountData;
+    const int32_t before = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;
+    const int32_t cost = upgrades->GetCost(type);
+    pick->Button->Press();
+    const int32_t after = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;
+    if (after > before) {
+        ++tally_.purchases;
+        Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " +
+             std::to_string(after) + " cost " + std::to_string(cost) + " balance " + std::to_string(data.Currency));
+    }
+}
+
+void Bot::Duel() {
+    game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
+    game::GameMgr* gm = eng::FindObjectOfType<game::GameMgr>();
+    if (sm == nullptr || gm == nullptr) return;
+    game::GameState& gs = *sm->GameState;
+
+    // An empty magazine: press the reload button once it is up.
+    eng::Button* reload = gm->ReloadButton.get();
+    if (gs.ShotsFired < game::GameState::kMagazine) reloadPressed_ = false;
+    if (!gs.AllowShoot && gs.ShotsFired >= game::GameState::kMagazine && !reloadPressed_ && ButtonShown(reload)) {
+        if (reloadSeen_ == 0) reloadSeen_ = sceneFrames_ + 1;
+        if (sceneFrames_ + 1 - reloadSeen_ >= kReloadDelay && reload->Press()) {
+            reloadPressed_ = true;
+            reloadSeen_ = 0;
+            Emit("level " + std::to_string(level_) + " reload");
+        }
+        return;
+    }
+    if (!gs.AllowShoot) return;
+    if (lastTapFrame_ != 0 && sceneFrames_ - lastTapFrame_ < kMinTapGap) return;
+
+    game::Crosshair* crosshair = gm->Crosshair.get();
+    eng::Camera* camera = gm->MainCamera.get();
+    if (crosshair == nullptr || camera == nullptr) return;
+    // The same ray the duel casts through the crosshair.
+    eng::RaycastHit hit;
+    eng::Physics::Raycast(camera->ScreenPointToRay(crosshair->position()), hit);
+    const eng::Collider* collider = hit.collider.get();
+    const eng::Image* image = crosshair->CrosshairImage.get();
+    const bool red = image != nullptr && image->color == eng::Color(1.f, 0.f, 0.f, 1.f);
+    bool good = false;
+    if (game::BonusLevelMgr::BonusLevel) {
+        good = collider != nullptr && collider->gameObject().CompareTag(game::Bullet::kBottleTag);
+        good = good || Chance(options_.bonusShotChance);
+    } else {
+        const bool vital = collider != nullptr && collider->gameObject().CompareTag("Body Part") &&
+                           (collider->gameObject().name() == "Head" || collider->gameObject().name() == "Elbow_R");
+        good = (red && vital) || Chance(options_.earlyShotChance);
+    }
+    if (!good) return;
+    eng::Vec2 p;
+    if (EmptyPoint(p)) Tap(p);
+}
+
+void Bot::End() {
+    auto& data = game::AccountMgr::AccountData;
+    if (!outcomeSeen_) {
+        outcomeSeen_ = true;
+        currencyAtEnd_ = data.Currency;
+        ++tally_.levels;
+        if (game::GameState::Win) {
+            ++tally_.wins;
+        } else {
+            ++tally_.losses;
+        }
+    }
+    const std::string lv = "level " + std::to_string(level_);
+
+    // The skin offer covers the end screen until it is claimed or closed.
+    game::RewardMgr* reward = eng::FindObjectOfType<game::RewardMgr>();
+    const bool offerOpen = reward != nullptr && CanvasShown(reward->RewardView.get());
+    if (offerOpen && !offerHandled_) {
+        if (offerSeen_ == 0) {
+            offerSeen_ = sceneFrames_ + 1;
+            ++tally_.skinOffers;
+        }
+        if (sceneFrames_ + 1 - offerSeen_ >= kOfferDelay) {
+            offerHandled_ = true;
+            const int32_t skin = reward->SkinToUnlock;
+            if (Chance(options_.claimChance) && ButtonShown(reward->ClaimButton.get())) {
+                reward->ClaimButton->Press();
+                ++tally_.skinsClaimed;
+                tally_.lastClaimedSkin = skin;
+                Emit(lv + " skin offer " + std::to_string(skin) + " claimed");
+            } else if (ButtonShown(reward->CloseButton.get())) {
+                reward->CloseButton->Press();
+                Emit(lv + " skin offer " + std::to_string(skin) + " closed");
+            }
+        }
+        return;
+    }
+
+    // The rating prompt: closed as soon as its close button appears.
+    game::RateMgr* rate = eng::FindObjectOfType<game::RateMgr>();
+    const bool ratingOpen = rate != nullptr && Shown(rate->Panel.get());
+    if (ratingOpen && !ratingHandled_) {
+        if (ratingSeen_ == 0) {
+            ratingSeen_ = sceneFrames_ + 1;
+            ++tally_.ratingPrompts;
+        }
+        if (ButtonShown(rate->CloseButton.get()) && sceneFrames_ + 1 - ratingSeen_ >= kRatingDelay) {
+            ratingHandled_ = true;
+            rate->CloseButton->Press();
+            Emit(lv + " rating closed");
+        }
+        return;
+    }
+
+    game::UIMgr* ui = eng::FindObjectOfType<game::UIMgr>();
+    game::EndView* view = ui != nullptr ? ui->EndCanvas.get() : nullptr;
+    if (view == nullptr || !CanvasShown(view->ScreenCanvas())) return;
+    eng::Button* next = view->NextButton.get();
+    if (!ButtonShown(next) || nextPressed_) return;
+    if (nextSeen_ == 0) nextSeen_ = sceneFrames_ + 1;
+    if (sceneFrames_ + 1 - nextSeen_ < kNextDelay) return;
+    if (options_.levels > 0 && tally_.levels >= options_.levels) {
+        Emit("done after " + std::to_string(tally_.levels) + " levels: " + std::to_string(tally_.wins) + " won, " +
+             std::to_string(tally_.losses) + " lost, balance " + std::to_string(data.Currency));
+        done_ = true;
+        return;
+    }
+    if (next->Press()) nextPressed_ = true;
+}
+
+void Bot::AfterStep() {
+    game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
+    if (sm == nullptr || !haveMachine_ || sm->Id() != machine_) return;
+    const std::string lv = "level " + std::to_string(level_);
+
+    // A shot fired in this frame: the duel's ray of this frame decided it.
+    const game::GameState& gs = *sm->GameState;
+    if (sm->CurrentState == sm->GameState.get() || phase_ == Phase::Duel) {
+        if (gs.ShotsFired == prevShots_ + 1) {
+            ++levelShots_;
+            ++tally_.shots;
+            const std::string what = HitName(gs.hitInfo);
+            Emit(lv + " shot " + std::to_string(levelShots_) + (what.empty() ? " miss" : " hit " + what));
+        }
+    }
+    prevShots_ = gs.ShotsFired;
+
+    // The duel's pay arrives during the end screen's count-up.
+    if (outcomeSeen_ && !earningsSeen_ && game::AccountMgr::AccountData.Currency != currencyAtEnd_) {
+        earningsSeen_ = true;
+        const int32_t balance = game::AccountMgr::AccountData.Currency;
+        Emit(lv + (game::GameState::Win ? " won" : " lost") + " coins +" + std::to_string(balance - currencyAtEnd_) +
+             " balance " + std::to_string(balance));
+    }
+}
+
+}  // namespace content

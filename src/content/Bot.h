@@ -1,0 +1,125 @@
+#pragma once
+// A player for headless runs. It looks at the scene the way a person looks at the screen and
+// acts only through what a person has: taps on empty screen, presses of visible buttons and the
+// close control of an ad. It plays level after level: in the menu it sometimes buys an upgrade
+// it can afford (always while the tutorial asks for one) and taps to start; in the duel it fires
+// when the red crosshair sits on the head or the gun arm (and now and then too early), reloads
+// an empty magazine, and on the end screen takes or lets go a skin offer, closes the rating
+// prompt and presses the next button once it shows. One line per event goes to the output.
+//
+// Its own choices come from its own seeded generator, so a run is repeatable and the game's
+// random draws are the same as without the bot.
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/math/Math.h"
+#include "platform/object/Object.h"
+
+namespace content {
+
+class Bot {
+public:
+    struct Options {
+        // Finished duels (won or lost) after which the bot stops; 0 plays on for ever.
+        int levels = 0;
+        uint32_t seed = 1;
+        float frameTime = eng::Engine::kDefaultFrameTime;
+        // Chance, per menu visit, of buying an affordable upgrade (the tutorial always buys).
+        float upgradeChance = 0.5f;
+        // Chance, per frame with the gun ready, of a shot without a good aim.
+        float earlyShotChance = 0.01f;
+        // On a bonus level, per frame: there is no enemy to wait for.
+        float bonusShotChance = 0.06f;
+        // Chance of claiming an offered skin rather than closing the offer.
+        float claimChance = 0.6f;
+        // A level that takes longer than this (game frames) counts as stuck and ends the run.
+        uint64_t stuckFrames = 60ull * 60ull * 5ull;
+        // Where the event lines go; unset: stdout.
+        std::function<void(const std::string&)> output;
+    };
+
+    explicit Bot(Options options);
+
+    // One frame: look at the screen, plan input, then step the engine (or, while an ad covers
+    // the game, only the ad).
+    void Tick();
+    // Ticks until the bot is done or `maxFrames` ticks have run. True if done.
+    bool Run(uint64_t maxFrames = UINT64_MAX);
+
+    bool Done() const { return done_; }
+    // Done because a level made no progress (see Options::stuckFrames).
+    bool Stuck() const { return stuck_; }
+
+    // What the bot has seen so far.
+    struct Tally {
+        int levels = 0;  // finished duels
+        int wins = 0;
+        int losses = 0;
+        int shots = 0;
+        int purchases = 0;
+        int bonusLevels = 0;
+        int skinOffers = 0;
+        int skinsClaimed = 0;
+        int ratingPrompts = 0;
+        int adsClosed = 0;
+        int32_t lastClaimedSkin = -1;
+    };
+    const Tally& tally() const { return tally_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    enum class Phase { None, Menu, Duel, End };
+
+    void Emit(const std::string& line);
+    void HandleOverlay();
+    void NewScene();
+    void Menu();
+    void Duel();
+    void End();
+    void AfterStep();
+    void TryPurchase();
+    // A screen point with no interface element under it, for taps that must reach the game.
+    bool EmptyPoint(eng::Vec2& out) const;
+    void Tap(eng::Vec2 p);
+    bool Chance(float p);
+
+    Options options_;
+    std::mt19937 rng_;
+    std::vector<std::string> lines_;
+    Tally tally_;
+    bool done_ = false;
+    bool stuck_ = false;
+
+    // Per scene.
+    eng::ObjectId machine_{};
+    bool haveMachine_ = false;
+    Phase phase_ = Phase::None;
+    int level_ = 0;  // the duel's number as the HUD shows it (account level + 1)
+    uint64_t sceneFrames_ = 0;
+    uint64_t phaseFrames_ = 0;
+    uint64_t lastTapFrame_ = 0;
+    bool started_ = false;
+    bool purchased_ = false;
+    int prevShots_ = 0;
+    int levelShots_ = 0;
+    uint64_t reloadSeen_ = 0;
+    bool reloadPressed_ = false;
+    int32_t currencyAtEnd_ = 0;
+    bool earningsSeen_ = false;
+    bool outcomeSeen_ = false;
+    uint64_t offerSeen_ = 0;
+    bool offerHandled_ = false;
+    uint64_t ratingSeen_ = 0;
+    bool ratingHandled_ = false;
+    uint64_t nextSeen_ = 0;
+    bool nextPressed_ = false;
+
+    uint64_t overlayFrames_ = 0;
+    uint64_t ticks_ = 0;
+};
+
+}  // namespace content
