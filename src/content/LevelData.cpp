@@ -1,5 +1,4 @@
 // Where the authored levels come from, read once per process (every level reloads the scene).
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,0 +1,155 @@
+#include "content/Assets.h"
+
+#include <string>
+
+#include "content/SoundSynth.h"
+#include "platform/anim/AnimationClip.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/render/Mesh.h"
+
+namespace content {
+
+namespace {
+
+using eng::BoneTrack;
+using eng::EulerDegrees;
+using eng::TransformKey;
+using eng::Vec3;
+
+constexpr const char* kSpine = "Hips/Spine_02";
+constexpr const char* kShoulderL = "Hips/Spine_02/Shoulder_L";
+constexpr const char* kShoulderR = "Hips/Spine_02/Shoulder_R";
+constexpr const char* kHandR = "Hips/Spine_02/Shoulder_R/Elbow_R/Hand_R";
+constexpr const char* kHips = "Hips";
+
+TransformKey Rot(float t, float x, float y = 0.f, float z = 0.f) {
+    TransformKey k;
+    k.time = t;
+    k.rotation = EulerDegrees(x, y, z);
+    return k;
+}
+
+TransformKey Scale(float t, float s) {
+    TransformKey k;
+    k.time = t;
+    k.scale = Vec3(s);
+    return k;
+}
+
+BoneTrack Track(const char* path, std::vector<TransformKey> keys) { return BoneTrack{path, std::move(keys)}; }
+
+// Arm raised along the view with the hand turned back level, so the gun points ahead.
+constexpr float kAimShoulder = -90.f;
+constexpr float kAimHand = 90.f;
+
+}  // namespace
+
+const Meshes& SharedMeshes() {
+    static const Meshes meshes = [] {
+        Meshes m;
+        m.box = eng::Mesh::UnitBox();
+        m.sphere = eng::Mesh::UnitSphere();
+        m.capsule = eng::Mesh::UnitCapsule();
+        m.cylinder = eng::Mesh::UnitCylinder();
+        m.cone = eng::Mesh::UnitCone();
+        m.barrel = eng::Mesh::Cylinder(0.3f, 0.9f, 10);
+        m.bottle = eng::Mesh::Cylinder(0.06f, 0.22f, 8);
+        m.bottleNeck = eng::Mesh::Cylinder(0.025f, 0.1f, 6);
+        m.crate = eng::Mesh::Box(Vec3(0.8f, 0.8f, 0.8f));
+        m.gunBody = eng::Mesh::Box(Vec3(0.05f, 0.07f, 0.16f));
+        m.gunGrip = eng::Mesh::Box(Vec3(0.045f, 0.11f, 0.05f));
+        m.gunBarrel = eng::Mesh::Cylinder(0.016f, 0.16f, 8);
+        m.groundPlane = eng::Mesh::Plane(60.f, 60.f);
+        return m;
+    }();
+    return meshes;
+}
+
+const FighterClips& SharedFighterClips() {
+    static const FighterClips clips = [] {
+        FighterClips c;
+        c.idle = eng::AnimationClip::Make(
+            "Idle", 2.f, true,
+            {Track(kShoulderR, {Rot(0.f, 0.f, 0.f, 6.f)}), Track(kHandR, {Rot(0.f, 0.f)}),
+             Track(kShoulderL, {Rot(0.f, 0.f, 0.f, -6.f)}),
+             Track(kSpine, {Rot(0.f, 0.f), Rot(1.f, 2.f), Rot(2.f, 0.f)})});
+        c.draw = eng::AnimationClip::Make(
+            "Draw", 0.3f, false,
+            {Track(kShoulderR, {Rot(0.f, 0.f, 0.f, 6.f), Rot(0.3f, kAimShoulder)}),
+             Track(kHandR, {Rot(0.f, 0.f), Rot(0.3f, kAimHand)}), Track(kSpine, {Rot(0.f, 0.f), Rot(0.3f, 0.f, -8.f)})});
+        c.aim = eng::AnimationClip::Make("Aim", 1.f, true,
+                                         {Track(kShoulderR, {Rot(0.f, kAimShoulder)}), Track(kHandR, {Rot(0.f, kAimHand)}),
+                                          Track(kSpine, {Rot(0.f, 0.f, -8.f)})});
+        // Recoil: the gun kicks up and settles.
+        c.shoot = eng::AnimationClip::Make(
+            "Shoot", 0.2f, false,
+            {Track(kShoulderR, {Rot(0.f, kAimShoulder), Rot(0.05f, kAimShoulder - 16.f), Rot(0.2f, kAimShoulder)}),
+             Track(kHandR, {Rot(0.f, kAimHand), Rot(0.05f, kAimHand - 10.f), Rot(0.2f, kAimHand)}),
+             Track(kSpine, {Rot(0.f, 0.f, -8.f), Rot(0.05f, -4.f, -8.f), Rot(0.2f, 0.f, -8.f)})});
+        // Hands up.
+        c.disarmed = eng::AnimationClip::Make(
+            "Disarmed", 0.35f, false,
+            {Track(kShoulderR, {Rot(0.f, kAimShoulder), Rot(0.35f, -165.f, 0.f, -15.f)}),
+             Track(kShoulderL, {Rot(0.f, 0.f), Rot(0.35f, -165.f, 0.f, 15.f)}), Track(kHandR, {Rot(0.f, kAimHand), Rot(0.35f, 0.f)}),
+             Track(kSpine, {Rot(0.f, 0.f, -8.f), Rot(0.35f, -6.f)})});
+        c.death = eng::AnimationClip::Make("Death", 0.5f, false,
+                                           {Track(kSpine, {Rot(0.f, 0.f), Rot(0.5f, -25.f)}),
+                                            Track(kHips, {Rot(0.f, 0.f), Rot(0.5f, -10.f)})});
+        return c;
+    }();
+    return clips;
+}
+
+const InterfaceClips& SharedInterfaceClips() {
+    static const InterfaceClips clips = [] {
+        InterfaceClips c;
+        c.show = eng::AnimationClip::Make("Show", 0.25f, false, {Track("", {Scale(0.f, 0.f), Scale(0.18f, 1.12f), Scale(0.25f, 1.f)})});
+        // Scaled to nothing, the button can no longer be pressed.
+        c.hide = eng::AnimationClip::Make("Hide", 0.15f, false, {Track("", {Scale(0.f, 1.f), Scale(0.15f, 0.f)})});
+        c.pulse = eng::AnimationClip::Make("Pulse", 1.f, true, {Track("", {Scale(0.f, 1.f), Scale(0.5f, 1.12f), Scale(1.f, 1.f)})});
+        return c;
+    }();
+    return clips;
+}
+
+const SoundClips& SharedSounds() {
+    static const SoundClips sounds = [] {
+        SoundClips s;
+        s.gunShot = eng::AudioClip::Create("GunShot", SynthGunShot(), kSampleRate);
+        s.metalHit = eng::AudioClip::Create("MetalHit", SynthMetalHit(), kSampleRate);
+        s.headshot = eng::AudioClip::Create("Headshot", SynthHeadshot(), kSampleRate);
+        s.explode = eng::AudioClip::Create("Explode", SynthExplosion(), kSampleRate);
+        s.reload = eng::AudioClip::Create("Reload", SynthReload(), kSampleRate);
+        s.spin = eng::AudioClip::Create("Spin", SynthSpin(), kSampleRate);
+        for (int i = 0; i < 3; ++i) {
+            s.glassBreak.push_back(eng::AudioClip::Create("GlassBreak" + std::to_string(i), SynthGlassBreak(i), kSampleRate));
+        }
+        return s;
+    }();
+    return sounds;
+}
+
+const std::array<SkinLook, 8>& SkinLooks() {
+    using eng::Color;
+    static const std::array<SkinLook, 8> looks = {{
+        {"Ranger", Color(0.2f, 0.42f, 0.78f), Color(0.18f, 0.2f, 0.3f), Color(0.93f, 0.74f, 0.58f), Color(0.45f, 0.28f, 0.14f),
+         Color(0.3f, 0.18f, 0.1f), Headwear::CowboyHat},
+        {"Outlaw", Color(0.78f, 0.16f, 0.14f), Color(0.12f, 0.12f, 0.14f), Color(0.98f, 0.82f, 0.7f), Color(0.1f, 0.08f, 0.07f),
+         Color(0.1f, 0.1f, 0.1f), Headwear::Hair},
+        {"Bandito", Color(0.32f, 0.6f, 0.26f), Color(0.45f, 0.3f, 0.18f), Color(0.78f, 0.55f, 0.38f), Color(0.9f, 0.78f, 0.45f),
+         Color(0.35f, 0.22f, 0.12f), Headwear::Sombrero},
+        {"Gambler", Color(0.45f, 0.22f, 0.6f), Color(0.3f, 0.3f, 0.34f), Color(0.5f, 0.33f, 0.22f), Color(0.08f, 0.08f, 0.1f),
+         Color(0.08f, 0.08f, 0.08f), Headwear::TopHat},
+        {"Banker", Color(0.95f, 0.55f, 0.15f), Color(0.14f, 0.18f, 0.36f), Color(0.96f, 0.8f, 0.68f), Color(0.42f, 0.42f, 0.45f),
+         Color(0.2f, 0.14f, 0.1f), Headwear::Bowler},
+        {"Drifter", Color(0.92f, 0.92f, 0.9f), Color(0.16f, 0.16f, 0.18f), Color(0.85f, 0.64f, 0.48f), Color(0.82f, 0.14f, 0.14f),
+         Color(0.25f, 0.16f, 0.1f), Headwear::Cap},
+        {"Undertaker", Color(0.12f, 0.12f, 0.14f), Color(0.08f, 0.08f, 0.1f), Color(0.94f, 0.9f, 0.86f), Color(0.05f, 0.05f, 0.06f),
+         Color(0.05f, 0.05f, 0.05f), Headwear::WideHat},
+        {"Kid", Color(0.98f, 0.84f, 0.2f), Color(0.4f, 0.26f, 0.16f), Color(0.45f, 0.3f, 0.2f), Color(0.98f, 0.9f, 0.55f),
+         Color(0.3f, 0.2f, 0.12f), Headwear::Mohawk},
+    }};
+    return looks;
+}
+
+}  // namespace content
