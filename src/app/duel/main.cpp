@@ -1,25 +1,193 @@
-// The game executable. For now it runs the engine headless over a small scene.
+// The game. Windowed by default: a portrait window, a click or a touch is a tap, sound through
+// the audio device, one engine frame per displayed frame. Headless (asked for, or when there
+// is no display) a bot plays, at a fixed frame time.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 
-#include "core/StateMachine.h"
+#include "app/duel/Options.h"
+#include "content/Bot.h"
+#include "content/Scenes.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/random/Random.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sdk/Ads.h"
+#include "platform/storage/DataDir.h"
+#include "platform/window/Window.h"
 
-int main(int argc, char** argv) {
-    int frames = 600;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--frames") frames = std::atoi(argv[i + 1]);
+namespace {
+
+// Longer frames (a stall, a dragged window) advance the game by this much only.
+constexpr float kMaxFrameSeconds = 0.1f;
+constexpr const char* kLogFile = "duel.log";
+
+// While a full-screen ad is up, presses belong to the ad: this filter hands them over and
+// keeps them out of the game's input (which would otherwise see them once the ad closes).
+int AdPressFilter(void*, SDL_Event* e) {
+    eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
+    if (!ads.OverlayActive()) return 1;
+    if (e->type == SDL_MOUSEBUTTONDOWN) {
+        if (e->button.button != SDL_BUTTON_LEFT || e->button.which == SDL_TOUCH_MOUSEID) return 0;
+        SDL_Window* window = SDL_GetWindowFromID(e->button.windowID);
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        if (window != nullptr) {
+            SDL_GetWindowSize(window, &ww, &wh);
+            SDL_GL_GetDrawableSize(window, &dw, &dh);
+        }
+        ads.HandlePointerDown(eng::Window::ToScreen(static_cast<float>(e->button.x), static_cast<float>(e->button.y),
+                                                    ww, wh, dw, dh));
+        return 0;
     }
-    eng::SceneManager::RegisterScene("Level", [](eng::Scene& scene) {
-        scene.CreateGameObject("StateMachine").AddComponent<game::StateMachine>();
+    if (e->type == SDL_FINGERDOWN) {
+        const float w = static_cast<float>(eng::Window::drawableWidth());
+        const float h = static_cast<float>(eng::Window::drawableHeight());
+        ads.HandlePointerDown(eng::Vec2(e->tfinger.x * w, (1.f - e->tfinger.y) * h));
+        return 0;
+    }
+    return 1;
+}
+
+// The display's refresh rate, 60 when it does not say.
+int RefreshRate() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+        return mode.refresh_rate;
+    }
+    return 60;
+}
+
+// Counts the level scenes loaded, so that --levels can end a windowed game too.
+struct LevelCounter {
+    int loads = 0;
+};
+
+int PlayWindowed(const duelapp::Options& options) {
+    eng::Renderer renderer;
+    if (!renderer.Initialize()) {
+        eng::Log::Error("The renderer could not start.");
+        return 1;
+    }
+    renderer.SetAdSource([] { return &eng::sdk::Ads::Service(); });
+    eng::Engine::AddSystem(&renderer);
+
+    eng::SdlAudioOutput out;
+    if (out.Open()) eng::Audio::SetOutput(&out);
+
+    SDL_SetEventFilter(AdPressFilter, nullptr);
+
+    LevelCounter counter;
+    eng::SceneManager::AddSceneLoaded(nullptr, [&counter](eng::Scene& scene) {
+        if (scene.name() == content::kLevelScene) ++counter.loads;
     });
-    eng::SceneManager::LoadScene("Level");
-    eng::Engine::RunFrames(frames);
-    std::printf("Ran the engine headless for %d frames (%.1f s of game time).\n", frames, frames / 60.0);
+    eng::SceneManager::LoadScene(content::kStartupScene);
+
+    using Clock = std::chrono::steady_clock;
+    const double framePeriod = 1.0 / RefreshRate();
+    auto last = Clock::now();
+    while (true) {
+        const auto frameStart = Clock::now();
+        const float dt = std::clamp(std::chrono::duration<float>(frameStart - last).count(), 0.f, kMaxFrameSeconds);
+        last = frameStart;
+
+        const bool open = eng::Window::PumpEvents();
+        if (!open) break;
+        eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
+        if (ads.OverlayActive()) {
+            // The ad covers a game that stands still: only the ad's clock runs.
+            ads.Pump(dt);
+            renderer.Render();
+        } else {
+            eng::Engine::Step(dt);
+        }
+        // The (N+1)th level scene means N levels were played to their end screen.
+        if (options.levels > 0 && counter.loads > options.levels) break;
+
+        // Without vsync, keep to the display's rate rather than spinning.
+        const double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
+        if (spent < framePeriod * 0.9) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(framePeriod - spent));
+        }
+    }
+
+    SDL_SetEventFilter(nullptr, nullptr);
     eng::Engine::Quit();
     eng::Engine::Reset();
+    eng::Engine::RemoveSystem(&renderer);
+    renderer.Shutdown();
+    eng::Audio::SetOutput(nullptr);
+    out.Close();
+    eng::Window::Close();
     return 0;
+}
+
+int PlayHeadless(const duelapp::Options& options, uint32_t botSeed) {
+    content::Bot::Options botOptions;
+    botOptions.levels = options.levels;
+    botOptions.seed = botSeed;
+    content::Bot bot(botOptions);
+    eng::SceneManager::LoadScene(content::kStartupScene);
+    bot.Run();
+    eng::Engine::Quit();
+    eng::Engine::Reset();
+    return bot.Stuck() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<duelapp::Options> parsed = duelapp::ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), duelapp::Usage().c_str());
+        return 2;
+    }
+    const duelapp::Options& options = *parsed;
+    if (options.help) {
+        std::printf("%s", duelapp::Usage().c_str());
+        return 0;
+    }
+
+    if (!options.dataDir.empty()) eng::DataDir::SetPath(options.dataDir);
+    eng::FileLogSink fileLog(eng::DataDir::Path() + "/" + kLogFile);
+    if (fileLog.IsOpen()) eng::Log::AddSink(&fileLog);
+
+    uint32_t botSeed = 0;
+    if (options.seed) {
+        eng::Random::InitState(*options.seed);
+        botSeed = static_cast<uint32_t>(*options.seed);
+    } else {
+        botSeed = std::random_device{}();
+    }
+
+    content::RegisterScenes();
+
+    bool windowed = !options.headless;
+    if (windowed) {
+        eng::WindowOptions window;
+        window.width = options.width;
+        window.height = options.height;
+        if (eng::Window::Open(window)) {
+            eng::Log::SetConsoleLevel(eng::LogLevel::Warning);
+        } else {
+            std::printf("No display found: playing headless.\n");
+            std::fflush(stdout);
+            windowed = false;
+        }
+    }
+    const int rc = windowed ? PlayWindowed(options) : PlayHeadless(options, botSeed);
+    eng::Log::RemoveSink(&fileLog);
+    return rc;
 }
