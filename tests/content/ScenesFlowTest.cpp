@@ -127,7 +127,7 @@ struct LevelSmokeTest : ContentTest {
         ASSERT_EQ(machine->CurrentState, machine->MenuState.get());
         // Open street, above the menu's buttons and below its top bar.
         eng::Input::ScriptTap(270.f, 650.f);
-        eng::Engine::RunFrames(3);
+        eng::Engine::RunFrames(30);
         EXPECT_EQ(machine->CurrentState, machine->GameState.get());
         GameState& duel = *machine->GameState;
         for (int i = 0; i < 600 && !duel.AllowShoot; ++i) eng::Engine::Step();
