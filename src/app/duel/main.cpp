@@ -69,6 +69,17 @@ int RefreshRate() {
     return 60;
 }
 
+// SDL falls back to drivers that draw nowhere when there is no display; a player would see
+// nothing, so they count as no display unless asked for by name.
+bool ShowsOnScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
+}
+
 // Counts the level scenes loaded, so that --levels can end a windowed game too.
 struct LevelCounter {
     int loads = 0;
@@ -179,7 +190,15 @@ int main(int argc, char** argv) {
         eng::WindowOptions window;
         window.width = options.width;
         window.height = options.height;
-        if (eng::Window::Open(window)) {
+        // Without a display server to talk to, SDL would only find the drivers that draw nowhere.
+        const bool maybeDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                                  std::getenv("SDL_VIDEODRIVER") != nullptr;
+        bool opened = maybeDisplay && eng::Window::Open(window);
+        if (opened && !ShowsOnScreen()) {
+            eng::Window::Close();
+            opened = false;
+        }
+        if (opened) {
             eng::Log::SetConsoleLevel(eng::LogLevel::Warning);
         } else {
             std::printf("No display found: playing headless.\n");
