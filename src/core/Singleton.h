@@ -21,7 +21,7 @@ public:
                               "' already destroyed on application quit. Won't create again - returning null.");
             return nullptr;
         }
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<std::recursive_mutex> guard(_lock);
         // A handle to a destroyed component reads as null here.
         if (_instance == nullptr) {
             _instance = eng::FindObjectOfType<T>();
@@ -60,7 +60,8 @@ protected:
 
 private:
     static inline eng::Ref<T> _instance;
-    static inline std::mutex _lock;
+    // Re-entrant, like a monitor: a created manager may ask for itself in its own Awake.
+    static inline std::recursive_mutex _lock;
     static inline bool applicationIsQuitting = false;
 };
 

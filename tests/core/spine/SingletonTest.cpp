@@ -111,3 +111,26 @@ TEST_F(SingletonTest, QuittingIsPerTypeOfTheNotifiedComponents) {
 }
 
 }  // namespace
+
+namespace game {
+// Asks for itself while it wakes, as managers that register themselves do.
+class SelfAskingMgr : public Singleton<SelfAskingMgr> {
+public:
+    void Awake() override { seenInAwake = Instance(); }
+    SelfAskingMgr* seenInAwake = nullptr;
+};
+}  // namespace game
+
+namespace {
+
+TEST_F(SingletonTest, ACreatedManagerMayAskForItselfInItsAwake) {
+    game::SelfAskingMgr::ResetForTests();
+    SceneManager::RegisterScene("Level", [](Scene&) {});
+    SceneManager::LoadScene("Level");
+    game::SelfAskingMgr* made = game::SelfAskingMgr::Instance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->seenInAwake, made);
+    EXPECT_EQ(FindObjectsOfType<game::SelfAskingMgr>().size(), 1u);
+}
+
+}  // namespace
