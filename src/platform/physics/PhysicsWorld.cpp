@@ -547,13 +547,24 @@ struct World::Impl {
             if (p0 == nullptr || p1 == nullptr) continue;
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
-                if (pt.getDistance() > kContactOffset) continue;
+                // A fast body's predictive contact lies ahead of it, yet if the solver pushed on it the
+                // two did meet in this step (a bullet that bounced off a bottle).
+                if (pt.getDistance() > kContactOffset && pt.getAppliedImpulse() <= 0.f) continue;
                 Collider* a = p0->At(pt.m_index0);
                 Collider* b = p1->At(pt.m_index1);
                 if (a == nullptr || b == nullptr || a == b) continue;
                 uint64_t ka = Key(a->Id()), kb = Key(b->Id());
                 PendingContact contact{FromBt(pt.getPositionWorldOnA()), FromBt(pt.getPositionWorldOnB()),
                                        FromBt(pt.m_normalWorldOnB), pt.getDistance()};
+                if (pt.getDistance() > kContactOffset) {
+                    // A predictive contact of a swept body (body 0) holds the sweep's centre at
+                    // the moment of impact; the touching point lies one sweep radius below it.
+                    const float sweep = static_cast<float>(m->getBody0()->getCcdSweptSphereRadius());
+                    const Vec3 surface = contact.onB - contact.normalOnB * sweep;
+                    contact.onA = surface;
+                    contact.onB = surface;
+                    contact.distance = 0.f;
+                }
                 if (ka > kb) {
                     std::swap(ka, kb);
                     std::swap(a, b);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -292,6 +294,10 @@ struct TunnelCase {
     bool kinematicTarget;
 };
 
+void PrintTo(const TunnelCase& c, std::ostream* os) {
+    *os << "step " << c.step << " scale " << c.timeScale << (c.kinematicTarget ? " kinematic" : " static");
+}
+
 class Tunnelling : public ::testing::TestWithParam<TunnelCase> {
 protected:
     void SetUp() override { Engine::Reset(); }
@@ -325,7 +331,35 @@ TEST_P(Tunnelling, AFastSmallBulletStrikesAThinTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, Tunnelling,
                          ::testing::Values(TunnelCase{0.02f, 1.f, false}, TunnelCase{0.02f, 1.f, true},
-                                           TunnelCase{0.005f, 1.f, false}, TunnelCase{0.005f, 0.25f, true}));
+                                           TunnelCase{0.005f, 1.f, false}, TunnelCase{0.005f, 0.25f, true}),
+                         // Named from the values: printing the raw bytes would include padding.
+                         [](const ::testing::TestParamInfo<TunnelCase>& info) {
+                             const TunnelCase& c = info.param;
+                             return "step" + std::to_string(static_cast<int>(c.step * 1000.f + 0.5f)) + "ms_scale" +
+                                    std::to_string(static_cast<int>(c.timeScale * 100.f + 0.5f)) +
+                                    (c.kinematicTarget ? "_kinematic" : "_static");
+                         });
+
+// A bullet that strikes a small target at an angle and is turned aside by it still reports
+// the hit: the solver met it through a contact that lies ahead of the bullet.
+TEST_P(Tunnelling, AGlancingBulletOnASmallTargetIsReported) {
+    const TunnelCase tc = GetParam();
+    Rigidbody* bullet = nullptr;
+    const Vec3 muzzle(-0.17f, 1.04f, 0.66f), bottle(-1.1f, 0.94f, 9.5f);
+    Load([&](Scene& s) {
+        bullet = &MakeBall(s, "Bullet", muzzle, 0.04f);
+        GameObject& target = MakeBox(s, "Bottle", bottle, Vec3(0.13f, 0.3f, 0.13f));
+        target.SetTag("Bottle");
+        if (tc.kinematicTarget) target.AddComponent<Rigidbody>().SetIsKinematic(true);
+    });
+    Time::timeScale = tc.timeScale;
+    Time::fixedDeltaTime = tc.step;
+    bullet->SetVelocity((bottle - muzzle) * 20.f);
+    Engine::RunFrames(30, tc.step / tc.timeScale);
+    auto& hits = bullet->gameObject().GetComponent<Recorder>()->collisions;
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_TRUE(hits[0].gameObject->CompareTag("Bottle"));
+}
 
 // ---- bodies
 
