@@ -238,9 +238,13 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
     for (int r = 0; r < 2; ++r) {
         GameObject& row = Child(s, "Row" + std::to_string(r), &rows.transform());
         spots.ShootRows.push_back(&row.transform());
-        const int count = r == 0 ? 5 : 3;
+        // The lower row stands on the two outer crates (the top crate covers the middle one),
+        // the upper row on the top crate.
+        static constexpr float kLower[] = {-1.1f, -0.8f, -0.5f, 0.5f, 0.8f, 1.1f};
+        static constexpr float kUpper[] = {-0.2f, 0.2f};
+        const int count = r == 0 ? 6 : 2;
         for (int i = 0; i < count; ++i, ++n) {
-            const float x = r == 0 ? -1.1f + 0.55f * static_cast<float>(i) : -0.25f + 0.25f * static_cast<float>(i);
+            const float x = r == 0 ? kLower[i] : kUpper[i];
             const Vec3 local(x, r == 0 ? 0.91f : 1.71f, 0.f);
             GameObject& bottle = Child(s, "Bottle" + std::to_string(n), &container.transform(), local);
             bottle.SetTag("Bottle");
