@@ -55,7 +55,7 @@ const std::array<BoneSpec, 14> kBones = {{
     {"Neck", "Spine_02", {0.f, 0.44f, 0.f}, Shape::None, {}, {}, 0.f},
 }};
 
-const BoneSpec* Spec(const std::string& name) {
+const BoneSpec* FindBoneSpec(const std::string& name) {
     for (const BoneSpec& b : kBones) {
         if (name == b.name) return &b;
     }
@@ -211,7 +211,7 @@ Transform* FighterRig::bone(const std::string& name) const {
 
 Vec3 RestBonePosition(const std::string& bone) {
     Vec3 p(0.f);
-    for (const BoneSpec* b = Spec(bone); b != nullptr; b = b->parent != nullptr ? Spec(b->parent) : nullptr) p += b->local;
+    for (const BoneSpec* b = FindBoneSpec(bone); b != nullptr; b = b->parent != nullptr ? FindBoneSpec(b->parent) : nullptr) p += b->local;
     return p;
 }
 

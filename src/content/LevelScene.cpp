@@ -158,7 +158,7 @@ eng::Camera& BuildCamera(eng::Scene& s) {
 // ---- Props ----
 
 std::vector<eng::Ref<GameObject>> BuildArmor(eng::Scene& s, const FighterRig& enemy) {
-    struct Spec {
+    struct Placement {
         const char* name;
         const char* bone;
         Vec3 local;
@@ -166,14 +166,14 @@ std::vector<eng::Ref<GameObject>> BuildArmor(eng::Scene& s, const FighterRig& en
         int maxHits;
     };
     // 0 chest, 1 head, 2 and 3 legs; in front of the bones (the enemy's +Z faces the player).
-    const Spec specs[] = {
+    const Placement placements[] = {
         {"ChestArmor", "Spine_02", {0.f, 0.22f, 0.14f}, {0.44f, 0.4f, 0.06f}, 3},
         {"HeadArmor", "Head", {0.f, 0.24f, 0.02f}, {0.3f, 0.14f, 0.32f}, 2},
         {"LegArmor_L", "LowerLeg_L", {0.f, -0.18f, 0.1f}, {0.16f, 0.32f, 0.05f}, 2},
         {"LegArmor_R", "LowerLeg_R", {0.f, -0.18f, 0.1f}, {0.16f, 0.32f, 0.05f}, 2},
     };
     std::vector<eng::Ref<GameObject>> pieces;
-    for (const Spec& a : specs) {
+    for (const Placement& a : placements) {
         GameObject& piece = Child(s, a.name, enemy.bone(a.bone), a.local);
         piece.SetTag("Armor");
         auto& body = piece.AddComponent<eng::Rigidbody>();
@@ -191,14 +191,14 @@ std::vector<eng::Ref<GameObject>> BuildArmor(eng::Scene& s, const FighterRig& en
 }
 
 std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
-    struct Spec {
+    struct Placement {
         const char* name;
         Vec3 at;
     };
     // 0 right, 1 middle, 2 left, as seen by the player.
-    const Spec specs[] = {{"RightBarrel", {1.25f, 0.45f, 9.4f}}, {"MiddleBarrel", {0.f, 0.45f, 8.4f}}, {"LeftBarrel", {-1.25f, 0.45f, 9.4f}}};
+    const Placement placements[] = {{"RightBarrel", {1.25f, 0.45f, 9.4f}}, {"MiddleBarrel", {0.f, 0.45f, 8.4f}}, {"LeftBarrel", {-1.25f, 0.45f, 9.4f}}};
     std::vector<eng::Ref<GameObject>> barrels;
-    for (const Spec& b : specs) {
+    for (const Placement& b : placements) {
         GameObject& barrel = s.CreateGameObject(b.name);
         barrel.SetTag("Barrel");
         barrel.transform().SetPosition(b.at);
