@@ -15,12 +15,12 @@
 
 #include "app/duel/Options.h"
 #include "content/Bot.h"
+#include "content/GameView.h"
 #include "content/Scenes.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
-#include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/storage/DataDir.h"
@@ -86,13 +86,8 @@ struct LevelCounter {
 };
 
 int PlayWindowed(const duelapp::Options& options) {
-    eng::Renderer renderer;
-    if (!renderer.Initialize()) {
-        eng::Log::Error("The renderer could not start.");
-        return 1;
-    }
-    renderer.SetAdSource([] { return &eng::sdk::Ads::Service(); });
-    eng::Engine::AddSystem(&renderer);
+    content::GameView view;
+    if (!view.Open()) return 1;
 
     eng::SdlAudioOutput out;
     if (out.Open()) eng::Audio::SetOutput(&out);
@@ -119,7 +114,7 @@ int PlayWindowed(const duelapp::Options& options) {
         if (ads.OverlayActive()) {
             // The ad covers a game that stands still: only the ad's clock runs.
             ads.Pump(dt);
-            renderer.Render();
+            view.renderer().Render();
         } else {
             eng::Engine::Step(dt);
         }
@@ -136,8 +131,7 @@ int PlayWindowed(const duelapp::Options& options) {
     SDL_SetEventFilter(nullptr, nullptr);
     eng::Engine::Quit();
     eng::Engine::Reset();
-    eng::Engine::RemoveSystem(&renderer);
-    renderer.Shutdown();
+    view.Close();
     eng::Audio::SetOutput(nullptr);
     out.Close();
     eng::Window::Close();

@@ -1,0 +1,30 @@
+#include "content/GameView.h"
+
+#include "content/Sprites.h"
+#include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/sdk/Ads.h"
+
+namespace content {
+
+bool GameView::Open() {
+    if (open_) return true;
+    if (!renderer_.Initialize()) {
+        eng::Log::Error("The renderer could not start.");
+        return false;
+    }
+    RegisterSprites(renderer_);
+    renderer_.SetAdSource([] { return &eng::sdk::Ads::Service(); });
+    eng::Engine::AddSystem(&renderer_);
+    open_ = true;
+    return true;
+}
+
+void GameView::Close() {
+    if (!open_) return;
+    eng::Engine::RemoveSystem(&renderer_);
+    renderer_.Shutdown();
+    open_ = false;
+}
+
+}  // namespace content
