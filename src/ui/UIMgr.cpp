@@ -82,7 +82,8 @@ bool UIMgr::IsPointerOverUIObject() {
     eng::PointerEventData eventDataCurrentPosition(system);
     const eng::Vec3 p = eng::Input::mousePosition();
     eventDataCurrentPosition.position = eng::Vec2(p.x, p.y);
-    std::vector<eng::RaycastResult> results;
+    // Kept between calls: asked on every tap of a duel.
+    static std::vector<eng::RaycastResult> results;
     system->RaycastAll(eventDataCurrentPosition, results);
     return !results.empty();
 }

@@ -10,6 +10,10 @@ namespace eng {
 
 void NullAudioOutput::Play(std::shared_ptr<const AudioClip> clip, float volume) {
     if (!clip) return;
+    if (played_.size() >= kHistory) {
+        played_.erase(played_.begin(), played_.begin() + static_cast<std::ptrdiff_t>(kHistory / 2));
+        mixer_.KeepNewest(kHistory / 2);
+    }
     played_.push_back({clip, clip->name(), volume, static_cast<uint64_t>(Time::frameCount)});
     mixer_.Add(std::move(clip), volume);
 }

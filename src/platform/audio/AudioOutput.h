@@ -36,6 +36,10 @@ public:
     void Play(std::shared_ptr<const AudioClip> clip, float volume) override;
     void StopAll() override { mixer_.Clear(); }
 
+    // The most recent sounds, oldest first. A headless run that goes on for hours would
+    // otherwise keep every sound (and, never mixed, every voice): past kHistory the older half
+    // is dropped.
+    static constexpr std::size_t kHistory = 4096;
     const std::vector<PlayedSound>& played() const { return played_; }
     // Forgets what was played and drops the voices.
     void Clear();

@@ -2,6 +2,7 @@
 // Sums the voices that are playing into a mono float buffer at the output's rate. Clips at
 // other rates are resampled linearly. Thread-safe: the device callback mixes on its own
 // thread while the game adds voices on the main thread.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     void Mix(float* out, int frames);
     int voiceCount() const;
     void Clear();
+    // Drops the oldest voices beyond the newest `keep` (an output that is never mixed).
+    void KeepNewest(std::size_t keep);
 
 private:
     struct Voice {

@@ -1,7 +1,7 @@
 #include "platform/input/Input.h"
 
-#include <deque>
 #include <map>
+#include <vector>
 
 #include "platform/time/Time.h"
 
@@ -15,8 +15,35 @@ struct Event {
     float x, y;
 };
 
+// First in, first out over one vector that keeps its storage, so that a steady stream of taps
+// allocates nothing (a deque takes a new block every few dozen events).
+class EventQueue {
+public:
+    void push_back(const Event& e) {
+        // Drop what was read once it is half the storage, so that a queue that never quite
+        // empties does not grow either.
+        if (head_ > 0 && head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        items_.push_back(e);
+    }
+    bool empty() const { return head_ == items_.size(); }
+    const Event& front() const { return items_[head_]; }
+    void pop_front() {
+        if (++head_ == items_.size()) {
+            items_.clear();
+            head_ = 0;
+        }
+    }
+
+private:
+    std::vector<Event> items_;
+    std::size_t head_ = 0;
+};
+
 struct State {
-    std::deque<Event> queue;
+    EventQueue queue;
     bool down = false;
     bool pressedThisFrame = false;
     bool releasedThisFrame = false;

@@ -204,6 +204,21 @@ struct World::Impl {
     std::vector<std::pair<uint64_t, uint64_t>> touching;  // sorted
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // old shapes freed after a sync
     bool structureDirty = false;
+    // Per-step working lists, kept so that a step allocates nothing once they have their size.
+    struct Event {
+        Ref<Collider> receiver, other;
+        Collision collision;
+        bool trigger;
+    };
+    std::vector<BodyState*> rebuildScratch;
+    std::vector<Collider*> partsScratch;
+    std::vector<std::pair<int, BodyState*>> orderScratch;
+    std::vector<PendingPair> pairs;  // the first pairCount are this step's
+    std::size_t pairCount = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> nowScratch;
+    std::vector<const PendingPair*> freshScratch;
+    std::vector<Event> events;
+    std::vector<Ref<Component>> deliverScratch;
     bool stepping = false;
 
     Impl() {
@@ -352,7 +367,8 @@ struct World::Impl {
     void RebuildBody(BodyState& b) {
         const bool wasIn = b.inWorld;
         RemoveBodyFromWorld(b);
-        std::vector<Collider*> parts;
+        std::vector<Collider*>& parts = partsScratch;
+        parts.clear();
         for (ColliderState* c : colliders) {
             if (c->body == &b) parts.push_back(c->owner);
         }
@@ -432,7 +448,8 @@ struct World::Impl {
         }
         if (!structureDirty) return;
         structureDirty = false;
-        std::vector<BodyState*> rebuild;
+        std::vector<BodyState*>& rebuild = rebuildScratch;
+        rebuild.clear();
         auto mark = [&](BodyState* b) {
             if (b != nullptr && std::find(rebuild.begin(), rebuild.end(), b) == rebuild.end()) rebuild.push_back(b);
         };
@@ -512,15 +529,19 @@ struct World::Impl {
     }
 
     void WriteBack() {
-        std::vector<std::pair<int, BodyState*>> order;
+        std::vector<std::pair<int, BodyState*>>& order = orderScratch;
+        order.clear();
         for (BodyState* b : bodies) {
             if (!b->inWorld || b->owner->isKinematic()) continue;
             int depth = 0;
             for (const Transform* t = b->owner->transform().parent(); t != nullptr; t = t->parent()) ++depth;
             order.emplace_back(depth, b);
         }
-        // Parents first, so that a child's pose is not moved again by its parent's.
-        std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        // Parents first, so that a child's pose is not moved again by its parent's. A stable
+        // insertion sort: the list is short and stable_sort would take a buffer every step.
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            for (std::size_t j = i; j > 0 && order[j].first < order[j - 1].first; --j) std::swap(order[j], order[j - 1]);
+        }
         for (auto& [depth, b] : order) {
             const Pose pose = Pose::From(b->body->getWorldTransform()) * b->offset.Inverse();
             Transform& t = b->owner->transform();
@@ -538,7 +559,7 @@ struct World::Impl {
     }
 
     void CollectAndDeliver() {
-        std::vector<PendingPair> pairs;
+        pairCount = 0;
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -571,32 +592,35 @@ struct World::Impl {
                     std::swap(contact.onA, contact.onB);
                     contact.normalOnB = -contact.normalOnB;
                 }
-                auto it = std::find_if(pairs.begin(), pairs.end(), [&](const PendingPair& p) { return p.ka == ka && p.kb == kb; });
-                if (it == pairs.end()) {
-                    pairs.push_back(PendingPair{ka, kb, Ref<Collider>(a), Ref<Collider>(b), {}});
-                    it = pairs.end() - 1;
+                const auto end = pairs.begin() + static_cast<std::ptrdiff_t>(pairCount);
+                auto it = std::find_if(pairs.begin(), end, [&](const PendingPair& p) { return p.ka == ka && p.kb == kb; });
+                if (it == end) {
+                    if (pairCount == pairs.size()) pairs.emplace_back();
+                    PendingPair& fresh = pairs[pairCount++];
+                    fresh.ka = ka;
+                    fresh.kb = kb;
+                    fresh.a = Ref<Collider>(a);
+                    fresh.b = Ref<Collider>(b);
+                    fresh.contacts.clear();
+                    it = pairs.begin() + static_cast<std::ptrdiff_t>(pairCount - 1);
                 }
                 it->contacts.push_back(contact);
             }
         }
-        std::vector<std::pair<uint64_t, uint64_t>> now;
-        now.reserve(pairs.size());
-        for (const PendingPair& p : pairs) now.emplace_back(p.ka, p.kb);
-        std::vector<std::pair<uint64_t, uint64_t>> sorted = now;
+        std::vector<std::pair<uint64_t, uint64_t>>& sorted = nowScratch;
+        sorted.clear();
+        for (std::size_t i = 0; i < pairCount; ++i) sorted.emplace_back(pairs[i].ka, pairs[i].kb);
         std::sort(sorted.begin(), sorted.end());
-        std::vector<const PendingPair*> fresh;
-        for (const PendingPair& p : pairs) {
+        std::vector<const PendingPair*>& fresh = freshScratch;
+        fresh.clear();
+        for (std::size_t i = 0; i < pairCount; ++i) {
+            const PendingPair& p = pairs[i];
             if (!std::binary_search(touching.begin(), touching.end(), std::make_pair(p.ka, p.kb))) fresh.push_back(&p);
         }
-        touching = std::move(sorted);
+        touching.swap(sorted);
 
         // Bodies' velocities are read before delivery: handlers may change them.
-        struct Event {
-            Ref<Collider> receiver, other;
-            Collision collision;
-            bool trigger;
-        };
-        std::vector<Event> events;
+        events.clear();
         for (const PendingPair* p : fresh) {
             Collider* a = p->a.get();
             Collider* b = p->b.get();
@@ -626,16 +650,19 @@ struct World::Impl {
         for (Event& e : events) Deliver(e.receiver, e.other, e.collision, e.trigger);
     }
 
-    static void Deliver(const Ref<Collider>& receiverRef, const Ref<Collider>& otherRef, const Collision& col, bool trigger) {
+    void Deliver(const Ref<Collider>& receiverRef, const Ref<Collider>& otherRef, const Collision& col, bool trigger) {
         Collider* receiver = receiverRef.get();
         if (receiver == nullptr || otherRef.get() == nullptr) return;
-        std::vector<GameObject*> targets{&receiver->gameObject()};
-        if (Rigidbody* rb = receiver->attachedRigidbody(); rb != nullptr && &rb->gameObject() != targets.front()) {
-            targets.push_back(&rb->gameObject());
+        GameObject* targets[2] = {&receiver->gameObject(), nullptr};
+        std::size_t targetCount = 1;
+        if (Rigidbody* rb = receiver->attachedRigidbody(); rb != nullptr && &rb->gameObject() != targets[0]) {
+            targets[targetCount++] = &rb->gameObject();
         }
-        for (GameObject* go : targets) {
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            GameObject* go = targets[t];
             const Ref<GameObject> goRef(go);
-            std::vector<Ref<Component>> list;
+            std::vector<Ref<Component>>& list = deliverScratch;
+            list.clear();
             for (const auto& c : go->components()) list.emplace_back(c.get());
             for (const Ref<Component>& ref : list) {
                 Component* c = ref.get();

@@ -68,6 +68,14 @@ std::vector<T*> FindObjectsOfType() {
     return out;
 }
 
+// The same into a list the caller keeps (cleared first), for per-frame use without allocation.
+template <class T>
+void FindObjectsOfType(std::vector<T*>& out) {
+    out.clear();
+    if (Scene* s = SceneManager::ActiveScene()) s->FindObjectsOfType<T>(out);
+    SceneManager::PersistentScene().FindObjectsOfType<T>(out);
+}
+
 inline void DontDestroyOnLoad(GameObject& object) { SceneManager::DontDestroyOnLoad(object); }
 
 // Destruction takes effect at the end of the frame.

@@ -13,7 +13,7 @@ EventSystem* EventSystem::current() { return FindObjectOfType<EventSystem>(); }
 
 void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const {
     results.clear();
-    std::vector<UIDrawItem> items;
+    std::vector<UIDrawItem>& items = items_;
     UI::CollectDrawList(items);
     for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
         const UIDrawItem& it = items[static_cast<std::size_t>(i)];
@@ -27,7 +27,7 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
 Button* EventSystem::ButtonAt(Vec2 screenPoint) const {
     PointerEventData data(const_cast<EventSystem*>(this));
     data.position = screenPoint;
-    std::vector<RaycastResult> hits;
+    std::vector<RaycastResult>& hits = hits_;
     RaycastAll(data, hits);
     if (hits.empty()) return nullptr;
     // The top-most element decides; the press goes to the nearest button at or above it.

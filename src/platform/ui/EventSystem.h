@@ -13,6 +13,7 @@
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/UIDrawList.h"
 
 namespace eng {
 
@@ -49,6 +50,9 @@ public:
 
 private:
     Ref<Button> pressed_;
+    // Working lists of the raycasts, kept so that a tap allocates nothing.
+    mutable std::vector<UIDrawItem> items_;
+    mutable std::vector<RaycastResult> hits_;
 };
 
 }  // namespace eng

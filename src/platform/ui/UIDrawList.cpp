@@ -29,11 +29,17 @@ void Walk(const Transform& t, Canvas& canvas, std::vector<UIDrawItem>& out) {
 
 void UI::CollectDrawList(std::vector<UIDrawItem>& out) {
     out.clear();
-    std::vector<Canvas*> canvases = FindObjectsOfType<Canvas>();
+    // Kept between calls (main thread only): the list is rebuilt every frame and on every tap.
+    static std::vector<Canvas*> canvases;
+    FindObjectsOfType<Canvas>(canvases);
     canvases.erase(std::remove_if(canvases.begin(), canvases.end(), [](Canvas* c) { return !c->isActiveAndEnabled(); }),
                    canvases.end());
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Stable by sort order; insertion sort, since stable_sort would take a buffer each call.
+    for (std::size_t i = 1; i < canvases.size(); ++i) {
+        for (std::size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j) {
+            std::swap(canvases[j], canvases[j - 1]);
+        }
+    }
     for (Canvas* c : canvases) Walk(c->transform(), *c, out);
 }
 
