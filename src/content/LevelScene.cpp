@@ -352,8 +352,8 @@ eng::Prefab BottleBreakTemplate() {
                            icon.SetLayer(eng::Layers::UI);
                            icon.transform().SetLocalPosition(Vec3(-34.f, 0.f, 0.f));
                            icon.AddComponent<eng::RectTransform>(Vec2(36.f, 36.f));
-                           auto& coin = icon.AddComponent<eng::Image>(eng::Sprite("circle"));
-                           coin.color = pal::kGold;
+                           auto& coin = icon.AddComponent<eng::Image>(eng::Sprite("coin"));
+                           coin.color = pal::kWhite;
                            coin.raycastTarget = false;
                            GameObject& amount = go.scene().CreateGameObject("Amount", &go.transform());
                            amount.SetLayer(eng::Layers::UI);
@@ -421,7 +421,7 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
 
     Box(s, "TopBar", m, Vec2(270.f, 915.f), Vec2(540.f, 90.f), pal::kShadow);
     uiMgr.LevelText = &Label(s, "LevelText", m, Vec2(270.f, 915.f), Vec2(240.f, 60.f), "DUEL 1", 40, pal::kText);
-    Box(s, "CoinIcon", m, Vec2(418.f, 915.f), Vec2(36.f, 36.f), pal::kGold, false, "circle");
+    Box(s, "CoinIcon", m, Vec2(418.f, 915.f), Vec2(36.f, 36.f), pal::kWhite, false, "coin");
     uiMgr.CurrencyAmount =
         &Label(s, "CurrencyAmount", m, Vec2(478.f, 915.f), Vec2(90.f, 44.f), "0", 30, pal::kGold, eng::TextAnchor::MiddleLeft);
 
@@ -465,7 +465,8 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
             &Label(s, "DescriptionText", &go.transform(), u.at + Vec2(0.f, -28.f), Vec2(220.f, 26.f), u.description, 18, pal::kGrey, eng::TextAnchor::MiddleCenter, false);
         GameObject& price = Element(s, "CurrencyPanel", &go.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 44.f));
         button.CurrencyPanel = &price;
-        auto& coin = Box(s, "CoinImage", &price.transform(), u.at + Vec2(-40.f, -68.f), Vec2(30.f, 30.f), pal::kGold, false, "circle");
+        // The coin picture carries its own gold: the button tints it white or fades it.
+        auto& coin = Box(s, "CoinImage", &price.transform(), u.at + Vec2(-40.f, -68.f), Vec2(30.f, 30.f), pal::kWhite, false, "coin");
         button.CoinImage = &coin;
         button.CostText = &Label(s, "CostText", &price.transform(), u.at + Vec2(20.f, -68.f), Vec2(100.f, 40.f), "100", 28, pal::kGold,
                                  eng::TextAnchor::MiddleLeft);
@@ -567,8 +568,9 @@ void BuildEndScreen(eng::Scene& s, game::UIMgr& uiMgr) {
     GameObject& body = Element(s, "Container", e, Vec2(270.f, 420.f), Vec2(540.f, 600.f));
     view.Container = &body.AddComponent<eng::CanvasGroup>(0.f);
     Transform* b = &body.transform();
-    Box(s, "CoinIcon", b, Vec2(200.f, 600.f), Vec2(52.f, 52.f), pal::kGold, false, "circle");
-    view.CurrencyText = &Label(s, "CurrencyText", b, Vec2(300.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
+    // The coin left of the amount, the pair about the middle; the amount grows to the right.
+    Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
+    view.CurrencyText = &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
 
     // The reward track: a bar behind four bubbles, all under one parent.
     GameObject& track = Element(s, "ProgressTrack", b, Vec2(270.f, 450.f), Vec2(440.f, 90.f));
@@ -589,7 +591,7 @@ void BuildEndScreen(eng::Scene& s, game::UIMgr& uiMgr) {
         ui.Check = &check;
         view.ProgressBubbles.emplace_back(&ui);
     }
-    Label(s, "RewardHint", b, Vec2(270.f, 380.f), Vec2(460.f, 36.f), "WIN 4 DUELS FOR A NEW SKIN", 22, pal::kGrey);
+    Label(s, "RewardHint", b, Vec2(270.f, 380.f), Vec2(460.f, 36.f), "WIN 4 DUELS FOR A NEW SKIN", 22, Color(0.78f, 0.76f, 0.82f, 1.f));
 
     auto& next = ui::CaptionButton(s, "NextButton", b, Vec2(270.f, 240.f), Vec2(280.f, 96.f), pal::kGreen, "NEXT", 44);
     // A finished level is where an interstitial may be shown (the ad manager paces them).

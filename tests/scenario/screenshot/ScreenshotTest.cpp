@@ -1,0 +1,481 @@
+// The game as a player sees it: the real level scene in a real window, driven by taps, with
+// frames saved as PNG and checked pixel by pixel: the menu's upgrade buttons and coin counter,
+// the crosshair red over the enemy and white elsewhere, the fighters on screen, and the end
+// screen's title and next button. Needs a display (./test gives it a virtual one); skips
+// without one.
+//
+// The frames stay after the run, in $DUEL_SCREENSHOT_DIR, or else in duel-screenshots under
+// the system's temporary folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/Assets.h"
+#include "content/ContentFixture.h"
+#include "content/GameView.h"
+#include "content/Sprites.h"
+#include "core/GameMgr.h"
+#include "core/StateMachine.h"
+#include "duel/Crosshair.h"
+#include "duel/GameState.h"
+#include "fighters/Player.h"
+#include "fighters/PlayerController.h"
+#include "platform/camera/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/object/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/window/Window.h"
+#include "progression/AccountMgr.h"
+#include "progression/BonusLevelMgr.h"
+#include "progression/EndView.h"
+#include "progression/UpgradeButton.h"
+#include "ui/LevelLoader.h"
+#include "ui/SettingsUI.h"
+#include "ui/TutorialMgr.h"
+#include "ui/UIMgr.h"
+
+using namespace game;
+using eng::Color;
+using eng::Engine;
+using eng::Vec3;
+namespace pal = content::palette;
+
+namespace {
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+Color Scaled(Color c, float k) { return Color(c.r * k, c.g * k, c.b * k, c.a); }
+
+std::string Show(Color c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.3f, %.3f, %.3f)", c.r, c.g, c.b);
+    return buf;
+}
+
+eng::Transform* FindDeep(eng::Transform& root, const std::string& name) {
+    if (root.gameObject().name() == name) return &root;
+    for (eng::Transform* child : root.children()) {
+        if (eng::Transform* t = FindDeep(*child, name)) return t;
+    }
+    return nullptr;
+}
+
+// One captured frame, (0, 0) at the bottom left.
+struct Frame {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+
+    Color At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return Color(0.f, 0.f, 0.f, 0.f);
+        const uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+        return Color(p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1.f);
+    }
+    Color At(eng::Vec2 p) const { return At(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))); }
+    // Pixels inside the rectangle within `tol` of `c`.
+    int Count(const eng::Rect& r, Color c, float tol) const {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) n += Distance(At(x, y), c) <= tol ? 1 : 0;
+        return n;
+    }
+};
+
+struct ScreenshotTest : ContentTest {
+    content::GameView view;
+    std::filesystem::path shots;
+
+    void SetUp() override {
+        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        ContentTest::SetUp();
+        GameState::Win = false;
+        BonusLevelMgr::BonusLevel = false;
+        TutorialMgr::TutorialActive = false;
+        eng::Screen::SetSize(540, 960);
+        eng::WindowOptions o;
+        o.hidden = true;  // pixels are read back from the renderer's own frame
+        o.vsync = false;
+        o.resizable = false;
+        ASSERT_TRUE(eng::Window::Open(o));
+        ASSERT_EQ(eng::Screen::width, 540);
+        ASSERT_EQ(eng::Screen::height, 960);
+        ASSERT_TRUE(view.Open());
+        const char* dir = std::getenv("DUEL_SCREENSHOT_DIR");
+        shots = dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        std::filesystem::create_directories(shots);
+    }
+    void TearDown() override {
+        if (!view.open()) return;
+        ContentTest::TearDown();
+        view.Close();
+        // The window stays open for the rest of the process: closing it unloads the GL driver,
+        // and the leak checker could then no longer tell the driver's allocations apart.
+    }
+
+    // Saves the last frame under `name` and reads it back for the checks.
+    Frame Capture(const std::string& name) {
+        const std::filesystem::path file = shots / (name + ".png");
+        EXPECT_TRUE(eng::Window::SaveScreenshot(file.string()));
+        EXPECT_TRUE(std::filesystem::exists(file));
+        std::printf("screenshot: %s\n", file.string().c_str());
+        Frame f;
+        EXPECT_TRUE(eng::Window::ReadPixels(f.px, f.w, f.h));
+        EXPECT_EQ(f.w, 540);
+        EXPECT_EQ(f.h, 960);
+        return f;
+    }
+
+    void SaveAccount(int level, int currency, int healthLevel, int damageLevel) {
+        AccountMgr::AccountData = AccountData{};
+        AccountMgr::AccountData.Upgrades[UpgradeType::Health] = healthLevel;
+        AccountMgr::AccountData.Upgrades[UpgradeType::Damage] = damageLevel;
+        AccountMgr::AccountData.Level = level;
+        AccountMgr::AccountData.Currency = currency;
+        AccountMgr::AccountData.Sound = true;
+        AccountMgr::Save();
+    }
+
+    static StateMachine& Machine() { return *StateMachine::Instance(); }
+    static bool In(State* s) { return Machine().CurrentState == s && !Machine().InTransition; }
+
+    static bool RunUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Engine::Step();
+        }
+        return done();
+    }
+
+    void LoadLevel() {
+        eng::SceneManager::LoadScene(content::kLevelScene);
+        ASSERT_TRUE(RunUntil([] { return In(Machine().MenuState.get()); }, 120));
+        ASSERT_TRUE(RunUntil([] { return !LevelLoader::Instance()->LoadingCanvas->enabled(); }, 120));
+        // The menu's own fade-in.
+        Engine::RunFrames(40);
+    }
+
+    void TapToStart() {
+        eng::Input::ScriptTap(270.f, 650.f);
+        ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
+    }
+
+    static void TapAt(Vec3 p) {
+        eng::Input::ScriptTap(p.x, p.y);
+        Engine::RunFrames(2);
+    }
+
+    static eng::Rect RectOf(eng::GameObject& go) {
+        const eng::Graphic* g = go.GetComponent<eng::Graphic>();
+        return g != nullptr ? g->screenRect() : eng::Rect{};
+    }
+    static eng::Rect RectOf(eng::Component& c) { return RectOf(c.gameObject()); }
+
+    // Holds the crosshair on `target` from now on: every row's only aim point sits there.
+    // `lift` moves the point up, in metres of the world.
+    void PinOn(eng::Transform& target, float lift = 0.f) {
+        GameMgr* gm = GameMgr::Instance();
+        eng::Scene& scene = *eng::SceneManager::ActiveScene();
+        const eng::Collider* collider = target.gameObject().GetComponent<eng::Collider>();
+        Vec3 middle = collider != nullptr ? collider->center() : Vec3(0.f);
+        middle = target.InverseTransformPoint(target.TransformPoint(middle) + Vec3(0.f, lift, 0.f));
+        ShootSpots spots;
+        for (int r = 0; r < 6; ++r) {
+            eng::GameObject& row = scene.CreateGameObject("PinnedRow", &target);
+            scene.CreateGameObject("PinnedPoint", &row.transform()).transform().SetLocalPosition(middle);
+            spots.ShootRows.push_back(&row.transform());
+        }
+        gm->Crosshair->SetShootSpots(spots);
+        const Vec3 screen = gm->MainCamera->WorldToScreenPoint(target.TransformPoint(middle));
+        gm->Crosshair->NewPosition = screen;
+        gm->Crosshair->CrosshairImage->transform().SetPosition(screen);
+        Engine::RunFrames(3);
+    }
+
+    void Reload() {
+        GameMgr* gm = GameMgr::Instance();
+        ASSERT_TRUE(RunUntil([gm] { return gm->ReloadButton->gameObject().activeInHierarchy(); }, 120));
+        Engine::RunFrames(30);
+        const eng::Rect r = RectOf(*gm->ReloadButton);
+        TapAt(Vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.f));
+        ASSERT_TRUE(RunUntil([] { return Machine().GameState->ShotsFired == 0 && Machine().GameState->AllowShoot; }, 300));
+    }
+
+    // The screen point of a bone's collider middle.
+    static eng::Vec2 OnScreen(eng::Transform& bone) {
+        const eng::Collider* collider = bone.gameObject().GetComponent<eng::Collider>();
+        const Vec3 middle = collider != nullptr ? collider->center() : Vec3(0.f);
+        const Vec3 p = GameMgr::Instance()->MainCamera->WorldToScreenPoint(bone.TransformPoint(middle));
+        return {p.x, p.y};
+    }
+
+    static void ShowRenderers(eng::Transform& root, bool on) {
+        std::vector<eng::MeshRenderer*> renderers;
+        root.gameObject().GetComponentsInChildren<eng::MeshRenderer>(renderers);
+        for (eng::MeshRenderer* r : renderers) r->SetEnabled(on);
+    }
+};
+
+// ---- The pictures themselves (no display needed) ----
+
+struct SpriteCase {
+    const char* name;
+    // Points in picture pixels from the top left: one the shape covers, one it leaves clear.
+    int inX, inY, outX, outY;
+};
+
+TEST(Sprites, EachPictureCoversItsShapeAndLeavesItsCornersClear) {
+    const SpriteCase cases[] = {
+        {"circle", 64, 64, 2, 2},     {"rounded", 64, 64, 1, 1},    {"crosshair", 64, 64, 64, 40},  // dot, not the gap between
+        {"star", 64, 12, 10, 120},    {"heart", 64, 64, 64, 122},   {"bullet", 32, 80, 2, 4},
+        {"check", 52, 90, 100, 110},  {"switch_on", 200, 64, 2, 2}, {"switch_off", 56, 64, 2, 2},
+        {"reload", 24, 64, 64, 64},   {"coin", 64, 10, 2, 2},       {"glow", 64, 64, 1, 1},
+    };
+    const auto& images = content::SpriteImages();
+    for (const SpriteCase& c : cases) {
+        auto it = std::find_if(images.begin(), images.end(), [&](const content::SpriteImage& s) { return s.name == c.name; });
+        ASSERT_NE(it, images.end()) << c.name;
+        ASSERT_EQ(it->rgba.size(), static_cast<std::size_t>(it->width) * it->height * 4) << c.name;
+        EXPECT_GT(it->At(c.inX, c.inY).a, 0.9f) << c.name << " inside";
+        EXPECT_LT(it->At(c.outX, c.outY).a, 0.05f) << c.name << " outside";
+    }
+}
+
+TEST(Sprites, EdgesAreSmoothAndDimVariantsAreDarkerCopies) {
+    const auto& images = content::SpriteImages();
+    auto find = [&](const std::string& name) -> const content::SpriteImage& {
+        auto it = std::find_if(images.begin(), images.end(), [&](const content::SpriteImage& s) { return s.name == name; });
+        EXPECT_NE(it, images.end()) << name;
+        return it != images.end() ? *it : images.front();
+    };
+    // The edge passes through partial coverage all the way round, and only there.
+    const content::SpriteImage& circle = find("circle");
+    int partial = 0;
+    for (int y = 0; y < circle.height; ++y)
+        for (int x = 0; x < circle.width; ++x) {
+            const float a = circle.At(x, y).a;
+            partial += a > 0.05f && a < 0.95f ? 1 : 0;
+        }
+    EXPECT_GT(partial, 150) << "anti-aliased";  // the rim is about 2 pi 62 = 390 pixels long
+    EXPECT_LT(partial, 800) << "sharp";
+    // The glow fades out from its middle.
+    const content::SpriteImage& glow = find("glow");
+    EXPECT_GT(glow.At(64, 64).a, glow.At(64, 40).a);
+    EXPECT_GT(glow.At(64, 40).a, glow.At(64, 16).a);
+    for (const char* name : {"rounded", "heart", "bullet"}) {
+        const content::SpriteImage& full = find(name);
+        const content::SpriteImage& dim = find(std::string(name) + "_dim");
+        ASSERT_EQ(full.width, dim.width);
+        ASSERT_EQ(full.height, dim.height);
+        const int x = full.width / 2, y = full.height * 5 / 8;
+        EXPECT_NEAR(full.At(x, y).a, dim.At(x, y).a, 0.01f) << name << ": same shape";
+        EXPECT_LT(dim.At(x, y).r, full.At(x, y).r * 0.7f) << name << ": darker";
+    }
+    // The tint decides the colour of the plain shapes: they are white where they are whole.
+    for (const char* name : {"circle", "rounded", "star", "heart", "check"}) {
+        const content::SpriteImage& s = find(name);
+        const Color c = s.At(s.width / 2, s.height / 2 + (std::string(name) == "check" ? 26 : 0));
+        EXPECT_GT(std::min({c.r, c.g, c.b}), 0.95f) << name << " " << Show(c);
+    }
+}
+
+// Every picture the level scene names (images, and the pictures buttons swap in) is drawn.
+TEST_F(ContentTest, EveryPictureTheLevelSceneNamesIsDrawn) {
+    eng::SceneManager::LoadScene(content::kLevelScene);
+    Engine::RunFrames(2);
+    std::set<std::string> drawn;
+    for (const content::SpriteImage& s : content::SpriteImages()) drawn.insert(s.name);
+    std::set<std::string> named;
+    eng::Scene& scene = *eng::SceneManager::ActiveScene();
+    for (eng::Component* c : scene.components()) {
+        if (auto* image = dynamic_cast<eng::Image*>(c); image != nullptr && !image->sprite.empty()) named.insert(image->sprite.name);
+        if (auto* b = dynamic_cast<UpgradeButton*>(c)) {
+            for (const eng::Sprite* s : {&b->ActiveSprite, &b->InactiveSprite, &b->ActiveUpgradeSprite, &b->InactiveUpgradeSprite})
+                named.insert(s->name);
+        }
+        if (auto* s = dynamic_cast<SettingsUI*>(c)) {
+            for (const eng::Sprite* p : {&s->VibrateOnSprite, &s->VibrateOffSprite, &s->SoundOnSprite, &s->SoundOffSprite})
+                named.insert(p->name);
+        }
+        if (auto* b = dynamic_cast<BonusLevelMgr*>(c)) named.insert(b->ReloadInactive.name);
+    }
+    EXPECT_GE(named.size(), 10u);
+    for (const std::string& name : named) EXPECT_TRUE(drawn.count(name) == 1) << "no picture for \"" << name << "\"";
+}
+
+// ---- The game on screen ----
+
+TEST_F(ScreenshotTest, MenuShowsTheAffordableUpgradeLitTheOtherDimmedAndTheCoinCounter) {
+    // 150 coins: health costs 100 (affordable), damage at level 2 costs 200 (not).
+    SaveAccount(1, 150, 0, 2);
+    LoadLevel();
+    UpgradeButton* health = nullptr;
+    UpgradeButton* damage = nullptr;
+    for (UpgradeButton* b : eng::FindObjectsOfType<UpgradeButton>()) (b->Type == UpgradeType::Health ? health : damage) = b;
+    ASSERT_NE(health, nullptr);
+    ASSERT_NE(damage, nullptr);
+    Engine::Step();
+    const Frame f = Capture("menu");
+
+    // Backgrounds: the full panel colour where affordable, the dimmed picture where not.
+    const eng::Rect hr = RectOf(*health), dr = RectOf(*damage);
+    ASSERT_GT(hr.width, 0.f);
+    const Color lit = pal::kPanelLight, dim = Scaled(pal::kPanelLight, 0.55f);
+    const eng::Vec2 probe(8.f, hr.height * 0.5f);  // inside the left edge, clear of every label
+    EXPECT_LT(Distance(f.At(eng::Vec2(hr.x, hr.y) + probe), lit), 0.03f) << Show(f.At(eng::Vec2(hr.x, hr.y) + probe));
+    EXPECT_LT(Distance(f.At(eng::Vec2(dr.x, dr.y) + probe), dim), 0.03f) << Show(f.At(eng::Vec2(dr.x, dr.y) + probe));
+    // Icons: green heart lit, red bullet darkened.
+    const eng::Vec2 hi = RectOf(*health->UpgradeIcon).center(), di = RectOf(*damage->UpgradeIcon).center();
+    EXPECT_LT(Distance(f.At(hi), pal::kGreen), 0.05f) << Show(f.At(hi));
+    EXPECT_LT(Distance(f.At(di + eng::Vec2(0.f, -8.f)), Scaled(pal::kRed, 0.55f)), 0.05f) << Show(f.At(di + eng::Vec2(0.f, -8.f)));
+    // The rounded corners let the street show through.
+    EXPECT_GT(Distance(f.At(eng::Vec2(hr.x + 1.f, hr.yMax() - 1.f)), lit), 0.05f);
+    // Affordable: the tick shows and the price is white.
+    EXPECT_GT(f.Count(RectOf(*health->AffordIcon), pal::kGreen, 0.05f), 100);
+    EXPECT_GT(f.Count(RectOf(*health->CostText), Color(1.f, 1.f, 1.f), 0.05f), 20);
+
+    // The coin counter: a gold coin picture and gold digits on the dark top bar.
+    UIMgr& ui = *UIMgr::Instance();
+    EXPECT_EQ(ui.CurrencyAmount->text, "150");
+    const eng::Rect amount = RectOf(*ui.CurrencyAmount);
+    EXPECT_GT(f.Count(amount, pal::kGold, 0.06f), 60) << "gold digits";
+    EXPECT_LT(f.Count(amount, pal::kGold, 0.06f), static_cast<int>(amount.width * amount.height / 2)) << "digits, not a block";
+    const Color bar = f.At(eng::Vec2(amount.xMax() - 3.f, amount.y + 2.f));
+    EXPECT_GT(Distance(bar, pal::kGold), 0.4f) << "the bar behind " << Show(bar);
+    eng::Transform* coin = FindDeep(ui.MenuCanvas->transform(), "CoinIcon");
+    ASSERT_NE(coin, nullptr);
+    const eng::Rect cr = RectOf(coin->gameObject());
+    // The coin's face, off its middle stripe: its own gold, not a tinted white disc.
+    const Color face = f.At(cr.center() + eng::Vec2(cr.width * 0.17f, 0.f));
+    EXPECT_LT(Distance(face, Color(1.f, 0.8f, 0.2f)), 0.08f) << Show(face);
+}
+
+TEST_F(ScreenshotTest, DuelCrosshairIsRedOverTheEnemyAndWhiteOverTheSkyAndTheFightersAreDrawn) {
+    SaveAccount(1, 0, 0, 0);
+    LoadLevel();
+    TapToStart();
+    GameMgr& gm = *GameMgr::Instance();
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    eng::Transform* chest = FindDeep(gm.Enemy->transform(), "Spine_02");
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(chest, nullptr);
+    eng::Image& crosshair = *gm.Crosshair->CrosshairImage;
+    // The marker drops in from five times its size, in slow motion.
+    Engine::RunFrames(75);
+    ASSERT_NEAR(crosshair.transform().localScale().x, 1.f, 1e-3f);
+
+    // Over the enemy's head: the aim ray meets him and the whole marker turns red.
+    PinOn(*head);
+    ASSERT_TRUE(crosshair.IsShown());
+    const eng::Rect onHead = crosshair.screenRect();
+    Frame f = Capture("duel_crosshair_on_enemy");
+    const Color red(1.f, 0.f, 0.f);
+    const Color dot = f.At(onHead.center());
+    EXPECT_LT(Distance(dot, red), 0.1f) << "the centre dot " << Show(dot);
+    EXPECT_GT(f.Count(onHead, red, 0.1f), 150) << "the ring in red";
+    EXPECT_LT(f.Count(onHead, Color(1.f, 1.f, 1.f), 0.1f), 5) << "nothing of it white";
+
+    // Above his hat, in the open sky: nothing is hit and the marker is white.
+    PinOn(*head, 1.2f);
+    const eng::Rect inSky = crosshair.screenRect();
+    ASSERT_GT(inSky.y, onHead.yMax()) << "moved up, clear of the enemy";
+    f = Capture("duel_crosshair_in_sky");
+    EXPECT_LT(Distance(f.At(inSky.center()), Color(1.f, 1.f, 1.f)), 0.1f) << Show(f.At(inSky.center()));
+    EXPECT_GT(f.Count(inSky, Color(1.f, 1.f, 1.f), 0.1f), 150);
+    EXPECT_EQ(f.Count(inSky, red, 0.1f), 0);
+    // Its dark rim keeps it apart from the sky.
+    EXPECT_GT(f.Count(inSky, Color(0.f, 0.f, 0.f), 0.45f), 50);
+
+    // A shot into the sky ends the slow motion and its grey picture; the marker hides.
+    TapAt(gm.Crosshair->position());
+    ASSERT_TRUE(RunUntil([] { return !Machine().GameState->InSlowMo; }, 60));
+    Engine::RunFrames(20);
+
+    // The fighters: where the camera sees the enemy's head and chest and the player's gun hand,
+    // the picture differs from the same frame drawn without them.
+    eng::Transform* back = FindDeep(gm.Player->transform(), "Hand_R");
+    ASSERT_NE(back, nullptr);
+    const eng::Vec2 points[] = {OnScreen(*head), OnScreen(*chest), OnScreen(*back)};
+    const char* what[] = {"enemy's head", "enemy's chest", "player's hand"};
+    for (const eng::Vec2& p : points) {
+        ASSERT_TRUE(p.x > 0.f && p.x < 540.f && p.y > 0.f && p.y < 960.f) << p.x << "," << p.y;
+    }
+    ShowRenderers(gm.Enemy->transform(), false);
+    ShowRenderers(gm.Player->transform(), false);
+    Engine::Step();
+    const Frame empty = Capture("duel_without_fighters");
+    ShowRenderers(gm.Enemy->transform(), true);
+    ShowRenderers(gm.Player->transform(), true);
+    Engine::Step();
+    const Frame with = Capture("duel_fighters");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(Distance(with.At(points[i]), empty.At(points[i])), 0.1f)
+            << what[i] << ": " << Show(with.At(points[i])) << " over " << Show(empty.At(points[i]));
+    }
+    // In colour again: the enemy's face is skin, red above blue.
+    const Color skin = with.At(points[0]);
+    EXPECT_GT(skin.r - skin.b, 0.1f) << Show(skin);
+}
+
+TEST_F(ScreenshotTest, EndScreenShowsTheWinTitleAndTheNextButton) {
+    // Not the second win, which asks for a rating over the end screen.
+    SaveAccount(2, 0, 0, 0);
+    LoadLevel();
+    TapToStart();
+    GameMgr& gm = *GameMgr::Instance();
+    Engine::RunFrames(75);
+    // One headshot from the last of his health.
+    gm.Enemy->Health = 1;
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    ASSERT_NE(head, nullptr);
+    PinOn(*head);
+    TapAt(gm.Crosshair->position());
+    ASSERT_TRUE(RunUntil([] { return In(Machine().EndState.get()); }, 600));
+    EndView& end = *UIMgr::Instance()->EndCanvas;
+    ASSERT_TRUE(RunUntil([&] { return end.NextButton->gameObject().activeSelf(); }, 900));
+    // Let the button's and the track's animations settle.
+    Engine::RunFrames(90);
+    ASSERT_TRUE(GameState::Win);
+    ASSERT_EQ(end.ResultsText->text, "YOU WIN!");
+    const Frame f = Capture("end_screen_win");
+
+    const eng::Rect title = RectOf(*end.ResultsText);
+    EXPECT_GT(f.Count(title, pal::kGold, 0.06f), 400) << "gold letters";
+    EXPECT_LT(f.Count(title, pal::kGold, 0.06f), static_cast<int>(title.width * title.height * 0.6f)) << "letters, not a block";
+    // The title stays on screen.
+    EXPECT_GE(title.x, 0.f);
+    EXPECT_LE(title.xMax(), 540.f);
+    EXPECT_LE(title.yMax(), 960.f);
+
+    const eng::Rect next = RectOf(*end.NextButton);
+    ASSERT_GT(next.width, 0.f);
+    const Color left = f.At(eng::Vec2(next.x + 12.f, next.center().y));
+    EXPECT_LT(Distance(left, pal::kGreen), 0.04f) << Show(left);
+    // Its caption in white letters over the green.
+    EXPECT_GT(f.Count(next, Color(1.f, 1.f, 1.f), 0.08f), 200);
+    // The coins earned, in gold, beside the coin and not under it.
+    eng::Transform* coin = FindDeep(end.transform(), "CoinIcon");
+    ASSERT_NE(coin, nullptr);
+    const eng::Rect coinRect = RectOf(coin->gameObject()), amount = RectOf(*end.CurrencyText);
+    EXPECT_GE(amount.x, coinRect.xMax()) << "the amount starts right of the coin";
+    EXPECT_GT(f.Count(amount, pal::kGold, 0.06f), 100);
+}
+
+}  // namespace
