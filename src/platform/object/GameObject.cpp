@@ -16,16 +16,19 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t != nullptr; t = t->parent()) {
-        if (!t->gameObject().active_) return false;
+void GameObject::UpdateActiveInHierarchy() {
+    const Transform* parent = transform_->parent();
+    activeInHierarchy_ = active_ && (parent == nullptr || parent->gameObject().activeInHierarchy_);
+    for (std::size_t i = 0; i < transform_->children().size(); ++i) {
+        transform_->children()[i]->gameObject().UpdateActiveInHierarchy();
     }
-    return true;
 }
 
 void GameObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    // The whole subtree first, so that every OnEnable/OnDisable below sees the new state.
+    UpdateActiveInHierarchy();
     RefreshSubtreeLifecycle();
 }
 

@@ -34,7 +34,9 @@ public:
     void SetLayer(int layer) { layer_ = layer; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    // Self and every parent active. Kept up to date by SetActive and re-parenting: the engine
+    // asks it for every component several times a frame.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     Transform& transform() { return *transform_; }
@@ -74,12 +76,15 @@ private:
     friend class Component;
     void Attach(std::unique_ptr<Component> component);
     void RefreshSubtreeLifecycle();
+    // Recomputes activeInHierarchy for this object and its descendants (no notifications).
+    void UpdateActiveInHierarchy();
 
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = Layers::Default;
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

@@ -11,7 +11,10 @@ Transform::~Transform() {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
-    for (Transform* child : children_) child->parent_ = nullptr;
+    for (Transform* child : children_) {
+        child->parent_ = nullptr;
+        child->gameObject().UpdateActiveInHierarchy();
+    }
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -33,6 +36,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ = Vec3(ps.x != 0.f ? worldScale.x / ps.x : worldScale.x, ps.y != 0.f ? worldScale.y / ps.y : worldScale.y,
                            ps.z != 0.f ? worldScale.z / ps.z : worldScale.z);
     }
+    gameObject().UpdateActiveInHierarchy();
     gameObject().RefreshSubtreeLifecycle();
 }
 
