@@ -14,6 +14,9 @@ bool GameView::Open() {
         return false;
     }
     RegisterSprites(renderer_);
+    // The ads service joins the engine's systems when first asked for; ask now, since asking
+    // while a frame draws would change the list being walked.
+    eng::sdk::Ads::Service();
     renderer_.SetAdSource([] { return &eng::sdk::Ads::Service(); });
     eng::Engine::AddSystem(&renderer_);
     open_ = true;
