@@ -421,7 +421,7 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
 
     Box(s, "TopBar", m, Vec2(270.f, 915.f), Vec2(540.f, 90.f), pal::kShadow);
     uiMgr.LevelText = &Label(s, "LevelText", m, Vec2(270.f, 915.f), Vec2(240.f, 60.f), "DUEL 1", 40, pal::kText);
-    Box(s, "CoinIcon", m, Vec2(418.f, 915.f), Vec2(36.f, 36.f), pal::kWhite, false, "coin");
+    Box(s, "CoinIcon", m, Vec2(412.f, 915.f), Vec2(36.f, 36.f), pal::kWhite, false, "coin");
     uiMgr.CurrencyAmount =
         &Label(s, "CurrencyAmount", m, Vec2(478.f, 915.f), Vec2(90.f, 44.f), "0", 30, pal::kGold, eng::TextAnchor::MiddleLeft);
 
@@ -457,7 +457,9 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
         button.InactiveUpgradeSprite = eng::Sprite(u.type == game::UpgradeType::Health ? "heart_dim" : "bullet_dim");
         auto& title = Label(s, "TitleText", &go.transform(), u.at + Vec2(0.f, 70.f), Vec2(220.f, 36.f), "", 24, pal::kText);
         button.TitleText = &title;
-        auto& icon = Box(s, "UpgradeIcon", &go.transform(), u.at + Vec2(0.f, 18.f), Vec2(64.f, 64.f), u.colour);
+        // The cartridge is a tall picture; the heart a square one.
+        const Vec2 iconSize = u.type == game::UpgradeType::Health ? Vec2(64.f, 64.f) : Vec2(34.f, 68.f);
+        auto& icon = Box(s, "UpgradeIcon", &go.transform(), u.at + Vec2(0.f, 18.f), iconSize, u.colour);
         icon.sprite = button.ActiveUpgradeSprite;
         icon.gameObject().AddComponent<eng::Animator>().AddState("Pulse", SharedInterfaceClips().pulse);
         button.UpgradeIcon = &icon;
@@ -466,9 +468,9 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
         GameObject& price = Element(s, "CurrencyPanel", &go.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 44.f));
         button.CurrencyPanel = &price;
         // The coin picture carries its own gold: the button tints it white or fades it.
-        auto& coin = Box(s, "CoinImage", &price.transform(), u.at + Vec2(-40.f, -68.f), Vec2(30.f, 30.f), pal::kWhite, false, "coin");
+        auto& coin = Box(s, "CoinImage", &price.transform(), u.at + Vec2(-48.f, -68.f), Vec2(30.f, 30.f), pal::kWhite, false, "coin");
         button.CoinImage = &coin;
-        button.CostText = &Label(s, "CostText", &price.transform(), u.at + Vec2(20.f, -68.f), Vec2(100.f, 40.f), "100", 28, pal::kGold,
+        button.CostText = &Label(s, "CostText", &price.transform(), u.at + Vec2(24.f, -68.f), Vec2(100.f, 40.f), "100", 28, pal::kGold,
                                  eng::TextAnchor::MiddleLeft);
         GameObject& ad = Element(s, "AdPanel", &go.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 44.f));
         Label(s, "AdText", &ad.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 40.f), "FREE (AD)", 24, pal::kText);
@@ -481,10 +483,13 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
     }
 
     // Settings: a button at the top left and its panel, hidden until asked for.
-    settings.SettingsButton = &ui::CaptionButton(s, "SettingsButton", m, Vec2(50.f, 915.f), Vec2(64.f, 64.f), pal::kPanelLight, "II", 28);
+    settings.SettingsButton = &ui::CaptionButton(s, "SettingsButton", m, Vec2(50.f, 915.f), Vec2(64.f, 64.f), pal::kPanelLight, "", 28);
+    Box(s, "Icon", &settings.SettingsButton->transform(), Vec2(50.f, 915.f), Vec2(40.f, 40.f), pal::kText, false, "gear");
     GameObject& panel = Element(s, "SettingsPanel", m, Vec2(270.f, 480.f), Vec2(540.f, 960.f));
     panel.AddComponent<eng::Image>().color = Color(0.f, 0.f, 0.f, 0.6f);  // swallows taps around the panel
-    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(420.f, 420.f), pal::kPanel, true, "rounded");
+    // Opaque, so that nothing of the menu shows through the panel's own labels.
+    const Color window(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f);
+    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(420.f, 420.f), window, true, "rounded");
     Label(s, "Title", &panel.transform(), Vec2(270.f, 660.f), Vec2(360.f, 56.f), "SETTINGS", 40, pal::kText);
     auto toggle = [&](const char* name, const char* caption, float y, const char* sprite) -> eng::Button& {
         GameObject& row = Element(s, name, &panel.transform(), Vec2(330.f, y), Vec2(150.f, 70.f));
@@ -626,7 +631,8 @@ void BuildRatePrompt(eng::Scene& s, game::RateMgr& rate) {
     eng::Canvas& canvas = MakeCanvas(s, "RateCanvas", 8, false, true);
     GameObject& panel = Element(s, "RatePanel", &canvas.transform(), Vec2(270.f, 480.f), Vec2(540.f, 960.f));
     panel.AddComponent<eng::Image>().color = Color(0.f, 0.f, 0.f, 0.65f);
-    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(460.f, 360.f), pal::kPanel, true, "rounded");
+    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(460.f, 360.f), Color(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f), true,
+        "rounded");
     Label(s, "Title", &panel.transform(), Vec2(270.f, 620.f), Vec2(420.f, 56.f), "ENJOYING THE DUEL?", 34, pal::kText);
     Label(s, "Subtitle", &panel.transform(), Vec2(270.f, 570.f), Vec2(420.f, 40.f), "RATE US!", 26, pal::kGrey);
     GameObject& stars = Element(s, "StarContainer", &panel.transform(), Vec2(270.f, 480.f), Vec2(400.f, 80.f));

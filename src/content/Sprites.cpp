@@ -263,6 +263,23 @@ SpriteImage MakeReload(const std::string& name, float brightness, float opacity)
     return c.Finish(name, brightness, opacity);
 }
 
+// A cog wheel: eight teeth round a ring.
+SpriteImage MakeGear() {
+    Canvas c(128, 128);
+    auto gear = [](Vec2 p) {
+        float d = Circle(p, Vec2(0.f), 40.f);
+        for (int i = 0; i < 8; ++i) {
+            const float a = static_cast<float>(i) * kPi / 4.f;
+            const Vec2 u(std::cos(a), std::sin(a)), v(-u.y, u.x);
+            const Vec2 q(glm::dot(p, u), glm::dot(p, v));  // in the tooth's own axes
+            d = std::min(d, RoundBox(q, Vec2(46.f, 0.f), Vec2(14.f, 10.f), 3.f));
+        }
+        return std::max(d, -Circle(p, Vec2(0.f), 17.f));
+    };
+    c.Fill(gear, eng::Color::White());
+    return c.Finish("gear");
+}
+
 // A gold coin in its own colours: a darker rim, a raised face and a shine.
 SpriteImage MakeCoin() {
     Canvas c(128, 128);
@@ -295,6 +312,7 @@ std::vector<SpriteImage> MakeAll() {
     all.push_back(MakeReload("reload", 1.f, 1.f));
     all.push_back(MakeReload("reload_used", 0.5f, 0.45f));
     all.push_back(MakeCoin());
+    all.push_back(MakeGear());
     return all;
 }
 

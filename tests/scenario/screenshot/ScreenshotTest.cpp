@@ -362,9 +362,42 @@ TEST_F(ScreenshotTest, MenuShowsTheAffordableUpgradeLitTheOtherDimmedAndTheCoinC
     eng::Transform* coin = FindDeep(ui.MenuCanvas->transform(), "CoinIcon");
     ASSERT_NE(coin, nullptr);
     const eng::Rect cr = RectOf(coin->gameObject());
+    EXPECT_GE(amount.x, cr.xMax()) << "the amount starts right of the coin";
+    for (UpgradeButton* b : {health, damage}) EXPECT_GE(RectOf(*b->CostText).x, RectOf(*b->CoinImage).xMax()) << "price clear of its coin";
     // The coin's face, off its middle stripe: its own gold, not a tinted white disc.
     const Color face = f.At(cr.center() + eng::Vec2(cr.width * 0.17f, 0.f));
     EXPECT_LT(Distance(face, Color(1.f, 0.8f, 0.2f)), 0.08f) << Show(face);
+}
+
+TEST_F(ScreenshotTest, SettingsPanelShowsEachSwitchInItsStateAndFlipsItOnATap) {
+    SaveAccount(1, 0, 0, 0);  // sound on, vibration off
+    LoadLevel();
+    SettingsUI& settings = *eng::FindObjectOfType<SettingsUI>();
+    // The settings button shows a light cog on its dark square.
+    const eng::Rect gear = RectOf(*settings.SettingsButton);
+    Engine::Step();
+    Frame f = Capture("menu_before_settings");
+    EXPECT_GT(f.Count(gear, pal::kText, 0.05f), 150) << "the cog";
+    EXPECT_GT(f.Count(gear, pal::kPanelLight, 0.03f), 300) << "its background";
+
+    TapAt(Vec3(gear.center(), 0.f));
+    ASSERT_TRUE(settings.SettingsPanel->activeSelf());
+    Engine::RunFrames(10);
+    f = Capture("menu_settings");
+    const Color on(0.3f, 0.78f, 0.36f), offTrack(0.42f, 0.4f, 0.46f), offKnob(0.82f, 0.8f, 0.85f), white(1.f, 1.f, 1.f);
+    auto quarter = [](const eng::Rect& r, float k) { return eng::Vec2(r.x + r.width * k, r.center().y); };
+    const eng::Rect sound = RectOf(*settings.SoundButton), vibrate = RectOf(*settings.VibrateButton);
+    EXPECT_LT(Distance(f.At(quarter(sound, 0.25f)), on), 0.04f) << "sound: green track " << Show(f.At(quarter(sound, 0.25f)));
+    EXPECT_LT(Distance(f.At(quarter(sound, 0.75f)), white), 0.04f) << "sound: knob right " << Show(f.At(quarter(sound, 0.75f)));
+    EXPECT_LT(Distance(f.At(quarter(vibrate, 0.25f)), offKnob), 0.04f) << "vibration: knob left";
+    EXPECT_LT(Distance(f.At(quarter(vibrate, 0.75f)), offTrack), 0.04f) << "vibration: grey track";
+
+    TapAt(Vec3(vibrate.center(), 0.f));
+    ASSERT_TRUE(AccountMgr::AccountData.Vibrate);
+    Engine::Step();
+    f = Capture("menu_settings_vibration_on");
+    EXPECT_LT(Distance(f.At(quarter(vibrate, 0.25f)), on), 0.04f) << Show(f.At(quarter(vibrate, 0.25f)));
+    EXPECT_LT(Distance(f.At(quarter(vibrate, 0.75f)), white), 0.04f) << Show(f.At(quarter(vibrate, 0.75f)));
 }
 
 TEST_F(ScreenshotTest, DuelCrosshairIsRedOverTheEnemyAndWhiteOverTheSkyAndTheFightersAreDrawn) {
