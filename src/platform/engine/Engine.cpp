@@ -25,6 +25,13 @@ std::vector<EngineSystem*>& Systems() {
 
 double g_fixedAccumulator = 0.0;
 
+// By index: a system may add another while the engine walks the list (a service made on demand).
+template <class Fn>
+void ForEachSystem(Fn&& fn) {
+    auto& systems = Systems();
+    for (std::size_t i = 0; i < systems.size(); ++i) fn(*systems[i]);
+}
+
 template <class Fn>
 void ForEachComponent(Fn&& fn) {
     SceneManager::ForEachScene([&](Scene& scene) {
@@ -53,7 +60,7 @@ void Engine::Step(float frameTime) {
     Time::time += Time::deltaTime;
     Time::unscaledTime += frameTime;
     Input::BeginFrame();
-    for (EngineSystem* s : Systems()) s->BeginFrame();
+    ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
 
     // 2. Start.
     ForEachComponent([](Component& c) {
@@ -68,7 +75,7 @@ void Engine::Step(float frameTime) {
     int steps = 0;
     while (Time::fixedDeltaTime > 0.f && g_fixedAccumulator + 1e-7 >= Time::fixedDeltaTime) {
         const float dt = Time::fixedDeltaTime;
-        for (EngineSystem* s : Systems()) s->FixedStep(dt);
+        ForEachSystem([dt](EngineSystem& s) { s.FixedStep(dt); });
         g_fixedAccumulator -= dt;
         if (++steps >= kMaxFixedStepsPerFrame) {
             g_fixedAccumulator = 0.0;  // drop the backlog rather than spiral
@@ -96,8 +103,8 @@ void Engine::Step(float frameTime) {
     SceneManager::FinishPendingLoad();
 
     // 10. Render.
-    for (EngineSystem* s : Systems()) s->EndFrame();
-    for (EngineSystem* s : Systems()) s->Render();
+    ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
+    ForEachSystem([](EngineSystem& s) { s.Render(); });
 }
 
 void Engine::RunFrames(int frames, float frameTime) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,36 @@ TEST(LogTest, CaptureSeesExactTextsAndLevels) {
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "careful"));
     EXPECT_FALSE(capture.Contains(LogLevel::Error, "careful"));
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A system that brings another one to life while the engine walks its systems.
+struct CountingSystem : eng::EngineSystem {
+    int renders = 0;
+    void Render() override { ++renders; }
+};
+struct SpawningSystem : eng::EngineSystem {
+    std::vector<std::unique_ptr<CountingSystem>> made;
+    void Render() override {
+        if (made.size() < 20) {
+            made.push_back(std::make_unique<CountingSystem>());
+            eng::Engine::AddSystem(made.back().get());
+        }
+    }
+};
+
+TEST(EngineSystemsTest, ASystemAddedDuringAFrameJoinsWithoutDisturbingTheWalk) {
+    Engine::Reset();
+    SpawningSystem spawner;
+    Engine::AddSystem(&spawner);
+    Engine::RunFrames(25);
+    ASSERT_EQ(spawner.made.size(), 20u);
+    EXPECT_GE(spawner.made.front()->renders, 20);
+    for (auto& s : spawner.made) Engine::RemoveSystem(s.get());
+    Engine::RemoveSystem(&spawner);
 }
 
 }  // namespace
