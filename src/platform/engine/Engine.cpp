@@ -43,6 +43,19 @@ void ForEachComponent(Fn&& fn) {
     });
 }
 
+// One of a scene's per-frame lists (Scene::ticking, updating, lateUpdating), scene by scene.
+template <class List, class Fn>
+void ForEachListed(List list, Fn&& fn) {
+    SceneManager::ForEachScene([&](Scene& scene) {
+        const auto& entries = (scene.*list)();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Component* c = entries[i];
+            if (c != nullptr) fn(*c);
+        }
+    });
+}
+
+
 }  // namespace
 
 // The engine steps components through their private flags.
@@ -50,6 +63,7 @@ class EngineAccess {
 public:
     static bool Started(const Component& c) { return c.started_; }
     static void MarkStarted(Component& c) { c.started_ = true; }
+    static bool HasOwnStart(const Component& c) { return (c.frameCalls_ & FrameCalls::Start) != 0; }
 };
 
 void Engine::Step(float frameTime) {
@@ -62,11 +76,11 @@ void Engine::Step(float frameTime) {
     Input::BeginFrame();
     ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
 
-    // 2. Start.
-    ForEachComponent([](Component& c) {
+    // 2. Start (components without any per-frame call of their own are never walked).
+    ForEachListed(&Scene::ticking, [](Component& c) {
         if (!EngineAccess::Started(c) && c.isActiveAndEnabled()) {
             EngineAccess::MarkStarted(c);
-            c.Start();
+            if (EngineAccess::HasOwnStart(c)) c.Start();
         }
     });
 
@@ -84,7 +98,7 @@ void Engine::Step(float frameTime) {
     }
 
     // 4. Update.
-    ForEachComponent([](Component& c) {
+    ForEachListed(&Scene::updating, [](Component& c) {
         if (EngineAccess::Started(c) && c.isActiveAndEnabled()) c.Update();
     });
 
@@ -94,7 +108,7 @@ void Engine::Step(float frameTime) {
     DelayedCalls::Advance(Time::deltaTime);
 
     // 7. LateUpdate.
-    ForEachComponent([](Component& c) {
+    ForEachListed(&Scene::lateUpdating, [](Component& c) {
         if (EngineAccess::Started(c) && c.isActiveAndEnabled()) c.LateUpdate();
     });
 

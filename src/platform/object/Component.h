@@ -1,6 +1,7 @@
 #pragma once
 // Behaviour attached to a GameObject. The engine calls the lifecycle methods; game code
 // overrides the ones it needs.
+#include <cstdint>
 #include <string_view>
 
 #include "platform/object/Object.h"
@@ -14,6 +15,14 @@ class Transform;
 class Scene;
 struct Collision;
 class Collider;
+
+// Which of the per-frame calls a component type overrides; the frame walks only those.
+namespace FrameCalls {
+inline constexpr uint8_t Start = 1;
+inline constexpr uint8_t Update = 2;
+inline constexpr uint8_t LateUpdate = 4;
+inline constexpr uint8_t All = Start | Update | LateUpdate;
+}  // namespace FrameCalls
 
 class Component : public Object {
 public:
@@ -62,6 +71,7 @@ private:
     void RefreshLifecycle();
 
     GameObject* gameObject_ = nullptr;
+    uint8_t frameCalls_ = FrameCalls::All;
     bool enabled_ = true;
     bool awoken_ = false;
     bool enabledState_ = false;  // OnEnable called, OnDisable not yet

@@ -7,7 +7,7 @@ namespace eng {
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
-    Attach(std::move(t));
+    Attach(std::move(t), 0);
 }
 
 GameObject::~GameObject() {
@@ -39,9 +39,10 @@ void GameObject::RefreshSubtreeLifecycle() {
     }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls) {
     Component* c = component.get();
     c->gameObject_ = this;
+    c->frameCalls_ = frameCalls;
     components_.push_back(std::move(component));
     scene_->RegisterComponent(c);
     if (scene_->buildDepth_ > 0) {

@@ -1,6 +1,8 @@
 #pragma once
 // A scene object: a name, tag, layer and active flag, a Transform and a list of components.
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +50,31 @@ public:
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
-        Attach(std::move(c));
+        Attach(std::move(c), FrameCallsOf<T>());
         return ref;
+    }
+
+    // The per-frame calls that T overrides, known at compile time: a member T does not declare
+    // again is the base's own. An override T keeps private cannot be named here; it counts.
+    template <class T>
+    static constexpr uint8_t FrameCallsOf() {
+        uint8_t calls = 0;
+        if constexpr (requires { &T::Start; }) {
+            if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) calls |= FrameCalls::Start;
+        } else {
+            calls |= FrameCalls::Start;
+        }
+        if constexpr (requires { &T::Update; }) {
+            if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) calls |= FrameCalls::Update;
+        } else {
+            calls |= FrameCalls::Update;
+        }
+        if constexpr (requires { &T::LateUpdate; }) {
+            if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) calls |= FrameCalls::LateUpdate;
+        } else {
+            calls |= FrameCalls::LateUpdate;
+        }
+        return calls;
     }
 
     template <class T>
@@ -74,7 +99,7 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Component;
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, uint8_t frameCalls);
     void RefreshSubtreeLifecycle();
     // Recomputes activeInHierarchy for this object and its descendants (no notifications).
     void UpdateActiveInHierarchy();

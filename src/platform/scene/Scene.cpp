@@ -51,7 +51,23 @@ void Scene::Wake() {
     }
 }
 
-void Scene::RegisterComponent(Component* c) { components_.push_back(c); }
+void Scene::RegisterComponent(Component* c) {
+    components_.push_back(c);
+    if (c->frameCalls_ != 0) ticking_.push_back(c);
+    if ((c->frameCalls_ & FrameCalls::Update) != 0) updating_.push_back(c);
+    if ((c->frameCalls_ & FrameCalls::LateUpdate) != 0) lateUpdating_.push_back(c);
+}
+
+void Scene::UnlistComponent(Component* c) {
+    auto unlist = [c](std::vector<Component*>& list) {
+        auto it = std::find(list.begin(), list.end(), c);
+        if (it != list.end()) *it = nullptr;
+    };
+    unlist(components_);
+    if (c->frameCalls_ != 0) unlist(ticking_);
+    if ((c->frameCalls_ & FrameCalls::Update) != 0) unlist(updating_);
+    if ((c->frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_);
+}
 
 GameObject* Scene::Find(std::string_view name) const {
     for (const auto& go : objects_) {
@@ -89,10 +105,7 @@ void Scene::DestroyImmediate(GameObject& object) {
     }
     object.transform().SetParent(nullptr, false);
     for (GameObject* go : subtree) {
-        for (auto& c : go->components_) {
-            auto it = std::find(components_.begin(), components_.end(), c.get());
-            if (it != components_.end()) *it = nullptr;
-        }
+        for (auto& c : go->components_) UnlistComponent(c.get());
     }
     // Free children before parents' transforms disappear under them.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -115,8 +128,7 @@ void Scene::DestroyImmediate(Component& component) {
     }
     if (component.awoken_ && !component.destroyed_) component.OnDestroy();
     component.destroyed_ = true;
-    auto it = std::find(components_.begin(), components_.end(), &component);
-    if (it != components_.end()) *it = nullptr;
+    UnlistComponent(&component);
     auto owned = std::find_if(go.components_.begin(), go.components_.end(), [&](const auto& p) { return p.get() == &component; });
     if (owned != go.components_.end()) go.components_.erase(owned);
     needsCompact_ = true;
@@ -133,6 +145,9 @@ void Scene::DestroyAll() {
         DestroyImmediate(go->transform().root()->gameObject());
     }
     components_.clear();
+    ticking_.clear();
+    updating_.clear();
+    lateUpdating_.clear();
     needsCompact_ = false;
 }
 
@@ -147,9 +162,8 @@ void Scene::MoveTo(GameObject& object, Scene& other) {
         other.objects_.push_back(std::move(*owned));
         go->scene_ = &other;
         for (auto& c : go->components_) {
-            auto it = std::find(components_.begin(), components_.end(), c.get());
-            if (it != components_.end()) *it = nullptr;
-            other.components_.push_back(c.get());
+            UnlistComponent(c.get());
+            other.RegisterComponent(c.get());
         }
     }
     needsCompact_ = true;
@@ -158,7 +172,9 @@ void Scene::MoveTo(GameObject& object, Scene& other) {
 void Scene::Compact() {
     if (!needsCompact_) return;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    for (auto* list : {&components_, &ticking_, &updating_, &lateUpdating_}) {
+        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+    }
     needsCompact_ = false;
 }
 

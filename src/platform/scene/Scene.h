@@ -39,6 +39,11 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     // Components in creation order; destroyed ones leave null entries until the end of the frame.
     const std::vector<Component*>& components() const { return components_; }
+    // The components the frame calls: those with Start, Update or LateUpdate of their own
+    // (ticking), those with Update, those with LateUpdate; in creation order, with null holes.
+    const std::vector<Component*>& ticking() const { return ticking_; }
+    const std::vector<Component*>& updating() const { return updating_; }
+    const std::vector<Component*>& lateUpdating() const { return lateUpdating_; }
 
     template <class T>
     T* FindObjectOfType() const {
@@ -72,10 +77,14 @@ private:
     friend class Component;
     bool CanWake() const { return woken_ && buildDepth_ == 0; }
     void RegisterComponent(Component* c);
+    void UnlistComponent(Component* c);
 
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    std::vector<Component*> ticking_;
+    std::vector<Component*> updating_;
+    std::vector<Component*> lateUpdating_;
     std::vector<GameObject*> builtMeanwhile_;
     bool woken_ = false;
     int buildDepth_ = 0;
