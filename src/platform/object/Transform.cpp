@@ -13,6 +13,7 @@ Transform::~Transform() {
     }
     for (Transform* child : children_) {
         child->parent_ = nullptr;
+        child->MarkDirty();
         child->gameObject().UpdateActiveInHierarchy();
     }
 }
@@ -29,6 +30,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_ != nullptr) parent_->children_.push_back(this);
+    MarkDirty();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -69,30 +71,53 @@ Transform* Transform::root() {
     return t;
 }
 
+void Transform::EnsureWorld() const {
+    if (!dirty_) return;
+    const Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.f), localScale_);
+    if (parent_ != nullptr) {
+        parent_->EnsureWorld();
+        world_ = parent_->world_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    dirty_ = false;
+}
+
 Mat4 Transform::localToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.f), localScale_);
-    return parent_ != nullptr ? parent_->localToWorldMatrix() * local : local;
+    EnsureWorld();
+    return world_;
 }
 
 Vec3 Transform::position() const {
-    return parent_ != nullptr ? parent_->TransformPoint(localPosition_) : localPosition_;
+    EnsureWorld();
+    return Vec3(world_[3]);
 }
 
 void Transform::SetPosition(const Vec3& p) {
-    localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ != nullptr ? parent_->InverseTransformPoint(p) : p);
 }
 
-Quat Transform::rotation() const { return parent_ != nullptr ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const {
+    EnsureWorld();
+    return worldRotation_;
+}
 
 void Transform::SetRotation(const Quat& q) {
-    localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    SetLocalRotation(parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q);
 }
 
-Vec3 Transform::lossyScale() const { return parent_ != nullptr ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Transform::lossyScale() const {
+    EnsureWorld();
+    return worldScale_;
+}
 
 Vec3 Transform::TransformPoint(const Vec3& p) const {
-    const Vec3 local = localRotation_ * (localScale_ * p) + localPosition_;
-    return parent_ != nullptr ? parent_->TransformPoint(local) : local;
+    EnsureWorld();
+    return Vec3(world_ * Vec4(p, 1.f));
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {

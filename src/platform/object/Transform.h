@@ -26,13 +26,22 @@ public:
     Transform* root();
 
     const Vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        MarkDirty();
+    }
     const Quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = q;
+        MarkDirty();
+    }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        MarkDirty();
+    }
     Vec3 localEulerAngles() const { return ToEulerDegrees(localRotation_); }
-    void SetLocalEulerAngles(const Vec3& e) { localRotation_ = EulerDegrees(e); }
+    void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerDegrees(e)); }
 
     Vec3 position() const;
     void SetPosition(const Vec3& p);
@@ -54,17 +63,30 @@ public:
     Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
 
     void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
-    void Rotate(const Vec3& eulerDegrees) { localRotation_ = localRotation_ * EulerDegrees(eulerDegrees); }
+    void Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * EulerDegrees(eulerDegrees)); }
     void LookAt(const Vec3& worldTarget, const Vec3& worldUp = Vec3(0, 1, 0));
 
     bool IsChildOf(const Transform& other) const;
 
 private:
+    // The world placement is computed when asked and kept until this transform or one above it
+    // changes. A dirty transform's descendants are all dirty too.
+    void MarkDirty() {
+        if (dirty_) return;
+        dirty_ = true;
+        for (Transform* child : children_) child->MarkDirty();
+    }
+    void EnsureWorld() const;
+
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 localPosition_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
+    mutable Mat4 world_{1.f};
+    mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+    mutable Vec3 worldScale_{1.f};
+    mutable bool dirty_ = true;
 };
 
 }  // namespace eng
