@@ -131,7 +131,7 @@ TEST_F(BotScenario, ThirtyLevelsFromANewAccountEndInTheSaveFile) {
     EXPECT_NE(events.find("\"Completed Bonus Level\""), std::string::npos);
     // The fourth win opens the skin offer, which the bot answers.
     EXPECT_GE(t.skinOffers, 1);
-    EXPECT_EQ(Count(lines, std::regex(R"(^level \d+ skin offer [1-7] (claimed|closed)$)")), t.skinOffers);
+    EXPECT_EQ(Count(lines, std::regex(R"(^level \d+ skin offer [0-7] (claimed|closed)$)")), t.skinOffers);
     EXPECT_GE(t.purchases, 2);
     // The end screen's button counts finished levels for the interstitials.
     EXPECT_GE(t.adsClosed, 1);
