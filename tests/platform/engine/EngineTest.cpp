@@ -456,3 +456,70 @@ TEST(EngineSystemsTest, ASystemAddedDuringAFrameJoinsWithoutDisturbingTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Per-frame calls reach overrides however they are declared.
+class PrivateUpdater : public eng::Component {
+public:
+    int updates = 0;
+
+private:
+    void Update() override { ++updates; }
+};
+struct LateBase : eng::Component {
+    int lates = 0;
+    void LateUpdate() override { ++lates; }
+};
+struct LateDerived : LateBase {};
+struct StartOnly : eng::Component {
+    int starts = 0;
+    void Start() override { ++starts; }
+};
+
+TEST(FrameCallsTest, OverridesArePrivateInheritedOrAloneAndAllAreCalled) {
+    Engine::Reset();
+    PrivateUpdater* a = nullptr;
+    LateDerived* b = nullptr;
+    StartOnly* c = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        auto& go = s.CreateGameObject("G");
+        a = &go.AddComponent<PrivateUpdater>();
+        b = &go.AddComponent<LateDerived>();
+        c = &go.AddComponent<StartOnly>();
+    });
+    SceneManager::LoadScene("S");
+    Engine::RunFrames(3);
+    EXPECT_EQ(a->updates, 3);
+    EXPECT_EQ(b->lates, 3);
+    EXPECT_EQ(c->starts, 1);
+    EXPECT_EQ(GameObject::FrameCallsOf<Transform>(), 0) << "a transform is never walked";
+    Engine::Reset();
+}
+
+TEST(TransformCacheTest, AChildFollowsEveryChangeAboveIt) {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& root = s.CreateGameObject("Root").transform();
+    Transform& mid = s.CreateGameObject("Mid", &root).transform();
+    Transform& leaf = s.CreateGameObject("Leaf", &mid).transform();
+    leaf.SetLocalPosition({0, 0, 1});
+    EXPECT_NEAR(leaf.position().z, 1.f, 1e-6f);
+    root.SetPosition({5, 0, 0});           // read, then the grandparent moves
+    EXPECT_NEAR(leaf.position().x, 5.f, 1e-6f);
+    mid.SetLocalRotation(EulerDegrees(0, 90, 0));
+    EXPECT_NEAR(leaf.position().x, 6.f, 1e-5f);
+    root.SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(leaf.position().x, 7.f, 1e-5f);
+    EXPECT_NEAR(leaf.lossyScale().y, 2.f, 1e-6f);
+    Transform& other = s.CreateGameObject("Other").transform();
+    other.SetPosition({0, 10, 0});
+    leaf.SetParent(&other, false);  // keeps (0, 0, 1) under the new parent
+    EXPECT_NEAR(leaf.position().y, 10.f, 1e-5f);
+    EXPECT_NEAR(leaf.position().z, 1.f, 1e-5f);
+    Engine::Reset();
+}
+
+}  // namespace
