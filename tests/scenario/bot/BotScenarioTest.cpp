@@ -2,6 +2,8 @@
 // bonus level, a skin offer, upgrades and interstitials. What it reported must be what the save
 // file holds afterwards.
 #include <gtest/gtest.h>
+
+#include "support/BotRecord.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,38 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the bot's lines say the account should be.
-struct Reported {
-    int wins = 0;
-    int losses = 0;
-    int32_t balance = -1;
-    int32_t skin = 0;
-    std::map<std::string, int32_t> upgrades;
-    std::vector<std::string> started;  // "level N" of every level start
-};
-
-Reported Replay(const std::vector<std::string>& lines) {
-    static const std::regex kStart(R"(^level (\d+) start$)");
-    static const std::regex kCoins(R"(^level \d+ (won|lost) coins \+(\d+) balance (\d+)$)");
-    static const std::regex kPurchase(R"(^level \d+ purchase (\w+) level (\d+) cost (\d+) balance (\d+)$)");
-    static const std::regex kClaim(R"(^level \d+ skin offer (\d+) claimed$)");
-    Reported r;
-    std::smatch m;
-    for (const std::string& line : lines) {
-        if (std::regex_match(line, m, kStart)) r.started.push_back(m[1]);
-        if (std::regex_match(line, m, kCoins)) {
-            (m[1] == "won" ? r.wins : r.losses) += 1;
-            r.balance = std::stoi(m[3]);
-        }
-        if (std::regex_match(line, m, kPurchase)) {
-            r.upgrades[m[1]] = std::stoi(m[2]);
-            r.balance = std::stoi(m[4]);
-        }
-        if (std::regex_match(line, m, kClaim)) r.skin = std::stoi(m[1]);
-    }
-    return r;
-}
 
 int Count(const std::vector<std::string>& lines, const std::regex& pattern) {
     int n = 0;
@@ -136,26 +106,13 @@ TEST_F(BotScenario, ThirtyLevelsFromANewAccountEndInTheSaveFile) {
     // The end screen's button counts finished levels for the interstitials.
     EXPECT_GE(t.adsClosed, 1);
 
-    const Reported r = Replay(lines);
+    const bot_test::BotRecord r = bot_test::ReadBotLines(lines);
     EXPECT_EQ(r.wins, t.wins);
     EXPECT_EQ(r.losses, t.losses);
     ASSERT_GE(r.balance, 0);
 
     // The file, read back as the next launch would.
-    std::ifstream in(dir / "SaveData.nak", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    const auto saved = game::DecodeAccount(bytes);
-    ASSERT_TRUE(saved.ok()) << saved.error();
-    const game::AccountData& a = saved.value();
-    EXPECT_EQ(a.Level, r.wins);
-    EXPECT_EQ(a.Currency, r.balance);
-    EXPECT_EQ(a.Skin, r.skin);
-    for (game::UpgradeType type : {game::UpgradeType::Health, game::UpgradeType::Damage}) {
-        const auto it = r.upgrades.find(game::ToString(type));
-        const int32_t expected = it == r.upgrades.end() ? 0 : it->second;
-        EXPECT_EQ(a.Upgrades.contains(type) ? a.Upgrades.at(type) : 0, expected) << game::ToString(type);
-    }
+    const game::AccountData a = bot_test::ExpectSaveHolds(dir / "SaveData.nak", r);
     // Every fourth win moved the reward track on.
     EXPECT_EQ(a.RewardLevel, (a.Level - 1) / 4 * 4 + 4);
     EXPECT_EQ(a, game::AccountMgr::AccountData);

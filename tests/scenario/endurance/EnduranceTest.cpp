@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "content/Bot.h"
+#include "support/BotRecord.h"
 #include "content/Scenes.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
@@ -66,35 +67,6 @@ double MemoryMiB() {
     }
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 #endif
-}
-
-// What the bot's lines say the account is.
-struct Reported {
-    int wins = 0;
-    int losses = 0;
-    int32_t balance = -1;
-    int32_t skin = 0;
-    std::map<std::string, int32_t> upgrades;
-};
-
-Reported Replay(const std::vector<std::string>& lines) {
-    static const std::regex kCoins(R"(^level \d+ (won|lost) coins \+(\d+) balance (\d+)$)");
-    static const std::regex kPurchase(R"(^level \d+ purchase (\w+) level (\d+) cost (\d+) balance (\d+)$)");
-    static const std::regex kClaim(R"(^level \d+ skin offer (\d+) claimed$)");
-    Reported r;
-    std::smatch m;
-    for (const std::string& line : lines) {
-        if (std::regex_match(line, m, kCoins)) {
-            (m[1] == "won" ? r.wins : r.losses) += 1;
-            r.balance = std::stoi(m[3]);
-        }
-        if (std::regex_match(line, m, kPurchase)) {
-            r.upgrades[m[1]] = std::stoi(m[2]);
-            r.balance = std::stoi(m[4]);
-        }
-        if (std::regex_match(line, m, kClaim)) r.skin = std::stoi(m[1]);
-    }
-    return r;
 }
 
 struct Endurance : ::testing::Test {
@@ -176,22 +148,9 @@ struct Endurance : ::testing::Test {
         EXPECT_EQ(errorCount, 0) << errors.str();
 
         // The save file, read back as the next launch would, holds what the bot reported.
-        const Reported r = Replay(lines);
+        const bot_test::BotRecord r = bot_test::ReadBotLines(lines);
         EXPECT_EQ(r.wins + r.losses, levels);
-        std::ifstream in(dir / "SaveData.nak", std::ios::binary);
-        ASSERT_TRUE(in.good());
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        const auto saved = game::DecodeAccount(bytes);
-        ASSERT_TRUE(saved.ok()) << saved.error();
-        const game::AccountData& a = saved.value();
-        EXPECT_EQ(a.Level, r.wins);
-        EXPECT_EQ(a.Currency, r.balance);
-        EXPECT_EQ(a.Skin, r.skin);
-        for (game::UpgradeType type : {game::UpgradeType::Health, game::UpgradeType::Damage}) {
-            const auto it = r.upgrades.find(game::ToString(type));
-            const int32_t expected = it == r.upgrades.end() ? 0 : it->second;
-            EXPECT_EQ(a.Upgrades.contains(type) ? a.Upgrades.at(type) : 0, expected) << game::ToString(type);
-        }
+        const game::AccountData a = bot_test::ExpectSaveHolds(dir / "SaveData.nak", r);
         EXPECT_EQ(a, game::AccountMgr::AccountData);
     }
 

@@ -1,0 +1,28 @@
+#pragma once
+// What the bot's event lines say about the account, and the check that a save file holds it.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "progression/AccountData.h"
+
+namespace bot_test {
+
+struct BotRecord {
+    int wins = 0;
+    int losses = 0;
+    int32_t balance = -1;
+    int32_t skin = 0;
+    std::map<std::string, int32_t> upgrades;
+    std::vector<std::string> started;  // "N" of every "level N start"
+};
+
+BotRecord ReadBotLines(const std::vector<std::string>& lines);
+
+// Decodes the save file as the next launch would and expects the record's level, coins, skin
+// and upgrade levels in it (gtest expectations). Returns the decoded account, or a default one.
+game::AccountData ExpectSaveHolds(const std::filesystem::path& saveFile, const BotRecord& record);
+
+}  // namespace bot_test
