@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/ContentFixture.h"
+#include "support/LevelDriver.h"
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
 #include "duel/Crosshair.h"
@@ -40,13 +41,7 @@ using eng::Vec3;
 
 namespace {
 
-eng::Transform* FindDeep(eng::Transform& root, const std::string& name) {
-    if (root.gameObject().name() == name) return &root;
-    for (eng::Transform* child : root.children()) {
-        if (eng::Transform* t = FindDeep(*child, name)) return t;
-    }
-    return nullptr;
-}
+using namespace level_test;
 
 struct LevelLoopTest : ContentTest {
     void SetUp() override {
@@ -54,18 +49,6 @@ struct LevelLoopTest : ContentTest {
         GameState::Win = false;
         BonusLevelMgr::BonusLevel = false;
         TutorialMgr::TutorialActive = false;
-    }
-
-    // Starts from a saved account as given.
-    void SaveAccount(int level, int currency = 0, int rewardLevel = 0) {
-        AccountMgr::AccountData = AccountData{};
-        AccountMgr::AccountData.Upgrades[UpgradeType::Health] = 0;
-        AccountMgr::AccountData.Upgrades[UpgradeType::Damage] = 0;
-        AccountMgr::AccountData.Level = level;
-        AccountMgr::AccountData.Currency = currency;
-        AccountMgr::AccountData.RewardLevel = rewardLevel;
-        AccountMgr::AccountData.Sound = true;
-        AccountMgr::Save();
     }
 
     AccountData SavedAccount() {
@@ -81,81 +64,6 @@ struct LevelLoopTest : ContentTest {
         auto a = DecodeAccount(bytes);
         EXPECT_TRUE(a) << (a ? "" : a.error());
         return a ? *a : AccountData{};
-    }
-
-    static StateMachine& Machine() { return *StateMachine::Instance(); }
-    static bool In(State* s) { return Machine().CurrentState == s && !Machine().InTransition; }
-
-    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            Engine::Step();
-        }
-        return done();
-    }
-
-    void LoadLevel() {
-        eng::SceneManager::LoadScene(content::kLevelScene);
-        ASSERT_TRUE(RunUntil([] { return In(Machine().MenuState.get()); }, 120));
-        WaitForCover();
-    }
-
-    // The loading cover takes taps until it has faded out.
-    void WaitForCover() {
-        ASSERT_TRUE(RunUntil([] { return !LevelLoader::Instance()->LoadingCanvas->enabled(); }, 120));
-    }
-
-    // A tap on the open street, as a player starts the duel.
-    void TapToStart() {
-        eng::Input::ScriptTap(270.f, 650.f);
-        ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
-    }
-
-    static void TapAt(Vec3 p) {
-        eng::Input::ScriptTap(p.x, p.y);
-        Engine::RunFrames(2);
-    }
-
-    static void Press(eng::Button& button) {
-        const eng::Rect r = button.gameObject().GetComponent<eng::Graphic>() != nullptr
-                                ? button.gameObject().GetComponent<eng::Graphic>()->screenRect()
-                                : eng::Rect{};
-        ASSERT_GT(r.width, 0.f) << button.gameObject().name() << " has no place on screen";
-        TapAt(Vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.f));
-    }
-
-    // Holds the crosshair on a bone or prop from now on: its only aim point sits on it.
-    void PinOn(eng::Transform& target) {
-        GameMgr* gm = GameMgr::Instance();
-        eng::Scene& scene = *eng::SceneManager::ActiveScene();
-        // As many rows as the duel's, each with the one point, so that the rising floor finds it.
-        ShootSpots spots;
-        // The point sits at the middle of the target's collider, where the aim ray surely meets it.
-        const eng::Collider* collider = target.gameObject().GetComponent<eng::Collider>();
-        const Vec3 middle = collider != nullptr ? collider->center() : Vec3(0.f);
-        for (int r = 0; r < 6; ++r) {
-            eng::GameObject& row = scene.CreateGameObject("PinnedRow", &target);
-            scene.CreateGameObject("PinnedPoint", &row.transform()).transform().SetLocalPosition(middle);
-            spots.ShootRows.push_back(&row.transform());
-        }
-        gm->Crosshair->SetShootSpots(spots);
-        const Vec3 screen = gm->MainCamera->WorldToScreenPoint(target.TransformPoint(middle));
-        gm->Crosshair->NewPosition = screen;
-        gm->Crosshair->CrosshairImage->transform().SetPosition(screen);
-        Engine::RunFrames(2);
-    }
-
-    void Fire() {
-        TapAt(GameMgr::Instance()->Crosshair->position());
-        Engine::RunFrames(8);
-    }
-
-    void Reload() {
-        GameMgr* gm = GameMgr::Instance();
-        ASSERT_TRUE(RunUntil([gm] { return gm->ReloadButton->gameObject().activeInHierarchy(); }, 120));
-        Engine::RunFrames(30);
-        Press(*gm->ReloadButton);
-        ASSERT_TRUE(RunUntil([] { return Machine().GameState->ShotsFired == 0 && Machine().GameState->AllowShoot; }, 300));
     }
 
     // Headshots until the enemy falls, reloading as needed.

@@ -8,6 +8,8 @@
 // the system's temporary folder.
 #include <gtest/gtest.h>
 
+#include "support/LevelDriver.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +57,8 @@ namespace pal = content::palette;
 
 namespace {
 
+using namespace level_test;
+
 bool HaveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -69,14 +73,6 @@ std::string Show(Color c) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "(%.3f, %.3f, %.3f)", c.r, c.g, c.b);
     return buf;
-}
-
-eng::Transform* FindDeep(eng::Transform& root, const std::string& name) {
-    if (root.gameObject().name() == name) return &root;
-    for (eng::Transform* child : root.children()) {
-        if (eng::Transform* t = FindDeep(*child, name)) return t;
-    }
-    return nullptr;
 }
 
 // One captured frame, (0, 0) at the bottom left.
@@ -143,80 +139,14 @@ struct ScreenshotTest : ContentTest {
         return f;
     }
 
-    void SaveAccount(int level, int currency, int healthLevel, int damageLevel) {
-        AccountMgr::AccountData = AccountData{};
-        AccountMgr::AccountData.Upgrades[UpgradeType::Health] = healthLevel;
-        AccountMgr::AccountData.Upgrades[UpgradeType::Damage] = damageLevel;
-        AccountMgr::AccountData.Level = level;
-        AccountMgr::AccountData.Currency = currency;
-        AccountMgr::AccountData.Sound = true;
-        AccountMgr::Save();
-    }
-
-    static StateMachine& Machine() { return *StateMachine::Instance(); }
-    static bool In(State* s) { return Machine().CurrentState == s && !Machine().InTransition; }
-
-    static bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            Engine::Step();
-        }
-        return done();
-    }
-
+    // The level with the menu's own fade-in over.
     void LoadLevel() {
-        eng::SceneManager::LoadScene(content::kLevelScene);
-        ASSERT_TRUE(RunUntil([] { return In(Machine().MenuState.get()); }, 120));
-        ASSERT_TRUE(RunUntil([] { return !LevelLoader::Instance()->LoadingCanvas->enabled(); }, 120));
-        // The menu's own fade-in.
+        level_test::LoadLevel();
         Engine::RunFrames(40);
     }
 
-    void TapToStart() {
-        eng::Input::ScriptTap(270.f, 650.f);
-        ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
-    }
-
-    static void TapAt(Vec3 p) {
-        eng::Input::ScriptTap(p.x, p.y);
-        Engine::RunFrames(2);
-    }
-
-    static eng::Rect RectOf(eng::GameObject& go) {
-        const eng::Graphic* g = go.GetComponent<eng::Graphic>();
-        return g != nullptr ? g->screenRect() : eng::Rect{};
-    }
-    static eng::Rect RectOf(eng::Component& c) { return RectOf(c.gameObject()); }
-
-    // Holds the crosshair on `target` from now on: every row's only aim point sits there.
-    // `lift` moves the point up, in metres of the world.
-    void PinOn(eng::Transform& target, float lift = 0.f) {
-        GameMgr* gm = GameMgr::Instance();
-        eng::Scene& scene = *eng::SceneManager::ActiveScene();
-        const eng::Collider* collider = target.gameObject().GetComponent<eng::Collider>();
-        Vec3 middle = collider != nullptr ? collider->center() : Vec3(0.f);
-        middle = target.InverseTransformPoint(target.TransformPoint(middle) + Vec3(0.f, lift, 0.f));
-        ShootSpots spots;
-        for (int r = 0; r < 6; ++r) {
-            eng::GameObject& row = scene.CreateGameObject("PinnedRow", &target);
-            scene.CreateGameObject("PinnedPoint", &row.transform()).transform().SetLocalPosition(middle);
-            spots.ShootRows.push_back(&row.transform());
-        }
-        gm->Crosshair->SetShootSpots(spots);
-        const Vec3 screen = gm->MainCamera->WorldToScreenPoint(target.TransformPoint(middle));
-        gm->Crosshair->NewPosition = screen;
-        gm->Crosshair->CrosshairImage->transform().SetPosition(screen);
-        Engine::RunFrames(3);
-    }
-
-    void Reload() {
-        GameMgr* gm = GameMgr::Instance();
-        ASSERT_TRUE(RunUntil([gm] { return gm->ReloadButton->gameObject().activeInHierarchy(); }, 120));
-        Engine::RunFrames(30);
-        const eng::Rect r = RectOf(*gm->ReloadButton);
-        TapAt(Vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.f));
-        ASSERT_TRUE(RunUntil([] { return Machine().GameState->ShotsFired == 0 && Machine().GameState->AllowShoot; }, 300));
-    }
+    static eng::Rect RectOf(eng::Component& c) { return level_test::RectOf(c.gameObject()); }
+    static eng::Rect RectOf(eng::GameObject& go) { return level_test::RectOf(go); }
 
     // The screen point of a bone's collider middle.
     static eng::Vec2 OnScreen(eng::Transform& bone) {
@@ -324,7 +254,7 @@ TEST_F(ContentTest, EveryPictureTheLevelSceneNamesIsDrawn) {
 
 TEST_F(ScreenshotTest, MenuShowsTheAffordableUpgradeLitTheOtherDimmedAndTheCoinCounter) {
     // 150 coins: health costs 100 (affordable), damage at level 2 costs 200 (not).
-    SaveAccount(1, 150, 0, 2);
+    SaveAccount(1, 150, 0, 0, 2);
     LoadLevel();
     UpgradeButton* health = nullptr;
     UpgradeButton* damage = nullptr;
