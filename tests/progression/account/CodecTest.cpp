@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 #include "platform/nrbf/Reader.h"
@@ -55,6 +56,49 @@ TEST(AccountCodec, RepeatedSavesOfOneShapeWriteTheirOwnValues) {
         eng::Result<AccountData> back = DecodeAccount(second);
         ASSERT_TRUE(back.ok()) << back.error();
         EXPECT_EQ(*back, other) << name;
+    }
+}
+
+// The fast path of repeated saves (patching values into the bytes of the record's shape) must
+// write exactly what the formatter's graph writes, for every shape and any values.
+TEST(AccountCodec, PatchedSavesEqualTheGraphWriterForEveryShape) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    for (int round = 0; round < 400; ++round) {
+        game::AccountData a;
+        a.Level = any(rng);
+        a.Currency = any(rng);
+        a.Lost = any(rng);
+        a.Skin = any(rng);
+        a.Rank = any(rng);
+        a.Vibrate = (rng() & 1) != 0;
+        a.Sound = (rng() & 1) != 0;
+        a.RewardLevel = any(rng);
+        const int shape = round % 4;  // none, level, level with variety; and the key sets below
+        if (shape >= 1) {
+            game::Level l;
+            l.SkinId = any(rng);
+            l.Health = any(rng);
+            l.Damage = any(rng);
+            if (shape >= 2) {
+                game::Variety v;
+                v.LegArmor = (rng() & 1) != 0;
+                v.ChestArmor = (rng() & 1) != 0;
+                v.HeadArmor = (rng() & 1) != 0;
+                v.LeftBarrel = (rng() & 1) != 0;
+                v.MiddleBarrel = (rng() & 1) != 0;
+                v.RightBarrel = (rng() & 1) != 0;
+                l.Variety = v;
+            }
+            a.SavedLevel = l;
+        }
+        const int keys = (round / 4) % 3;
+        if (keys >= 1) a.Upgrades[(rng() & 1) != 0 ? game::UpgradeType::Damage : game::UpgradeType::Health] = any(rng);
+        if (keys >= 2) a.Upgrades[static_cast<game::UpgradeType>(7)] = any(rng);  // an unknown kind, as files may hold
+        std::vector<uint8_t> viaGraph;
+        ASSERT_TRUE(eng::nrbf::Write(game::AccountToGraph(a), viaGraph));
+        EXPECT_EQ(game::EncodeAccount(a), viaGraph) << "round " << round;
+        EXPECT_EQ(game::EncodeAccount(a), viaGraph) << "round " << round << ", second save of the shape";
     }
 }
 
