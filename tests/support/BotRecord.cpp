@@ -6,10 +6,38 @@
 #include <iterator>
 #include <regex>
 
+#include <unistd.h>
+
+#include "platform/engine/Engine.h"
+#include "platform/sdk/Ads.h"
+#include "platform/sdk/Services.h"
+#include "platform/storage/DataDir.h"
 #include "progression/AccountCodec.h"
+#include "progression/AccountMgr.h"
+#include "ui/TutorialMgr.h"
 #include "progression/UpgradeType.h"
 
 namespace bot_test {
+
+void BotRunTest::SetUp() {
+    eng::Engine::Reset();
+    dir = std::filesystem::temp_directory_path() / ("duel-" + name_ + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    eng::DataDir::SetPath(dir.string());
+    game::TutorialMgr::TutorialActive = false;
+    game::AccountMgr::AccountData = game::AccountData{};
+}
+
+void BotRunTest::TearDown() {
+    eng::Engine::Quit();
+    eng::Engine::Reset();
+    eng::sdk::Ads::Reset();
+    eng::sdk::Services::Reset();
+    eng::DataDir::SetPath("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
 
 BotRecord ReadBotLines(const std::vector<std::string>& lines) {
     static const std::regex kStart(R"(^level (\d+) start$)");

@@ -2,6 +2,8 @@
 // What the bot's event lines say about the account, and the check that a save file holds it.
 #include <cstdint>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +11,20 @@
 #include "progression/AccountData.h"
 
 namespace bot_test {
+
+// A bot run on the real services in a fresh data directory of its own ("duel-NAME-PID"), from
+// a new account; everything is put back afterwards.
+class BotRunTest : public ::testing::Test {
+protected:
+    explicit BotRunTest(std::string name) : name_(std::move(name)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path dir;
+
+private:
+    std::string name_;
+};
 
 struct BotRecord {
     int wins = 0;

@@ -38,29 +38,12 @@ int Count(const std::vector<std::string>& lines, const std::regex& pattern) {
     return n;
 }
 
-struct BotScenario : ::testing::Test {
-    void SetUp() override {
-        eng::Engine::Reset();
-        dir = fs::temp_directory_path() / ("duel-bot-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        eng::DataDir::SetPath(dir.string());
-        game::TutorialMgr::TutorialActive = false;
-        game::AccountMgr::AccountData = game::AccountData{};
-    }
-    void TearDown() override {
-        eng::Engine::Quit();
-        eng::Engine::Reset();
-        eng::sdk::Ads::Reset();
-        eng::sdk::Services::Reset();
-        eng::DataDir::SetPath("");
-        fs::remove_all(dir);
-    }
+struct BotScenario : bot_test::BotRunTest {
+    BotScenario() : BotRunTest("bot") {}
     std::string Events() const {
         std::ifstream in(dir / eng::sdk::DesktopSocial::kEventsFile);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fs::path dir;
 };
 
 TEST_F(BotScenario, ThirtyLevelsFromANewAccountEndInTheSaveFile) {

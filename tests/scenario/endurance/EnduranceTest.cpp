@@ -69,24 +69,11 @@ double MemoryMiB() {
 #endif
 }
 
-struct Endurance : ::testing::Test {
+struct Endurance : bot_test::BotRunTest {
+    Endurance() : BotRunTest("endurance") {}
     void SetUp() override {
-        eng::Engine::Reset();
-        dir = fs::temp_directory_path() / ("duel-endurance-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        eng::DataDir::SetPath(dir.string());
+        BotRunTest::SetUp();
         eng::Audio::SetOutput(nullptr);
-        game::TutorialMgr::TutorialActive = false;
-        game::AccountMgr::AccountData = game::AccountData{};
-    }
-    void TearDown() override {
-        eng::Engine::Quit();
-        eng::Engine::Reset();
-        eng::sdk::Ads::Reset();
-        eng::sdk::Services::Reset();
-        eng::DataDir::SetPath("");
-        fs::remove_all(dir);
     }
 
     void Play(int levels) {
@@ -154,7 +141,6 @@ struct Endurance : ::testing::Test {
         EXPECT_EQ(a, game::AccountMgr::AccountData);
     }
 
-    fs::path dir;
 };
 
 TEST_F(Endurance, FortyLevelsKeepMemoryFlatAndTheSaveTrue) { Play(40); }
