@@ -258,16 +258,14 @@ void GameState::PlayerShoot() {
         if (gm->Enemy->IsDead()) {
             if (bullet != nullptr) bullet->SetActive(false);
             ObjectPooler::Instance()->SpawnFromPool("Blood", hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
-            Win = true;
-            EndGame();
+            if (DecideOutcome(true)) EndGame();
         }
     }
 
     // A bonus level ends with the sixth shot of its fourth magazine.
     if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3 && ShotsFired >= 6) {
         LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));
-        Win = true;
-        EndGame();
+        if (DecideOutcome(true)) EndGame();
     }
 }
 
@@ -352,10 +350,14 @@ void GameState::ExplodeBarrel(eng::GameObject& barrel) {
     const int damage = eng::R(eng::Random::Range(0.5f * maxHealth, 2.f * maxHealth));
     gm->Enemy->TakeDamage(damage, Target::Body);
     gm->Enemy->Explode(barrel.transform().position());
-    if (gm->Enemy->IsDead()) {
-        Win = true;
-        EndGame();
-    }
+    if (gm->Enemy->IsDead() && DecideOutcome(true)) EndGame();
+}
+
+bool GameState::DecideOutcome(bool won) {
+    if (decided_) return false;
+    decided_ = true;
+    Win = won;
+    return true;
 }
 
 void GameState::EndGame() {

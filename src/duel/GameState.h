@@ -28,6 +28,12 @@ public:
     // Outcome of the most recent duel; outlives the scene reload.
     static inline bool Win = false;
 
+    // The first death decides the duel: sets `Win` to `won` and returns true, unless this duel's
+    // outcome is already decided (the end is asked for), in which case nothing changes. So a
+    // bullet still in flight that kills the player after his killing shot cannot turn the win
+    // into a loss, and the other way round.
+    bool DecideOutcome(bool won);
+
     static constexpr float kSlowMoScale = 0.25f;
     static constexpr float kPhysicsStep = 0.02f;
     static constexpr int kMagazine = 6;
@@ -62,6 +68,8 @@ private:
 
     // The reload that is running, so that a second press cannot start another.
     eng::SequenceHandle reloading_{};
+    // This duel's outcome is decided and the end asked for.
+    bool decided_ = false;
 };
 
 }  // namespace game

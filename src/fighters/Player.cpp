@@ -39,9 +39,9 @@ void Player::Death() {
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->Vibrate();
     GameMgr* mgr = GameMgr::Instance();
     if (mgr != nullptr && mgr->Elbow) mgr->Elbow->SetEnabled(false);
-    GameState::Win = false;
+    // Lost, unless the enemy died first and the duel is already won.
     StateMachine* machine = StateMachine::Instance();
-    machine->SetState(machine->EndState.get());
+    if (machine->GameState->DecideOutcome(false)) machine->SetState(machine->EndState.get());
 }
 
 }  // namespace game

@@ -396,7 +396,8 @@ TEST_F(DuelTest, ABarrelThatDoesNotKillOnlyHurtsAndCannotExplodeTwice) {
 
 // ---- The outcome ----
 
-TEST_F(DuelTest, WinIsFalseWhenThePlayerDiesAfterTheEnemy) {
+// The first death decides the duel, whichever fighter falls second.
+TEST_F(DuelTest, AWonDuelStaysWonWhenABulletInFlightKillsThePlayerAfterwards) {
     // One enemy bullet kills the player; one headshot kills the enemy.
     Begin({.aimAt = "Head", .enemyHealth = 20, .enemyDamage = 100});
     auto& bullets = game::ObjectPooler::Instance()->poolDictionary.at("EnemyBullet");
@@ -413,6 +414,22 @@ TEST_F(DuelTest, WinIsFalseWhenThePlayerDiesAfterTheEnemy) {
     ASSERT_TRUE(Enemy().IsDead());
     ASSERT_TRUE(game::GameState::Win);
     ASSERT_TRUE(DuelFixture::RunUntil([] { return PlayerFighter().IsDead(); }, 60));
+    // He still falls, but the duel is won.
+    EXPECT_EQ(PlayerFighter().Weapon->parent(), nullptr);
+    EXPECT_TRUE(game::GameState::Win);
+    ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
+    EXPECT_TRUE(game::GameState::Win);
+}
+
+TEST_F(DuelTest, ALostDuelStaysLostWhenTheEnemyFallsAfterThePlayer) {
+    Begin({.aimAt = "Head", .enemyHealth = 20});
+    PlayerFighter().TakeDamage(PlayerFighter().Health, game::Target::Body);
+    ASSERT_FALSE(game::GameState::Win);
+    ASSERT_TRUE(Machine().InTransition);
+    // A fatal headshot in the exit is not read; a fatal barrel, had one gone off, decides nothing.
+    DuelFixture::Tap();
+    EXPECT_FALSE(Enemy().IsDead());
+    EXPECT_FALSE(Duel().DecideOutcome(true));
     EXPECT_FALSE(game::GameState::Win);
     ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
     EXPECT_FALSE(game::GameState::Win);
