@@ -223,7 +223,7 @@ nrbf::Graph AccountToGraph(const AccountData& a) {
                                  {"KeyValuePairs", TypeRef::System(kPairArray)}});
     const uint32_t map = g.AddObject(mapClass);
     g.At(root, 9) = Value::Ref(map);
-    g.At(map, 0) = Value::Int32(static_cast<int32_t>(pairs));  // one change per insert
+    g.At(map, 0) = Value::Int32(a.Upgrades.Version());
     const uint32_t comparerClass = g.AddClass(kComparer, {}, std::span<const nrbf::Member>{});
     g.At(map, 1) = Value::Ref(g.AddObject(comparerClass));
     g.At(map, 2) = Value::Int32(HashSize(pairs));
@@ -281,14 +281,20 @@ eng::Result<AccountData> AccountFromGraph(const nrbf::Graph& g) {
     }
     uint32_t map = f.Object("Upgrades", "a Dictionary", [](std::string_view n) { return n.starts_with(kDictionaryPrefix); });
     if (!error.empty()) return eng::Error{error};
-    if (map != nrbf::kNone && !ReadUpgrades(g, map, a.Upgrades, error)) return eng::Error{error};
+    if (map != nrbf::kNone) {
+        if (!ReadUpgrades(g, map, a.Upgrades, error)) return eng::Error{error};
+        // The map goes on counting its changes from the file's count, as the platform's does.
+        const Value* version = g.FindMember(map, "Version", 0);
+        if (version != nullptr && version->Is(PrimitiveType::Int32)) a.Upgrades.SetVersion(version->AsInt32());
+    }
     return a;
 }
 
 namespace {
 
 // The record's value slots in a graph made by AccountToGraph, in a fixed order: the root's
-// fields, the saved level's, the variety's, then each pair's key and value.
+// fields, the saved level's, the variety's, the map's change count, then each pair's key and
+// value.
 void SlotPointers(nrbf::Graph& g, const AccountData& a, std::vector<Value*>& out) {
     out.clear();
     const uint32_t root = g.root;
@@ -301,8 +307,10 @@ void SlotPointers(nrbf::Graph& g, const AccountData& a, std::vector<Value*>& out
             for (uint32_t i = 0; i < 6; ++i) out.push_back(&g.At(variety, i));
         }
     }
+    const uint32_t map = g.At(root, 9).ref;
+    out.push_back(&g.At(map, 0));
     if (!a.Upgrades.empty()) {
-        const uint32_t array = g.At(g.At(root, 9).ref, 3).ref;
+        const uint32_t array = g.At(map, 3).ref;
         for (uint32_t i = 0; i < a.Upgrades.size(); ++i) {
             const uint32_t pair = g.At(array, i).ref;
             out.push_back(&g.At(g.At(pair, 0).ref, 0));
@@ -326,6 +334,7 @@ void SlotValues(const AccountData& a, std::vector<Value>& out) {
             }
         }
     }
+    out.push_back(Value::Int32(a.Upgrades.Version()));
     for (const auto& [type, level] : a.Upgrades) {
         out.push_back(Value::Int32(static_cast<int32_t>(type)));
         out.push_back(Value::Int32(level));

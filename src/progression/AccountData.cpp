@@ -1,6 +1,7 @@
 #include "progression/AccountData.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace game {
 
@@ -11,12 +12,9 @@ const int32_t* UpgradeMap::find(UpgradeType type) const {
     return nullptr;
 }
 
-int32_t& UpgradeMap::operator[](UpgradeType type) {
-    for (Entry& e : entries_) {
-        if (e.first == type) return e.second;
-    }
-    entries_.emplace_back(type, 0);
-    return entries_.back().second;
+UpgradeMap::Slot UpgradeMap::operator[](UpgradeType type) {
+    insert(type, 0);
+    return Slot(*this, type);
 }
 
 int32_t UpgradeMap::at(UpgradeType type) const {
@@ -27,7 +25,32 @@ int32_t UpgradeMap::at(UpgradeType type) const {
 bool UpgradeMap::insert(UpgradeType type, int32_t level) {
     if (contains(type)) return false;
     entries_.emplace_back(type, level);
+    ++version_;
     return true;
+}
+
+void UpgradeMap::Set(UpgradeType type, int32_t level) {
+    ++version_;
+    for (Entry& e : entries_) {
+        if (e.first == type) {
+            e.second = level;
+            return;
+        }
+    }
+    entries_.emplace_back(type, level);
+}
+
+bool UpgradeMap::erase(UpgradeType type) {
+    const auto n = std::erase_if(entries_, [type](const Entry& e) { return e.first == type; });
+    if (n == 0) return false;
+    ++version_;
+    return true;
+}
+
+void UpgradeMap::clear() {
+    // The platform's map counts a clear even when it is empty.
+    entries_.clear();
+    ++version_;
 }
 
 }  // namespace game

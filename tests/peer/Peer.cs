@@ -2,6 +2,8 @@
 // tests move records through the platform's own binary formatter in both directions.
 //   DuelGame.exe write OUT < fields   writes an AccountData built from key=value lines
 //   DuelGame.exe read IN              prints the record read from IN as key=value lines
+//   DuelGame.exe buy IN OUT KIND...   reads IN, buys each upgrade with coins as the game does
+//                                     (level x 50 + 100 coins, then one level more), writes OUT
 // Field lines: Level=1 ... SavedLevel=null | SavedLevel.SkinId=2 ... SavedLevel.Variety=null |
 // SavedLevel.Variety.LegArmor=true ... Upgrades=Health:0,Damage:3 (in the map's order).
 using System;
@@ -159,6 +161,17 @@ public static class Peer
                 Console.Out.Write(o.ToString());
                 return 0;
             }
+            if (args.Length >= 3 && args[0] == "buy") {
+                AccountData a;
+                using (var f = File.OpenRead(args[1])) a = (AccountData)new BinaryFormatter().Deserialize(f);
+                for (int i = 3; i < args.Length; ++i) {
+                    var kind = (UpgradeType)Enum.Parse(typeof(UpgradeType), args[i]);
+                    a.Currency -= a.Upgrades[kind] * 50 + 100;
+                    a.Upgrades[kind] += 1;
+                }
+                using (var f = File.Create(args[2])) new BinaryFormatter().Serialize(f, a);
+                return 0;
+            }
             if (args.Length == 3 && args[0] == "bench") {
                 // Encode plus decode of the record in IN, N times in memory; prints nanoseconds per round.
                 object root;
@@ -173,7 +186,7 @@ public static class Peer
                 Console.Out.WriteLine(ns.ToString(System.Globalization.CultureInfo.InvariantCulture));
                 return 0;
             }
-            Console.Error.WriteLine("usage: DuelGame.exe write OUT < fields | read IN | bench IN N");
+            Console.Error.WriteLine("usage: DuelGame.exe write OUT < fields | read IN | buy IN OUT KIND... | bench IN N");
             return 64;
         } catch (Exception e) {
             Console.Error.WriteLine(e.GetType().Name + ": " + e.Message);

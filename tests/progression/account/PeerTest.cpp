@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/storage/DataDir.h"
 #include "progression/AccountCodec.h"
@@ -122,6 +123,12 @@ protected:
         std::ofstream(fields) << PeerText(a);
         return Shell(Quote(mono_) + " " + Quote(exe_) + " write " + Quote(file) + " < " + Quote(fields));
     }
+    // The peer buys upgrades on the record in `in` and writes the result to `out`.
+    static ShellRun PeerBuy(const std::string& in, const std::string& out, const std::vector<std::string>& kinds) {
+        std::string command = Quote(mono_) + " " + Quote(exe_) + " buy " + Quote(in) + " " + Quote(out);
+        for (const std::string& k : kinds) command += " " + k;
+        return Shell(command);
+    }
     std::string Scratch(const std::string& name) const { return scratch_.path() + "/" + name; }
 
     static inline std::string mcs_, mono_, exe_, compileLog_;
@@ -180,5 +187,42 @@ TEST_F(PeerTest, AccountMgrLoadsAFormatterSaveAndWritesOneItReads) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Currency=2000\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Upgrades=Health:7,Damage:9\n"), std::string::npos) << r.out;
+    eng::DataDir::SetPath("");
+}
+
+// The map's "Version" counts its changes, in the file as in the platform's map: a save after
+// purchases, and after a load that goes on counting from the file, is the formatter's own.
+TEST_F(PeerTest, SavesAfterPurchasesAreTheFormattersBytes) {
+    const std::string data = Scratch("data");
+    eng::DataDir::SetPath(data);
+    AccountMgr::AccountData = AccountData{};
+    AccountMgr::Load();  // the first run writes the new account
+    AccountMgr::AccountData.Currency = 5000;
+    AccountMgr::Save();
+    const std::string start = Scratch("start.nak");
+    std::ofstream(start, std::ios::binary) << Slurp(AccountMgr::FilePath());
+
+    // Rounds of purchases, each in a new scene: ours through the live record and a reload,
+    // the formatter's from its own file of the round before.
+    const std::vector<std::vector<std::string>> rounds = {{"Health"}, {"Damage", "Damage"}, {"Health", "Damage", "Health"}};
+    std::string previous = start;
+    int round = 0;
+    for (const auto& kinds : rounds) {
+        SCOPED_TRACE(round);
+        AccountMgr::Load();
+        for (const std::string& kind : kinds) {
+            const UpgradeType type = *UpgradeTypeFromName(kind);
+            AccountMgr::AccountData.Currency -= AccountMgr::AccountData.Upgrades[type] * 50 + 100;
+            AccountMgr::Save();
+            ++AccountMgr::AccountData.Upgrades[type];
+            AccountMgr::Save();
+        }
+        const std::string next = Scratch("theirs" + std::to_string(round++) + ".nak");
+        ShellRun r = PeerBuy(previous, next, kinds);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(Slurp(AccountMgr::FilePath()), Slurp(next));
+        previous = next;
+    }
+    EXPECT_EQ(AccountMgr::AccountData.Upgrades.Version(), 2 + 6);
     eng::DataDir::SetPath("");
 }

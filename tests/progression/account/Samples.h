@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ struct Sample {
     const char* name;
     game::AccountData account;
 };
+
+// A map made by adding the pairs in order, as a fresh map is (its change count is the size).
+inline game::UpgradeMap Map(std::initializer_list<game::UpgradeMap::Entry> pairs) {
+    game::UpgradeMap m;
+    for (const auto& [type, level] : pairs) m.insert(type, level);
+    return m;
+}
 
 inline std::vector<Sample> Samples() {
     using game::UpgradeType;
@@ -33,15 +41,14 @@ inline std::vector<Sample> Samples() {
     withVariety.Sound = false;
     withVariety.RewardLevel = 20;
     withVariety.SavedLevel = game::Level{4, 380, 27, game::Variety{true, false, true, false, true, true}};
-    withVariety.Upgrades[UpgradeType::Health] = 6;
-    withVariety.Upgrades[UpgradeType::Damage] = 9;
+    withVariety.Upgrades = Map({{UpgradeType::Health, 6}, {UpgradeType::Damage, 9}});
     s.push_back({"saved level with a variety", withVariety});
 
     game::AccountData noVariety = first;
     noVariety.Level = 9;
     noVariety.Vibrate = false;
     noVariety.SavedLevel = game::Level{1, 150, 12, std::nullopt};
-    noVariety.Upgrades[UpgradeType::Damage] = 2;
+    noVariety.Upgrades = Map({{UpgradeType::Health, 0}, {UpgradeType::Damage, 2}});
     s.push_back({"saved level without a variety", noVariety});
 
     game::AccountData extremes;
