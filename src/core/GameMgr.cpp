@@ -5,13 +5,26 @@
 #include "fighters/Player.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
+#include "platform/object/Transform.h"
 #include "progression/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeMgr.h"
 
 namespace game {
 
-void GameMgr::Awake() { AccountMgr::Load(); }
+namespace {
+
+int32_t SkinsOf(const PlayerController* fighter) {
+    const eng::Transform* skins = fighter != nullptr ? fighter->SkinParent.get() : nullptr;
+    return skins != nullptr ? skins->childCount() : 0;
+}
+
+}  // namespace
+
+void GameMgr::Awake() {
+    // A loaded skin id must name a skin that this scene's fighters have.
+    AccountMgr::Load(AccountLimits{SkinsOf(Player.get()), SkinsOf(Enemy.get())});
+}
 
 void GameMgr::UpdateCurrency(int32_t amount) {
     AccountMgr::AccountData.Currency += amount;

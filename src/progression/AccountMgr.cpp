@@ -31,13 +31,14 @@ void AccountMgr::StartFirstRun(bool save) {
     AccountData.SavedLevel.reset();
     AccountData.Vibrate = true;
     AccountData.Sound = true;
-    AccountData.Upgrades.clear();
+    // A new map: its count of changes starts again, as a new account's does.
+    AccountData.Upgrades = UpgradeMap{};
     AccountData.Upgrades.insert(UpgradeType::Health, 0);
     AccountData.Upgrades.insert(UpgradeType::Damage, 0);
     if (save) Save();
 }
 
-void AccountMgr::Load() {
+void AccountMgr::Load(const AccountLimits& limits) {
     const std::string path = FilePath();
     if (!eng::FileExists(path)) {
         StartFirstRun(true);
@@ -50,11 +51,9 @@ void AccountMgr::Load() {
         eng::Result<game::AccountData> read = DecodeAccount(*bytes);
         if (read) {
             game::AccountData loaded = std::move(read).value();
-            // Other parts look both keys up unchecked; a missing one starts at 0.
-            for (UpgradeType type : {UpgradeType::Health, UpgradeType::Damage}) {
-                if (loaded.Upgrades.insert(type, 0))
-                    eng::Log::Warning("The save file " + path + " has no " + ToString(type) + " upgrade; it starts at 0");
-            }
+            // Other parts use these values unchecked (both upgrade keys, skin ids as child
+            // indices, the level in the growth formula).
+            for (const std::string& fix : FixAccount(loaded, limits)) eng::Log::Warning("The save file " + path + ": " + fix);
             AccountData = std::move(loaded);
             return;
         }

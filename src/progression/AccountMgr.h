@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "progression/AccountCheck.h"
 #include "progression/AccountData.h"
 
 namespace game {
@@ -27,7 +28,11 @@ public:
     // Makes the file's record the live record. Without a file (the first run) sets up and
     // saves the new account. A file that does not read back as an account is moved aside
     // ("SaveData.nak.bad", ".bad.1", ...), logged, and the run starts as a first run.
-    static void Load();
+    // Values the game cannot use are brought into range with one warning each (FixAccount);
+    // skin ids are checked against `limits`, the skins of the scene being built.
+    static void Load(const AccountLimits& limits);
+    // As above, for a caller without fighters: skin ids are not checked.
+    static void Load() { Load(AccountLimits{}); }
 
 private:
     static void StartFirstRun(bool save);

@@ -1,7 +1,8 @@
 // The save tool: look into, check and write account save files.
 //   savetool dump FILE         the record as JSON
 //   savetool write FILE < JSON writes a save file from such JSON (atomically)
-//   savetool check FILE        exit 0 if the file loads, else 1 with the reason
+//   savetool check FILE        exit 0 if the file loads, else 1 with the reason; either way
+//                              one line per value the game would bring into range at load
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/storage/AtomicFile.h"
+#include "content/Scenes.h"
+#include "progression/AccountCheck.h"
 #include "progression/AccountCodec.h"
 #include "progression/AccountJson.h"
 
@@ -45,10 +48,10 @@ int main(int argc, char** argv) {
         if (command == "dump") {
             std::cout << game::AccountToJson(*account).dump(2) << "\n";
         } else {
-            for (game::UpgradeType type : {game::UpgradeType::Health, game::UpgradeType::Damage}) {
-                if (!account->Upgrades.contains(type))
-                    std::fprintf(stderr, "%s: note: no %s upgrade (the game starts it at 0)\n", path.c_str(), game::ToString(type).c_str());
-            }
+            // The same check as the game's load, against the skins the level scene builds.
+            const game::AccountLimits limits{content::kSkinCount, content::kSkinCount};
+            for (const std::string& fix : game::FixAccount(*account, limits))
+                std::fprintf(stderr, "%s: warning: %s\n", path.c_str(), fix.c_str());
             std::printf("%s: ok\n", path.c_str());
         }
         return 0;

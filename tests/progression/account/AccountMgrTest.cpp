@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/log/Log.h"
 #include "platform/storage/AtomicFile.h"
@@ -112,9 +116,11 @@ TEST_F(AccountMgrTest, SavedChangesComeBackAtTheNextBuild) {
         AccountMgr::Save();
         AccountMgr::AccountData = AccountData{};
         AccountMgr::Load();
+        // The load adds a missing kind and drops the ones the game does not know.
         AccountData expected = account;
         expected.Upgrades.insert(UpgradeType::Health, 0);
         expected.Upgrades.insert(UpgradeType::Damage, 0);
+        for (int k = 2; k < 6; ++k) expected.Upgrades.erase(static_cast<UpgradeType>(k));
         EXPECT_EQ(AccountMgr::AccountData, expected) << name;
         EXPECT_FALSE(fs::exists(File() + ".tmp")) << name;
     }
@@ -132,6 +138,97 @@ TEST_F(AccountMgrTest, MissingMapKeyStartsAtZeroAndTheRestIsKept) {
     expected.Upgrades.insert(UpgradeType::Health, 0);
     EXPECT_EQ(AccountMgr::AccountData, expected);
     EXPECT_TRUE(log_.ContainsSubstring("has no Health upgrade; it starts at 0")) << "the repair is logged";
+}
+
+// A save written by another program or by hand: each value the game cannot use is brought into
+// range with one warning naming the field and the value; everything else is kept.
+TEST_F(AccountMgrTest, ValuesTheGameCannotUseAreBroughtIntoRangeWithOneWarningEach) {
+    struct Case {
+        const char* name;
+        std::function<void(AccountData&)> spoil;
+        std::function<void(AccountData&)> mend;
+        std::vector<std::string> warnings;
+    };
+    const auto health = UpgradeType::Health;
+    const auto damage = UpgradeType::Damage;
+    const Case cases[] = {
+        {"negative level", [](AccountData& a) { a.Level = -1; }, [](AccountData& a) { a.Level = 0; },
+         {"Level = -1 is below 0; it is set to 0"}},
+        {"lowest level", [](AccountData& a) { a.Level = INT_MIN; }, [](AccountData& a) { a.Level = 0; },
+         {"Level = -2147483648 is below 0; it is set to 0"}},
+        {"skin past the last", [](AccountData& a) { a.Skin = 8; }, [](AccountData& a) { a.Skin = 0; },
+         {"Skin = 8 is not a skin of the scene (0 to 7); it is set to 0"}},
+        {"negative skin", [](AccountData& a) { a.Skin = -1; }, [](AccountData& a) { a.Skin = 0; },
+         {"Skin = -1 is not a skin of the scene (0 to 7); it is set to 0"}},
+        {"enemy skin", [](AccountData& a) { a.SavedLevel->SkinId = 42; }, [](AccountData& a) { a.SavedLevel->SkinId = 0; },
+         {"SavedLevel.SkinId = 42 is not a skin of the scene (0 to 7); it is set to 0"}},
+        {"negative upgrade", [&](AccountData& a) { a.Upgrades[health] = -3; }, [&](AccountData& a) { a.Upgrades[health] = 0; },
+         {"Upgrades[Health] = -3 is below 0; it is set to 0"}},
+        {"unknown kind", [](AccountData& a) { a.Upgrades.insert(static_cast<UpgradeType>(7), 2); },
+         [](AccountData& a) { a.Upgrades.erase(static_cast<UpgradeType>(7)); },
+         {"Upgrades[7] = 2 is not an upgrade of the game; it is dropped"}},
+        {"all at once",
+         [&](AccountData& a) {
+             a.Level = -5;
+             a.Skin = 99;
+             a.SavedLevel->SkinId = -2;
+             a.Upgrades = UpgradeMap{};
+             a.Upgrades.insert(static_cast<UpgradeType>(3), 1);
+             a.Upgrades.insert(damage, -1);
+         },
+         [&](AccountData& a) {
+             a.Level = 0;
+             a.Skin = 0;
+             a.SavedLevel->SkinId = 0;
+             a.Upgrades.insert(health, 0);
+             a.Upgrades.erase(static_cast<UpgradeType>(3));
+             a.Upgrades[damage] = 0;
+         },
+         {"Level = -5 is below 0; it is set to 0", "Skin = 99 is not a skin of the scene (0 to 7); it is set to 0",
+          "SavedLevel.SkinId = -2 is not a skin of the scene (0 to 7); it is set to 0",
+          "Upgrades has no Health upgrade; it starts at 0", "Upgrades[3] = 1 is not an upgrade of the game; it is dropped",
+          "Upgrades[Damage] = -1 is below 0; it is set to 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.Clear();
+        AccountData spoiled = accounttest::Samples()[1].account;
+        c.spoil(spoiled);
+        Spit(File(), Encoded(spoiled));
+
+        AccountMgr::Load(AccountLimits{8, 8});
+
+        AccountData expected = spoiled;
+        c.mend(expected);
+        EXPECT_EQ(AccountMgr::AccountData, expected);
+        std::vector<UpgradeMap::Entry> order(AccountMgr::AccountData.Upgrades.begin(), AccountMgr::AccountData.Upgrades.end());
+        EXPECT_EQ(order.size(), 2u);
+        std::vector<std::string> warnings;
+        for (const auto& e : log_.Entries()) {
+            if (e.level == eng::LogLevel::Warning) warnings.push_back(e.message);
+        }
+        ASSERT_EQ(warnings.size(), c.warnings.size()) << testing::PrintToString(warnings);
+        for (size_t i = 0; i < warnings.size(); ++i) EXPECT_EQ(warnings[i], "The save file " + File() + ": " + c.warnings[i]);
+        EXPECT_EQ(log_.Count(eng::LogLevel::Error), 0);
+        EXPECT_EQ(Slurp(File()), Encoded(spoiled)) << "a load writes nothing";
+    }
+}
+
+TEST_F(AccountMgrTest, SkinIdsAreCheckedOnlyAgainstTheSkinsOfTheScene) {
+    AccountData a = accounttest::Samples()[1].account;  // skin 3, enemy skin 4
+    Spit(File(), Encoded(a));
+    AccountMgr::Load(AccountLimits{4, 5});
+    EXPECT_EQ(AccountMgr::AccountData, a);
+    AccountMgr::Load(AccountLimits{3, 4});
+    EXPECT_EQ(AccountMgr::AccountData.Skin, 0);
+    EXPECT_EQ(AccountMgr::AccountData.SavedLevel->SkinId, 0);
+    EXPECT_TRUE(log_.ContainsSubstring("Skin = 3 is not a skin of the scene (0 to 2)"));
+    EXPECT_TRUE(log_.ContainsSubstring("SavedLevel.SkinId = 4 is not a skin of the scene (0 to 3)"));
+    // Without fighters to check against, ids stay as they are.
+    log_.Clear();
+    AccountMgr::Load();
+    EXPECT_EQ(AccountMgr::AccountData, a);
+    EXPECT_EQ(log_.Count(eng::LogLevel::Warning), 0);
 }
 
 TEST_F(AccountMgrTest, DamagedFileIsMovedAsideAndTheRunStartsAnew) {
