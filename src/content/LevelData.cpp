@@ -1,8 +1,11 @@
-// Where the authored levels come from, read once per process (every level reloads the scene).
+// Where the authored levels come from, read once per process (every level reloads the scene):
+// a file named for the run, else a file installed beside the executable, else the copy of
+// data/levels.json built into the game. There is no other list.
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "content/Scenes.h"
 #include "platform/log/Log.h"
@@ -28,11 +31,17 @@ std::string ExecutableDir() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
-game::Level L(int skin, int health, int damage, std::optional<game::Variety> variety = std::nullopt) {
-    return game::Level{skin, health, damage, variety};
+// The file named for this run: SetLevelsFile(), else DUEL_LEVELS_FILE; empty for none.
+std::string NamedPath() {
+    if (!OverridePath().empty()) return OverridePath();
+    if (const char* env = std::getenv("DUEL_LEVELS_FILE"); env != nullptr && *env != '\0') return env;
+    return {};
 }
 
 }  // namespace
+
+// data/levels.json as it was when the game was built (a generated source).
+std::string_view BuiltInLevelsJson();
 
 void SetLevelsFile(std::string path) {
     OverridePath() = std::move(path);
@@ -40,36 +49,31 @@ void SetLevelsFile(std::string path) {
 }
 
 std::string LevelsFilePath() {
-    if (!OverridePath().empty()) return OverridePath();
-    if (const char* env = std::getenv("DUEL_LEVELS_FILE"); env != nullptr && *env != '\0') return env;
+    if (std::string named = NamedPath(); !named.empty()) return named;
     const std::string exeDir = ExecutableDir();
     if (!exeDir.empty()) {
         const std::filesystem::path beside = std::filesystem::path(exeDir) / "data" / "levels.json";
         std::error_code ec;
         if (std::filesystem::exists(beside, ec)) return beside.string();
     }
-    return std::string(DUEL_SOURCE_DIR) + "/data/levels.json";
+    return {};
 }
 
 std::vector<game::Level> BuiltInLevels() {
-    game::Variety chest;
-    chest.ChestArmor = true;
-    game::Variety barrel;
-    barrel.MiddleBarrel = true;
-    return {L(1, 40, 5), L(2, 50, 6), L(3, 60, 7, barrel), L(4, 70, 8, chest), L(5, 80, 9)};
+    // The build made this copy from the same file, which the tests read as well; a copy that
+    // does not parse has been logged by ParseLevels, and every level is then a generated one.
+    std::optional<std::vector<game::Level>> levels = game::ParseLevels(BuiltInLevelsJson(), "the built-in levels");
+    return levels ? std::move(*levels) : std::vector<game::Level>{};
 }
 
 const std::vector<game::Level>& AuthoredLevels() {
     if (!Cache()) {
         const std::string path = LevelsFilePath();
-        std::error_code ec;
         std::optional<std::vector<game::Level>> read;
-        if (!std::filesystem::exists(path, ec)) {
-            eng::Log::Error("Levels: no authored levels at " + path + "; using the built-in list");
-        } else {
-            // LoadLevels logs what is wrong with a file it refuses.
+        if (!path.empty()) {
+            // LoadLevels logs what is wrong with a file it cannot read or refuses.
             read = game::LoadLevels(path);
-            if (!read) eng::Log::Error("Levels: could not read " + path + "; using the built-in list");
+            if (!read) eng::Log::Error("Levels: could not use " + path + "; playing the built-in copy of the levels");
         }
         Cache() = read ? std::move(*read) : BuiltInLevels();
     }

@@ -28,15 +28,17 @@ void BuildStartupScene(eng::Scene& scene);
 // The level scene: managers, camera, fighters, props, pools and every canvas.
 void BuildLevelScene(eng::Scene& scene);
 
-// The authored levels. Looked up, first match wins: SetLevelsFile(), the DUEL_LEVELS_FILE
-// environment variable, data/levels.json next to the executable, then the source tree's
-// data/levels.json. A missing or bad file is logged as an error and the built-in list is used.
+// The authored levels: data/levels.json, built into the game. A file is read instead only where
+// one is named (SetLevelsFile(), else the DUEL_LEVELS_FILE environment variable) or installed
+// beside the executable (data/levels.json next to it). A file that is missing or bad is logged
+// as an error and the built-in copy is played.
 void SetLevelsFile(std::string path);
+// The file that will be read; empty when the built-in copy is used.
 std::string LevelsFilePath();
 const std::vector<game::Level>& AuthoredLevels();
 // Forgets the levels read so far (the next AuthoredLevels() reads the file again).
 void ReloadAuthoredLevels();
-// The gentle list used when the file cannot be read.
+// The built-in copy of data/levels.json.
 std::vector<game::Level> BuiltInLevels();
 
 // Skins every fighter offers (children of its skin parent).

@@ -1,6 +1,10 @@
 // The authored levels file, the start-up scene and a whole menu-to-duel run of the level scene.
+#include <stdlib.h>
+
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ContentFixture.h"
 #include "core/GameMgr.h"
@@ -8,6 +12,9 @@
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
+#include "fighters/PlayerController.h"
+#include "platform/object/GameObject.h"
+#include "platform/object/Transform.h"
 #include "platform/anim/IKChain.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/input/Input.h"
@@ -58,27 +65,67 @@ TEST_F(AuthoredLevelsTest, TheShippedFileLoadsAGentleStart) {
     EXPECT_EQ(LevelMgr::Instance()->Levels, levels);
 }
 
-TEST_F(AuthoredLevelsTest, AMissingOrBadFileIsAnErrorAndFallsBackToTheBuiltInList) {
+// The shipped file, read from the source tree only here, in the test.
+std::vector<Level> ShippedLevels() {
+    const auto levels = game::LoadLevels(std::string(DUEL_TEST_DIR) + "/../data/levels.json");
+    EXPECT_TRUE(levels.has_value());
+    return levels.value_or(std::vector<Level>{});
+}
+
+// Sets DUEL_LEVELS_FILE for one scope.
+struct LevelsFileVariable {
+    explicit LevelsFileVariable(const std::string& path) { ::setenv("DUEL_LEVELS_FILE", path.c_str(), 1); }
+    ~LevelsFileVariable() { ::unsetenv("DUEL_LEVELS_FILE"); }
+};
+
+TEST_F(AuthoredLevelsTest, WithoutANamedOrInstalledFileTheBuiltInCopyOfTheShippedFileIsPlayed) {
+    eng::LogCapture log;
+    content::ReloadAuthoredLevels();
+    // No file is looked for: not beside the test program, and never in the source tree.
+    EXPECT_EQ(content::LevelsFilePath(), "");
+    const std::vector<Level> shipped = ShippedLevels();
+    ASSERT_EQ(shipped.size(), 13u);
+    EXPECT_EQ(content::BuiltInLevels(), shipped);
+    EXPECT_EQ(content::AuthoredLevels(), shipped);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << Problems(log);
+}
+
+TEST_F(AuthoredLevelsTest, ANamedFileThatIsMissingOrBadIsAnErrorAndTheBuiltInCopyIsPlayed) {
     const std::string bad = (dir / "bad.json").string();
     std::ofstream(bad) << "[{\"SkinId\": 1, \"Health\": \"lots\"}]";
+    const std::string notJson = (dir / "cut.json").string();
+    std::ofstream(notJson) << "[{\"SkinId\": 1, \"Health\": 40";
     const struct {
         const char* name;
         std::string path;
-    } cases[] = {{"missing", (dir / "none.json").string()}, {"bad", bad}};
+        bool byVariable;
+    } cases[] = {{"missing", (dir / "none.json").string(), false},
+                 {"bad", bad, false},
+                 {"missing, named by the variable", (dir / "none.json").string(), true},
+                 {"not JSON, named by the variable", notJson, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        content::SetLevelsFile(c.path);
+        std::optional<LevelsFileVariable> variable;
+        if (c.byVariable) {
+            variable.emplace(c.path);
+            content::ReloadAuthoredLevels();
+        } else {
+            content::SetLevelsFile(c.path);
+        }
+        EXPECT_EQ(content::LevelsFilePath(), c.path);
         eng::LogCapture log;
-        EXPECT_EQ(content::AuthoredLevels(), content::BuiltInLevels());
+        EXPECT_EQ(content::AuthoredLevels(), ShippedLevels());
         EXPECT_GE(log.Count(eng::LogLevel::Error), 1);
-        EXPECT_TRUE(log.ContainsSubstring(c.path));
+        EXPECT_TRUE(log.ContainsSubstring("could not use " + c.path + "; playing the built-in copy of the levels")) << Problems(log);
+        content::SetLevelsFile("");
     }
-    EXPECT_FALSE(content::BuiltInLevels().empty());
 }
 
-TEST_F(AuthoredLevelsTest, AnEditedFileIsReadFromTheSettingPath) {
+TEST_F(AuthoredLevelsTest, AnEditedFileIsReadFromTheNamedPath) {
     const std::string path = (dir / "levels.json").string();
     std::ofstream(path) << R"([{"SkinId": 3, "Health": 25, "Damage": 4, "Variety": {"HeadArmor": true}}])";
+    const std::string other = (dir / "other.json").string();
+    std::ofstream(other) << R"([{"SkinId": 2, "Health": 5, "Damage": 1}, {"SkinId": 1, "Health": 6, "Damage": 1}])";
     content::SetLevelsFile(path);
     EXPECT_EQ(content::LevelsFilePath(), path);
     const auto& levels = content::AuthoredLevels();
@@ -86,6 +133,49 @@ TEST_F(AuthoredLevelsTest, AnEditedFileIsReadFromTheSettingPath) {
     EXPECT_EQ(levels[0].SkinId, 3);
     ASSERT_TRUE(levels[0].Variety.has_value());
     EXPECT_TRUE(levels[0].Variety->HeadArmor);
+
+    // The variable names a file too; a file set by the program comes first.
+    LevelsFileVariable variable(other);
+    content::ReloadAuthoredLevels();
+    EXPECT_EQ(content::AuthoredLevels().size(), 1u);
+    content::SetLevelsFile("");
+    EXPECT_EQ(content::LevelsFilePath(), other);
+    EXPECT_EQ(content::AuthoredLevels(), (std::vector<Level>{Level{2, 5, 1, std::nullopt}, Level{1, 6, 1, std::nullopt}}));
+}
+
+using SaveValuesTest = ContentTest;
+
+// A hand-edited save with skins the scene lacks: both fighters show skin 0 instead of nothing.
+TEST_F(SaveValuesTest, SkinsTheSceneLacksAndANegativeUpgradeLoadIntoRange) {
+    AccountData a;
+    a.Vibrate = a.Sound = true;
+    a.Level = 20;  // past the authored levels: the saved level is the enemy
+    a.Skin = 12;
+    a.SavedLevel = Level{-4, 50, 5, std::nullopt};
+    a.Upgrades.insert(UpgradeType::Health, -2);
+    a.Upgrades.insert(UpgradeType::Damage, 0);
+    AccountMgr::AccountData = a;
+    AccountMgr::Save();
+
+    eng::LogCapture log;
+    eng::SceneManager::LoadScene(content::kLevelScene);
+    eng::Engine::RunFrames(2);
+    GameMgr* gm = GameMgr::Instance();
+    ASSERT_NE(gm, nullptr);
+    for (PlayerController* fighter : {static_cast<PlayerController*>(gm->Player.get()), gm->Enemy.get()}) {
+        SCOPED_TRACE(fighter->gameObject().name());
+        ASSERT_EQ(fighter->SkinParent->childCount(), content::kSkinCount);
+        for (int i = 0; i < content::kSkinCount; ++i) EXPECT_EQ(fighter->SkinParent->GetChild(i)->gameObject().activeSelf(), i == 0) << i;
+    }
+    EXPECT_EQ(gm->Player->MaxHealth, 35);
+    EXPECT_EQ(gm->Enemy->MaxHealth, 50);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 0) << Problems(log);
+    for (const char* fix : {"Skin = 12 is not a skin of the scene (0 to 7); it is set to 0",
+                            "SavedLevel.SkinId = -4 is not a skin of the scene (0 to 7); it is set to 0",
+                            "Upgrades[Health] = -2 is below 0; it is set to 0"}) {
+        EXPECT_TRUE(log.ContainsSubstring(fix)) << fix << "\n" << Problems(log);
+    }
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 3) << Problems(log);
 }
 
 using StartupSceneTest = ContentTest;
