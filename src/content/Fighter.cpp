@@ -87,6 +87,17 @@ const Piece kBody[] = {
     {"LowerLeg_R", 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
 };
 
+// The player's own fighter as he sees it: the right arm that holds the gun, the sleeve rolled
+// up to the elbow, so the skin's shirt and colour show on the arm.
+// Slimmer than the enemy's, being this close to the eye; the sleeve stops short of the
+// shoulder, which stays below the picture whether the arm hangs or aims.
+const Piece kGunArm[] = {
+    {"Shoulder_R", 2, {0.f, -0.17f, 0.f}, {0.1f, 0.26f, 0.1f}, 0},
+    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.08f, 0.28f, 0.08f}, 2},
+    {"Elbow_R", 3, {0.f, -0.04f, 0.f}, {0.1f, 0.06f, 0.1f}, 0},
+    {"Hand_R", 0, {0.f, -0.03f, 0.03f}, {0.06f, 0.08f, 0.09f}, 2},
+};
+
 std::vector<Piece> HeadwearPieces(Headwear h) {
     switch (h) {
         case Headwear::CowboyHat:
@@ -156,18 +167,20 @@ void AddAnimator(GameObject& root) {
     animator.AddState("Death", clips.death);
 }
 
-eng::ParticleSystem& AddMuzzleFlash(GameObject& go) {
+// The player's flash is a small burst under his eyes; the enemy's is seen from ten metres
+// and must read as a shot at a glance, so it is larger, brighter and lasts a little longer.
+eng::ParticleSystem& AddMuzzleFlash(GameObject& go, bool player) {
     auto& fx = go.AddComponent<eng::ParticleSystem>();
     fx.playOnAwake = false;
     fx.duration = 0.05f;
-    fx.burstCount = 14;
-    fx.startLifetime = 0.08f;
-    fx.startSpeedMin = 0.5f;
-    fx.startSpeedMax = 2.5f;
-    fx.startSizeMin = 0.04f;
-    fx.startSizeMax = 0.1f;
-    fx.startColor = eng::Color(1.f, 0.85f, 0.35f, 1.f);
-    fx.shapeRadius = 0.02f;
+    fx.burstCount = player ? 14 : 28;
+    fx.startLifetime = player ? 0.08f : 0.14f;
+    fx.startSpeedMin = player ? 0.5f : 0.8f;
+    fx.startSpeedMax = player ? 2.5f : 3.5f;
+    fx.startSizeMin = player ? 0.04f : 0.14f;
+    fx.startSizeMax = player ? 0.1f : 0.3f;
+    fx.startColor = player ? eng::Color(1.f, 0.85f, 0.35f, 1.f) : eng::Color(1.f, 0.95f, 0.7f, 1.f);
+    fx.shapeRadius = player ? 0.02f : 0.05f;
     return fx;
 }
 
@@ -187,10 +200,9 @@ void BuildGun(eng::Scene& s, FighterRig& rig, bool player) {
     barrel.transform().SetLocalRotation(eng::EulerDegrees(90.f, 0.f, 0.f));
     barrel.AddComponent<eng::MeshRenderer>(m.gunBarrel, eng::Material{metal});
     GameObject& muzzle = Child(s, "ShootSpot", &gun.transform(), Vec3(0.f, 0.015f, 0.23f));
-    AddMuzzleFlash(Child(s, "MuzzleFlash", &muzzle.transform(), Vec3(0.f)));
+    AddMuzzleFlash(Child(s, "MuzzleFlash", &muzzle.transform(), Vec3(0.f)), player);
     rig.gun = &gun.transform();
     rig.shootSpot = &muzzle.transform();
-    (void)player;
 }
 
 }  // namespace
@@ -265,13 +277,19 @@ FighterRig BuildFighter(eng::Scene& s, const std::string& name, bool player, Vec
     fighter.RightHand = rig.handR;
     fighter.ShootSpot = rig.shootSpot;
 
-    // Eight skins, all hidden; the fighter shows the one it is given.
+    // Eight skins, all hidden; the fighter shows the one it is given. The player sees his duel
+    // through his own eyes: of his body only the gun arm is drawn (sleeve, forearm, hand), so
+    // no head, hat or torso of his ever stands between the camera and the street.
     GameObject& skins = Child(s, "Skins", rig.root, Vec3(0.f));
     fighter.SkinParent = &skins.transform();
     for (const SkinLook& look : SkinLooks()) {
         GameObject& skin = Child(s, look.name, &skins.transform(), Vec3(0.f));
-        for (const Piece& p : kBody) AddSkinPiece(s, skin.transform(), rig, look, p);
-        for (const Piece& p : HeadwearPieces(look.headwear)) AddSkinPiece(s, skin.transform(), rig, look, p);
+        if (player) {
+            for (const Piece& p : kGunArm) AddSkinPiece(s, skin.transform(), rig, look, p);
+        } else {
+            for (const Piece& p : kBody) AddSkinPiece(s, skin.transform(), rig, look, p);
+            for (const Piece& p : HeadwearPieces(look.headwear)) AddSkinPiece(s, skin.transform(), rig, look, p);
+        }
         skin.SetActive(false);
     }
     return rig;

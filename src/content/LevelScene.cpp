@@ -5,6 +5,7 @@
 #include "content/Assets.h"
 #include "content/Fighter.h"
 #include "content/Interface.h"
+#include "content/Layout.h"
 #include "content/SceneParts.h"
 #include "content/Scenes.h"
 #include "core/GameMgr.h"
@@ -71,14 +72,20 @@ using ui::Element;
 using ui::Label;
 using ui::MakeCanvas;
 namespace pal = palette;
+namespace lay = layout;
 
 // The duel's layout, world units (metres): the player at the origin looking along +Z, the
-// enemy down the street facing him, the camera over the player's right shoulder.
+// enemy down the street facing him. The camera is the player's eyes, a little behind his head
+// (of his own body only the gun arm is drawn): the drawn arm comes in from the lower right
+// edge, its shoulder out of view, the gun pointing down the street.
 const Vec3 kPlayerAt{0.f, 0.f, 0.f};
 const Vec3 kEnemyAt{0.f, 0.f, 10.f};
-const Vec3 kCameraAt{0.75f, 2.3f, -3.2f};
-const Vec3 kCameraLooksAt{0.f, 1.1f, 10.f};
+const Vec3 kCameraAt{0.12f, 1.78f, -0.9f};
+const Vec3 kCameraLooksAt{0.f, 1.15f, 10.f};
 constexpr float kFieldOfView = 30.f;
+// Tracers: thickness, length, thickness (metres), along the bullet's flight.
+const Vec3 kPlayerTracerSize{0.035f, 0.14f, 0.035f};
+const Vec3 kEnemyTracerSize{0.07f, 0.7f, 0.07f};
 
 GameObject& Child(eng::Scene& s, const std::string& name, Transform* parent, Vec3 local = Vec3(0.f)) {
     GameObject& go = s.CreateGameObject(name, parent);
@@ -311,10 +318,12 @@ eng::Prefab BulletTemplate(bool enemy) {
                            } else {
                                go.AddComponent<game::Bullet>();
                            }
+                           // The enemy's bullet comes at the camera: a longer, thicker streak,
+                           // so that the shot that hits the player is seen in flight.
                            GameObject& tracer = go.scene().CreateGameObject("Tracer", &go.transform());
                            tracer.transform().SetLocalRotation(eng::EulerDegrees(90.f, 0.f, 0.f));
-                           tracer.transform().SetLocalScale(Vec3(0.035f, 0.14f, 0.035f));
-                           eng::Material glow{Color(1.f, 0.85f, 0.4f, 1.f), true};
+                           tracer.transform().SetLocalScale(enemy ? kEnemyTracerSize : kPlayerTracerSize);
+                           eng::Material glow{enemy ? Color(1.f, 0.95f, 0.75f, 1.f) : Color(1.f, 0.85f, 0.4f, 1.f), true};
                            tracer.AddComponent<eng::MeshRenderer>(SharedMeshes().capsule, glow);
                        }};
 }
@@ -330,10 +339,28 @@ eng::Prefab EffectTemplate(const char* name, Color colour, int burst, float grav
 eng::Prefab PopupTemplate(const char* name, int fontSize, Color colour) {
     return eng::Prefab{name, [fontSize, colour](GameObject& go) {
                            go.SetLayer(eng::Layers::UI);
-                           go.AddComponent<eng::RectTransform>(Vec2(320.f, 64.f));
+                           go.AddComponent<eng::RectTransform>(Vec2(280.f, 64.f));
                            auto& text = go.AddComponent<eng::Text>();
                            text.fontSize = fontSize;
                            text.color = colour;
+                           text.bold = true;
+                           text.alignment = eng::TextAnchor::MiddleCenter;
+                           text.raycastTarget = false;
+                           go.AddComponent<RestoreOpacity>();
+                       }};
+}
+
+// A floating damage number: placed on a health bar's number, it stands above the bar (its
+// rectangle's pivot lies below it), so it never covers the number nor sits on the red of the
+// bar; a deep red in a large bold face reads over the sky and the street.
+eng::Prefab DamageTextTemplate() {
+    return eng::Prefab{"DamageText", [](GameObject& go) {
+                           go.SetLayer(eng::Layers::UI);
+                           const float pivotY = 0.5f - lay::kDamageTextLift / lay::kDamageTextSize.y;
+                           go.AddComponent<eng::RectTransform>(lay::kDamageTextSize, Vec2(0.5f, pivotY));
+                           auto& text = go.AddComponent<eng::Text>();
+                           text.fontSize = 34;
+                           text.color = lay::kDamageTextColour;
                            text.bold = true;
                            text.alignment = eng::TextAnchor::MiddleCenter;
                            text.raycastTarget = false;
@@ -414,16 +441,16 @@ struct Canvases {
 };
 
 void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI& settings, game::TutorialMgr& tutorial) {
-    eng::Canvas& menu = MakeCanvas(s, "MenuCanvas", 2, true, true);
+    eng::Canvas& menu = MakeCanvas(s, "MenuCanvas", lay::kMenuOrder, true, true);
     c.menu = &menu;
     Transform* m = &menu.transform();
     uiMgr.MenuCanvas = &menu;
 
-    Box(s, "TopBar", m, Vec2(270.f, 915.f), Vec2(540.f, 90.f), pal::kShadow);
-    uiMgr.LevelText = &Label(s, "LevelText", m, Vec2(270.f, 915.f), Vec2(240.f, 60.f), "DUEL 1", 40, pal::kText);
-    Box(s, "CoinIcon", m, Vec2(412.f, 915.f), Vec2(36.f, 36.f), pal::kWhite, false, "coin");
+    Box(s, "TopBar", m, Vec2(270.f, lay::kTopBarY), Vec2(540.f, 90.f), pal::kShadow);
+    uiMgr.LevelText = &Label(s, "LevelText", m, Vec2(270.f, lay::kTopBarY), Vec2(240.f, 60.f), "DUEL 1", 40, pal::kText);
+    Box(s, "CoinIcon", m, Vec2(412.f, lay::kTopBarY), Vec2(36.f, 36.f), pal::kWhite, false, "coin");
     uiMgr.CurrencyAmount =
-        &Label(s, "CurrencyAmount", m, Vec2(478.f, 915.f), Vec2(90.f, 44.f), "0", 30, pal::kGold, eng::TextAnchor::MiddleLeft);
+        &Label(s, "CurrencyAmount", m, Vec2(478.f, lay::kTopBarY), Vec2(90.f, 44.f), "0", 30, pal::kGold, eng::TextAnchor::MiddleLeft);
 
     GameObject& tap = Element(s, "TapToStartText", m, Vec2(270.f, 470.f), Vec2(440.f, 60.f));
     auto& tapText = tap.AddComponent<eng::Text>("TAP TO START");
@@ -442,11 +469,11 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
         Vec2 at;
         Color colour;
     } upgrades[] = {
-        {game::UpgradeType::Health, "HealthUpgradeButton", "MORE HEALTH", {140.f, 150.f}, pal::kGreen},
-        {game::UpgradeType::Damage, "DamageUpgradeButton", "MORE DAMAGE", {400.f, 150.f}, pal::kRed},
+        {game::UpgradeType::Health, "HealthUpgradeButton", "MORE HEALTH", {lay::kHealthCardX, lay::kUpgradeCardY}, pal::kGreen},
+        {game::UpgradeType::Damage, "DamageUpgradeButton", "MORE DAMAGE", {lay::kDamageCardX, lay::kUpgradeCardY}, pal::kRed},
     };
     for (const auto& u : upgrades) {
-        GameObject& go = Element(s, u.name, m, u.at, Vec2(230.f, 190.f));
+        GameObject& go = Element(s, u.name, m, u.at, lay::kUpgradeCardSize);
         go.AddComponent<eng::Image>(eng::Sprite("rounded")).color = pal::kPanelLight;
         go.AddComponent<eng::Button>();
         auto& button = go.AddComponent<game::UpgradeButton>();
@@ -483,9 +510,11 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
     }
 
     // Settings: a button at the top left and its panel, hidden until asked for.
-    settings.SettingsButton = &ui::CaptionButton(s, "SettingsButton", m, Vec2(50.f, 915.f), Vec2(64.f, 64.f), pal::kPanelLight, "", 28);
-    Box(s, "Icon", &settings.SettingsButton->transform(), Vec2(50.f, 915.f), Vec2(40.f, 40.f), pal::kText, false, "gear");
+    settings.SettingsButton = &ui::CaptionButton(s, "SettingsButton", m, Vec2(50.f, lay::kTopBarY), Vec2(64.f, 64.f), pal::kPanelLight, "", 28);
+    Box(s, "Icon", &settings.SettingsButton->transform(), Vec2(50.f, lay::kTopBarY), Vec2(40.f, 40.f), pal::kText, false, "gear");
     GameObject& panel = Element(s, "SettingsPanel", m, Vec2(270.f, 480.f), Vec2(540.f, 960.f));
+    // A canvas of its own: the panel draws over the tips and banners that stand over the menu.
+    panel.AddComponent<eng::Canvas>(lay::kSettingsOrder);
     panel.AddComponent<eng::Image>().color = Color(0.f, 0.f, 0.f, 0.6f);  // swallows taps around the panel
     // Opaque, so that nothing of the menu shows through the panel's own labels.
     const Color window(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f);
@@ -511,29 +540,30 @@ void BuildMenu(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::SettingsUI&
 }
 
 void BuildTutorial(eng::Scene& s, game::TutorialMgr& tutorial) {
-    eng::Canvas& view = MakeCanvas(s, "TutorialView", 4, false, false);
+    eng::Canvas& view = MakeCanvas(s, "TutorialView", lay::kTutorialOrder, false, false);
     tutorial.TutorialView = &view;
-    auto& tip = Label(s, "TipText", &view.transform(), Vec2(270.f, 700.f), Vec2(500.f, 70.f), "TAP THE SCREEN TO DRAW", 34, pal::kGold);
+    // Cream letters in their own band under the top bar: apart from the duel's gold pop-ups.
+    auto& tip = Label(s, "TipText", &view.transform(), Vec2(270.f, lay::kTipY), lay::kTipSize, "TAP THE SCREEN TO DRAW", 32, pal::kText);
     tutorial.TipText = &tip;
     // Points at the upgrade buttons; lets taps through, so the duel can always be started.
-    GameObject& block = Element(s, "UpgradeBlock", &view.transform(), Vec2(270.f, 150.f), Vec2(540.f, 300.f));
-    Box(s, "Frame", &block.transform(), Vec2(270.f, 150.f), Vec2(520.f, 214.f), Color(1.f, 0.78f, 0.18f, 0.25f));
-    Label(s, "Hint", &block.transform(), Vec2(270.f, 280.f), Vec2(400.f, 44.f), "TAP TO UPGRADE", 30, pal::kGold);
+    GameObject& block = Element(s, "UpgradeBlock", &view.transform(), Vec2(270.f, lay::kUpgradeCardY), Vec2(540.f, 300.f));
+    Box(s, "Frame", &block.transform(), Vec2(270.f, lay::kUpgradeCardY), lay::kUpgradeCardSize + Vec2(290.f, 8.f), Color(1.f, 0.78f, 0.18f, 0.25f));
+    Label(s, "Hint", &block.transform(), Vec2(270.f, lay::kUpgradeHintY), Vec2(400.f, 44.f), "TAP TO UPGRADE", 30, pal::kGold);
     block.SetActive(false);
     tutorial.UpgradeBlock = &block;
 }
 
 void BuildGameCanvas(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::GameMgr& gm) {
-    eng::Canvas& canvas = MakeCanvas(s, "GameCanvas", 3, true, false);
+    eng::Canvas& canvas = MakeCanvas(s, "GameCanvas", lay::kGameOrder, true, false);
     c.game = &canvas;
     uiMgr.GameCanvas = &canvas;
     Transform* g = &canvas.transform();
 
     // Six slots at the bottom, each holding its bullet icon as its first child.
-    GameObject& counter = Element(s, "BulletContainer", g, Vec2(270.f, 56.f), Vec2(300.f, 56.f));
-    Box(s, "Back", g, Vec2(270.f, 56.f), Vec2(300.f, 60.f), pal::kShadow, false, "rounded");
+    GameObject& counter = Element(s, "BulletContainer", g, Vec2(270.f, lay::kBulletCounterY), Vec2(300.f, 56.f));
+    Box(s, "Back", g, Vec2(270.f, lay::kBulletCounterY), Vec2(300.f, 60.f), pal::kShadow, false, "rounded");
     for (int i = 0; i < game::GameState::kMagazine; ++i) {
-        const Vec2 at(270.f + 44.f * (static_cast<float>(i) - 2.5f), 56.f);
+        const Vec2 at(270.f + 44.f * (static_cast<float>(i) - 2.5f), lay::kBulletCounterY);
         GameObject& slot = Element(s, "Slot" + std::to_string(i), &counter.transform(), at, Vec2(36.f, 48.f));
         auto& icon = Box(s, "Bullet", &slot.transform(), at, Vec2(20.f, 44.f), pal::kGold, false, "bullet");
         icon.transform().SetLocalScale(Vec3(0.f));
@@ -541,7 +571,7 @@ void BuildGameCanvas(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::GameM
     }
     gm.BulletContainer = &counter.transform();
 
-    auto& reload = ui::CaptionButton(s, "ReloadButton", g, Vec2(270.f, 170.f), Vec2(240.f, 90.f), pal::kGold, "RELOAD", 36);
+    auto& reload = ui::CaptionButton(s, "ReloadButton", g, Vec2(270.f, lay::kReloadButtonY), Vec2(240.f, 90.f), pal::kGold, "RELOAD", 36);
     if (auto* caption = reload.transform().GetChild(0)->gameObject().GetComponent<eng::Text>()) caption->color = Color(0.2f, 0.12f, 0.05f, 1.f);
     auto& animator = reload.gameObject().AddComponent<eng::Animator>();
     animator.AddState("Show", SharedInterfaceClips().show);
@@ -550,7 +580,7 @@ void BuildGameCanvas(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::GameM
     gm.ReloadButton = &reload;
 
     // The pop-ups' parent: "HEADSHOT!" rises from (60, 68) above it.
-    c.gamePopups = &Element(s, "Popups", g, Vec2(210.f, 600.f), Vec2(0.f, 0.f)).transform();
+    c.gamePopups = &Element(s, "Popups", g, lay::kPopupsAt, Vec2(0.f, 0.f)).transform();
 
     // Drawn last, over everything of the duel.
     GameObject& crosshairGo = Element(s, "Crosshair", g, Vec2(270.f, 480.f), Vec2(64.f, 64.f));
@@ -561,7 +591,7 @@ void BuildGameCanvas(eng::Scene& s, Canvases& c, game::UIMgr& uiMgr, game::GameM
 }
 
 void BuildEndScreen(eng::Scene& s, game::UIMgr& uiMgr) {
-    eng::Canvas& canvas = MakeCanvas(s, "EndCanvas", 6, false, false);
+    eng::Canvas& canvas = MakeCanvas(s, "EndCanvas", lay::kEndOrder, false, false);
     auto& view = canvas.gameObject().AddComponent<game::EndView>();
     uiMgr.EndCanvas = &view;
     Transform* e = &canvas.transform();
@@ -596,7 +626,9 @@ void BuildEndScreen(eng::Scene& s, game::UIMgr& uiMgr) {
         ui.Check = &check;
         view.ProgressBubbles.emplace_back(&ui);
     }
-    Label(s, "RewardHint", b, Vec2(270.f, 380.f), Vec2(460.f, 36.f), "WIN 4 DUELS FOR A NEW SKIN", 22, Color(0.78f, 0.76f, 0.82f, 1.f));
+    // Part of the track: hidden with it after a loss.
+    Label(s, "RewardHint", &track.transform(), Vec2(270.f, 380.f), Vec2(460.f, 36.f), "WIN 4 DUELS FOR A NEW SKIN", 22,
+          Color(0.78f, 0.76f, 0.82f, 1.f));
 
     auto& next = ui::CaptionButton(s, "NextButton", b, Vec2(270.f, 240.f), Vec2(280.f, 96.f), pal::kGreen, "NEXT", 44);
     // A finished level is where an interstitial may be shown (the ad manager paces them).
@@ -607,7 +639,7 @@ void BuildEndScreen(eng::Scene& s, game::UIMgr& uiMgr) {
 }
 
 void BuildRewardView(eng::Scene& s, game::RewardMgr& rewards) {
-    eng::Canvas& canvas = MakeCanvas(s, "RewardView", 7, false, false);
+    eng::Canvas& canvas = MakeCanvas(s, "RewardView", lay::kRewardOrder, false, false);
     rewards.RewardView = &canvas;
     Transform* r = &canvas.transform();
     Box(s, "Dim", r, Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.05f, 0.04f, 0.08f, 0.85f), true);
@@ -628,7 +660,7 @@ void BuildRewardView(eng::Scene& s, game::RewardMgr& rewards) {
 }
 
 void BuildRatePrompt(eng::Scene& s, game::RateMgr& rate) {
-    eng::Canvas& canvas = MakeCanvas(s, "RateCanvas", 8, false, true);
+    eng::Canvas& canvas = MakeCanvas(s, "RateCanvas", lay::kRateOrder, false, true);
     GameObject& panel = Element(s, "RatePanel", &canvas.transform(), Vec2(270.f, 480.f), Vec2(540.f, 960.f));
     panel.AddComponent<eng::Image>().color = Color(0.f, 0.f, 0.f, 0.65f);
     Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(460.f, 360.f), Color(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f), true,
@@ -648,19 +680,19 @@ void BuildRatePrompt(eng::Scene& s, game::RateMgr& rate) {
 }
 
 void BuildBonusView(eng::Scene& s, Canvases& c, game::BonusLevelMgr& bonus) {
-    eng::Canvas& canvas = MakeCanvas(s, "BonusView", 5, false, false);
+    eng::Canvas& canvas = MakeCanvas(s, "BonusView", lay::kBonusOrder, false, false);
     bonus.BonusView = &canvas;
     Transform* v = &canvas.transform();
-    GameObject& banner = Element(s, "BonusLevelText", v, Vec2(270.f, 800.f), Vec2(420.f, 80.f));
-    Box(s, "Ribbon", &banner.transform(), Vec2(270.f, 800.f), Vec2(420.f, 80.f), pal::kGold, false, "rounded");
-    Label(s, "Text", &banner.transform(), Vec2(270.f, 800.f), Vec2(420.f, 80.f), "BONUS LEVEL", 44, Color(0.3f, 0.15f, 0.05f, 1.f));
+    GameObject& banner = Element(s, "BonusLevelText", v, Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f));
+    Box(s, "Ribbon", &banner.transform(), Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f), pal::kGold, false, "rounded");
+    Label(s, "Text", &banner.transform(), Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f), "BONUS LEVEL", 44, Color(0.3f, 0.15f, 0.05f, 1.f));
     banner.SetActive(false);
     bonus.BonusLevelText = &banner;
-    Label(s, "Hint", v, Vec2(270.f, 740.f), Vec2(460.f, 40.f), "BREAK THE BOTTLES!", 26, pal::kText);
-    GameObject& icons = Element(s, "ReloadContainer", v, Vec2(450.f, 120.f), Vec2(150.f, 48.f));
+    Label(s, "Hint", v, Vec2(270.f, lay::kBonusHintY), Vec2(460.f, 40.f), "BREAK THE BOTTLES!", 26, pal::kText);
+    GameObject& icons = Element(s, "ReloadContainer", v, lay::kReloadIconsAt, Vec2(150.f, 48.f));
     for (int i = 0; i < 3; ++i) {
-        Box(s, "Reload" + std::to_string(i + 1), &icons.transform(), Vec2(410.f + 44.f * static_cast<float>(i), 120.f), Vec2(38.f, 38.f),
-            pal::kWhite, false, "reload");
+        Box(s, "Reload" + std::to_string(i + 1), &icons.transform(), lay::kReloadIconsAt + Vec2(44.f * static_cast<float>(i - 1), 0.f),
+            Vec2(38.f, 38.f), pal::kWhite, false, "reload");
     }
     bonus.ReloadContainer = &icons.transform();
     bonus.ReloadInactive = eng::Sprite("reload_used");
@@ -669,7 +701,7 @@ void BuildBonusView(eng::Scene& s, Canvases& c, game::BonusLevelMgr& bonus) {
 
 void BuildLoadingCover(eng::Scene& s, game::LevelLoader& loader) {
     // Starts enabled and opaque: the new level opens behind its fade-out.
-    eng::Canvas& canvas = MakeCanvas(s, "LoadingCanvas", 10, true, true);
+    eng::Canvas& canvas = MakeCanvas(s, "LoadingCanvas", lay::kLoadingOrder, true, true);
     Box(s, "Cover", &canvas.transform(), Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.1f, 0.08f, 0.12f, 1.f), true);
     Label(s, "Title", &canvas.transform(), Vec2(270.f, 520.f), Vec2(480.f, 90.f), "DUEL", 80, pal::kGold);
     Label(s, "Loading", &canvas.transform(), Vec2(270.f, 420.f), Vec2(400.f, 50.f), "LOADING...", 28, pal::kText);
@@ -765,11 +797,11 @@ void BuildLevelScene(eng::Scene& s) {
 
     // Interface.
     Canvases canvases;
-    eng::Canvas& avatars = MakeCanvas(s, "AvatarCanvas", 1, false, true);
+    eng::Canvas& avatars = MakeCanvas(s, "AvatarCanvas", lay::kAvatarOrder, false, true);
     const Vec3 overEnemy = camera.WorldToScreenPoint(kEnemyAt + Vec3(0.f, 2.2f, 0.f));
-    enemy.controller->AvatarUI =
-        &BuildAvatar(s, "EnemyAvatar", &avatars.transform(), Vec2(ui::kWidth * 0.5f, overEnemy.y > 0.f ? std::min(overEnemy.y, 820.f) : 700.f));
-    player.controller->AvatarUI = &BuildAvatar(s, "PlayerAvatar", &avatars.transform(), Vec2(100.f, 130.f));
+    enemy.controller->AvatarUI = &BuildAvatar(s, "EnemyAvatar", &avatars.transform(),
+                                              Vec2(ui::kWidth * 0.5f, overEnemy.y > 0.f ? std::min(overEnemy.y, lay::kEnemyAvatarMaxY) : 700.f));
+    player.controller->AvatarUI = &BuildAvatar(s, "PlayerAvatar", &avatars.transform(), lay::kPlayerAvatarAt);
     canvases.avatarPopups = &Element(s, "Popups", &avatars.transform(), Vec2(0.f), Vec2(0.f)).transform();
     BuildMenu(s, canvases, uiMgr, settings, tutorial);
     BuildGameCanvas(s, canvases, uiMgr, gm);
@@ -779,6 +811,10 @@ void BuildLevelScene(eng::Scene& s) {
     BuildRewardView(s, rewards);
     BuildRatePrompt(s, rate);
     BuildLoadingCover(s, loader);
+    // The end screen and the skin offer stand for the whole screen: the duel's layers go.
+    for (eng::GameObject* cover : {&uiMgr.EndCanvas->gameObject(), &rewards.RewardView->gameObject()}) {
+        cover->AddComponent<HidesLayersBelow>().Layers = {&avatars, tutorial.TutorialView, bonus.BonusView};
+    }
 
     // Pools: enough of each for a whole duel (a bonus level fires 24 shots).
     GameObject& poolsGo = s.CreateGameObject("ObjectPooler");
@@ -790,7 +826,7 @@ void BuildLevelScene(eng::Scene& s) {
         {"MetalHit", EffectTemplate("MetalHit", Color(1.f, 0.9f, 0.55f, 1.f), 18, 3.f), 6, nullptr},
         {"LiquidExplode", EffectTemplate("LiquidExplode", Color(0.55f, 0.85f, 0.6f, 0.9f), 30, 6.f), 8, nullptr},
         {"HeadshotText", PopupTemplate("HeadshotText", 44, pal::kGold), 8, canvases.gamePopups},
-        {"DamageText", PopupTemplate("DamageText", 30, pal::kRed), 12, canvases.avatarPopups},
+        {"DamageText", DamageTextTemplate(), 12, canvases.avatarPopups},
         {"BottleBreakText", BottleBreakTemplate(), 10, canvases.bonusPopups},
     };
 

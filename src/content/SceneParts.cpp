@@ -32,6 +32,14 @@ void RestoreOpacity::OnEnable() {
     if (auto* group = gameObject().GetComponent<eng::CanvasGroup>()) group->alpha = 1.f;
 }
 
+void HidesLayersBelow::LateUpdate() {
+    const eng::Canvas* own = gameObject().GetComponent<eng::Canvas>();
+    if (own == nullptr || !own->enabled()) return;
+    for (const eng::Ref<eng::Canvas>& layer : Layers) {
+        if (eng::Canvas* c = layer.get(); c != nullptr && c->enabled()) c->SetEnabled(false);
+    }
+}
+
 void StartupLoader::Start() { eng::SceneManager::LoadSceneAsync(kLevelScene); }
 
 }  // namespace content

@@ -2,10 +2,16 @@
 // Small scene scripts of the level scene: wiring that a scene editor would hold (an object that
 // follows a bone, a pooled effect that replays where it is placed, a pooled pop-up that comes
 // back opaque). None of them holds a game rule.
+#include <vector>
+
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/object/Transform.h"
+
+namespace eng {
+class Canvas;
+}
 
 namespace content {
 
@@ -39,6 +45,16 @@ private:
 class RestoreOpacity final : public eng::Component {
 public:
     void OnEnable() override;
+};
+
+// On a full-screen layer (the end screen, the skin offer): once its canvas shows, the layers
+// that stood over the duel (health bars, tips, the bonus banner) are put away for the rest of
+// the scene, so that nothing of them shows through it. The scene reloads after these screens.
+class HidesLayersBelow final : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Canvas>> Layers;
+
+    void LateUpdate() override;
 };
 
 // The start-up scene's one job after the services are up: load the level.

@@ -107,8 +107,9 @@ void main() {
 }
 )";
 
-// Colour adjustments (exposure, contrast, filter, saturation), then the colour curves from a
-// lookup row: R = master curve by level, G = saturation by hue, B = saturation by saturation.
+// Colour adjustments (exposure, contrast, saturation), then the colour curves from a lookup row
+// (R = master curve by level, G = saturation by hue, B = saturation by saturation), then the
+// colour filter: a tint stays a tint even while the curves take the colour away.
 constexpr const char* kPostFS = R"(#version 330 core
 in vec2 vNdc;
 uniform sampler2D uScene;
@@ -141,7 +142,6 @@ void main() {
     vec3 c = texture(uScene, vNdc * 0.5 + 0.5).rgb;
     c *= exp2(uExposure);
     c = (c - 0.5) * (1.0 + uContrast / 100.0) + 0.5;
-    c = max(c * uFilter.rgb, 0.0);
     float l = dot(c, kLuma);
     c = max(l + (c - l) * (1.0 + uSaturation / 100.0), 0.0);
     if (uCurvesOn > 0.5) {
@@ -151,6 +151,7 @@ void main() {
         float lm = dot(m, kLuma);
         c = mix(c, lm + (m - lm) * f, uCurvesWeight);
     }
+    c = max(c * uFilter.rgb, 0.0);
     oColor = vec4(c, 1.0);
 }
 )";

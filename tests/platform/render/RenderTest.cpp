@@ -208,6 +208,15 @@ TEST_F(RenderTest, VolumeGreyscaleAndColourFilterChangeTheSceneButNotTheInterfac
     adjust.colorFilter = eng::Color(0.f, 0.f, 1.f, 1.f);
     eng::Engine::Step();
     EXPECT_NEAR(Pixel(270, 480).r, 0.f, kTol);
+    // The filter tints after the curves: a red flash stays red over the grey picture.
+    curves.active = true;
+    adjust.colorFilter = eng::Color(1.f, 0.35f, 0.35f, 1.f);
+    eng::Engine::Step();
+    const eng::Color tinted = Pixel(270, 480);
+    EXPECT_NEAR(tinted.r, want.r, kTol);
+    EXPECT_NEAR(tinted.g, want.g * 0.35f, kTol);
+    EXPECT_GT(tinted.r - tinted.g, 0.1f);
+    curves.active = false;
     // An inactive override or a disabled volume changes nothing.
     adjust.active = false;
     eng::Engine::Step();
