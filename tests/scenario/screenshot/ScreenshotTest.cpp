@@ -27,9 +27,11 @@
 #include "core/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
+#include "fighters/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/camera/Camera.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -395,6 +397,57 @@ TEST_F(ScreenshotTest, DuelCrosshairIsRedOverTheEnemyAndWhiteOverTheSkyAndTheFig
     // In colour again: the enemy's face is skin, red above blue.
     const Color skin = with.At(points[0]);
     EXPECT_GT(skin.r - skin.b, 0.1f) << Show(skin);
+}
+
+TEST_F(ScreenshotTest, InSlowMotionTheEnemysShotShowsAndAHitTintsTheGreyPictureRed) {
+    SaveAccount(2, 0, 0, 0);  // past the tutorial: the enemy fires
+    LoadLevel();
+    TapToStart();
+    GameMgr& gm = *GameMgr::Instance();
+    ASSERT_TRUE(Machine().GameState->InSlowMo);
+    gm.Player->MaxHealth = gm.Player->Health = 100000;  // he takes every shot and lives
+    eng::ParticleSystem& flash = *gm.Enemy->MuzzleFlash;
+    const eng::Vec3 muzzle = gm.MainCamera->WorldToScreenPoint(gm.Enemy->ShootSpot->position());
+    const eng::Rect around{muzzle.x - 30.f, muzzle.y - 30.f, 60.f, 60.f};
+    auto bright = [](const Frame& f, const eng::Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) {
+                const Color c = f.At(x, y);
+                n += c.r * 0.3f + c.g * 0.59f + c.b * 0.11f > 0.88f ? 1 : 0;
+            }
+        return n;
+    };
+    Engine::Step();
+    const Frame before = Capture("slowmo_before_enemy_shot");
+    // His shot: a flash at his muzzle that stands out of the grey picture.
+    ASSERT_TRUE(RunUntil([&] { return flash.isPlaying(); }, 600));
+    Engine::Step();
+    const Frame shot = Capture("slowmo_enemy_shot");
+    // Some 400 pixels: a burst that reads from across the street, not a spark.
+    EXPECT_GE(bright(shot, around), bright(before, around) + 400) << "the enemy's muzzle flash";
+    // His bullet half-way: a bright streak where it flies, apart from the flash.
+    eng::GameObject* bullet = nullptr;
+    for (auto& copy : ObjectPooler::Instance()->poolDictionary.at("EnemyBullet"))
+        if (copy->activeSelf()) bullet = copy.get();
+    ASSERT_NE(bullet, nullptr);
+    const float from = glm::length(bullet->transform().position() - gm.MainCamera->transform().position());
+    ASSERT_TRUE(RunUntil([&] { return glm::length(bullet->transform().position() - gm.MainCamera->transform().position()) < from * 0.55f; }, 30));
+    const Frame flying = Capture("slowmo_enemy_tracer");
+    const eng::Vec3 at = gm.MainCamera->WorldToScreenPoint(bullet->transform().position());
+    ASSERT_GT(at.z, 0.f);
+    const eng::Rect streak{at.x - 20.f, at.y - 20.f, 40.f, 40.f};
+    EXPECT_GE(bright(flying, streak), bright(before, streak) + 600) << "the enemy's tracer at " << at.x << "," << at.y;
+
+    // A hit while the picture is grey: the flash tints it red.
+    ASSERT_TRUE(Machine().GameState->InSlowMo);
+    const Color grey = before.At(270, 900);  // the sky
+    EXPECT_LT(std::abs(grey.r - grey.b), 0.03f) << "slow motion is grey " << Show(grey);
+    gm.Player->TakeDamage(1, Target::Body);
+    Engine::Step();
+    const Frame hit = Capture("slowmo_player_hit");
+    const Color tinted = hit.At(270, 900);
+    EXPECT_GT(tinted.r - tinted.g, 0.15f) << "red over the grey " << Show(tinted);
 }
 
 TEST_F(ScreenshotTest, EndScreenShowsTheWinTitleAndTheNextButton) {
