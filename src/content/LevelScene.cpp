@@ -1,6 +1,7 @@
 // The level scene, object by object: what a scene editor would hold. Built again for every
 // level, so everything heavy (meshes, clips, sounds, levels) is shared from static storage.
 #include <string>
+#include <vector>
 
 #include "content/Assets.h"
 #include "content/Fighter.h"
@@ -216,7 +217,8 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
     return barrels;
 }
 
-// Bottles on two rows of crates; returns the aim rows over them (lower row first).
+// Bottles on crates: six on the two outer crates, two on the crate stacked in the middle.
+// Returns the aim rows over them.
 game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Transform& rowsRoot) {
     const Meshes& m = SharedMeshes();
     GameObject& container = s.CreateGameObject("BonusLevelContainer");
@@ -231,17 +233,14 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
     top.AddComponent<eng::BoxCollider>(Vec3(0.8f));
     top.AddComponent<eng::MeshRenderer>(m.crate, eng::Material{wood});
 
-    game::ShootSpots spots;
-    GameObject& rows = Child(s, "Bonus", &rowsRoot);
     const Color glass[] = {Color(0.25f, 0.6f, 0.3f, 1.f), Color(0.45f, 0.3f, 0.15f, 1.f), Color(0.35f, 0.55f, 0.8f, 1.f)};
+    // The lower bottles stand on the two outer crates (the top crate covers the middle one),
+    // the upper ones on the top crate.
+    static constexpr float kLower[] = {-1.1f, -0.8f, -0.5f, 0.5f, 0.8f, 1.1f};
+    static constexpr float kUpper[] = {-0.2f, 0.2f};
+    std::vector<Vec3> aims;
     int n = 0;
     for (int r = 0; r < 2; ++r) {
-        GameObject& row = Child(s, "Row" + std::to_string(r), &rows.transform());
-        spots.ShootRows.push_back(&row.transform());
-        // The lower row stands on the two outer crates (the top crate covers the middle one),
-        // the upper row on the top crate.
-        static constexpr float kLower[] = {-1.1f, -0.8f, -0.5f, 0.5f, 0.8f, 1.1f};
-        static constexpr float kUpper[] = {-0.2f, 0.2f};
         const int count = r == 0 ? 6 : 2;
         for (int i = 0; i < count; ++i, ++n) {
             const float x = r == 0 ? kLower[i] : kUpper[i];
@@ -261,12 +260,24 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
                 shard.AddComponent<eng::BoxCollider>(Vec3(1.f));
             }
             broken.SetActive(false);
-            GameObject& point = Child(s, "Point", &row.transform());
-            point.transform().SetPosition(container.transform().position() + local + Vec3(0.f, 0.03f, 0.f));
+            aims.push_back(container.transform().position() + local + Vec3(0.f, 0.03f, 0.f));
         }
     }
     container.SetActive(false);
     bonus.BonusLevelContainer = &container;
+
+    // The crosshair's floor climbs the rows target by target and stays on the fourth: every row
+    // holds every bottle, so that none drops out of its reach for the rest of the level.
+    constexpr int kRows = 4;
+    game::ShootSpots spots;
+    GameObject& rows = Child(s, "Bonus", &rowsRoot);
+    for (int r = 0; r < kRows; ++r) {
+        GameObject& row = Child(s, "Row" + std::to_string(r), &rows.transform());
+        spots.ShootRows.push_back(&row.transform());
+        for (std::size_t b = 0; b < aims.size(); ++b) {
+            Child(s, "Point" + std::to_string(b), &row.transform()).transform().SetPosition(aims[b]);
+        }
+    }
     return spots;
 }
 
