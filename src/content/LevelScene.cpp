@@ -1,6 +1,7 @@
 // The level scene, object by object: what a scene editor would hold. Built again for every
 // level, so everything heavy (meshes, clips, sounds, levels) is shared from static storage.
 #include <string>
+#include <vector>
 
 #include "content/Assets.h"
 #include "content/Fighter.h"
@@ -223,7 +224,8 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
     return barrels;
 }
 
-// Bottles on two rows of crates; returns the aim rows over them (lower row first).
+// Bottles on crates: six on the two outer crates, two on the crate stacked in the middle.
+// Returns the aim rows over them.
 game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Transform& rowsRoot) {
     const Meshes& m = SharedMeshes();
     GameObject& container = s.CreateGameObject("BonusLevelContainer");
@@ -238,17 +240,14 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
     top.AddComponent<eng::BoxCollider>(Vec3(0.8f));
     top.AddComponent<eng::MeshRenderer>(m.crate, eng::Material{wood});
 
-    game::ShootSpots spots;
-    GameObject& rows = Child(s, "Bonus", &rowsRoot);
     const Color glass[] = {Color(0.25f, 0.6f, 0.3f, 1.f), Color(0.45f, 0.3f, 0.15f, 1.f), Color(0.35f, 0.55f, 0.8f, 1.f)};
+    // The lower bottles stand on the two outer crates (the top crate covers the middle one),
+    // the upper ones on the top crate.
+    static constexpr float kLower[] = {-1.1f, -0.8f, -0.5f, 0.5f, 0.8f, 1.1f};
+    static constexpr float kUpper[] = {-0.2f, 0.2f};
+    std::vector<Vec3> aims;
     int n = 0;
     for (int r = 0; r < 2; ++r) {
-        GameObject& row = Child(s, "Row" + std::to_string(r), &rows.transform());
-        spots.ShootRows.push_back(&row.transform());
-        // The lower row stands on the two outer crates (the top crate covers the middle one),
-        // the upper row on the top crate.
-        static constexpr float kLower[] = {-1.1f, -0.8f, -0.5f, 0.5f, 0.8f, 1.1f};
-        static constexpr float kUpper[] = {-0.2f, 0.2f};
         const int count = r == 0 ? 6 : 2;
         for (int i = 0; i < count; ++i, ++n) {
             const float x = r == 0 ? kLower[i] : kUpper[i];
@@ -268,12 +267,24 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
                 shard.AddComponent<eng::BoxCollider>(Vec3(1.f));
             }
             broken.SetActive(false);
-            GameObject& point = Child(s, "Point", &row.transform());
-            point.transform().SetPosition(container.transform().position() + local + Vec3(0.f, 0.03f, 0.f));
+            aims.push_back(container.transform().position() + local + Vec3(0.f, 0.03f, 0.f));
         }
     }
     container.SetActive(false);
     bonus.BonusLevelContainer = &container;
+
+    // The crosshair's floor climbs the rows target by target and stays on the fourth: every row
+    // holds every bottle, so that none drops out of its reach for the rest of the level.
+    constexpr int kRows = 4;
+    game::ShootSpots spots;
+    GameObject& rows = Child(s, "Bonus", &rowsRoot);
+    for (int r = 0; r < kRows; ++r) {
+        GameObject& row = Child(s, "Row" + std::to_string(r), &rows.transform());
+        spots.ShootRows.push_back(&row.transform());
+        for (std::size_t b = 0; b < aims.size(); ++b) {
+            Child(s, "Point" + std::to_string(b), &row.transform()).transform().SetPosition(aims[b]);
+        }
+    }
     return spots;
 }
 
@@ -666,13 +677,19 @@ void BuildRatePrompt(eng::Scene& s, game::RateMgr& rate) {
     Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(460.f, 360.f), Color(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f), true,
         "rounded");
     Label(s, "Title", &panel.transform(), Vec2(270.f, 620.f), Vec2(420.f, 56.f), "ENJOYING THE DUEL?", 34, pal::kText);
-    Label(s, "Subtitle", &panel.transform(), Vec2(270.f, 570.f), Vec2(420.f, 40.f), "RATE US!", 26, pal::kGrey);
+    Label(s, "Subtitle", &panel.transform(), Vec2(270.f, 570.f), Vec2(420.f, 40.f), "TAP A STAR TO RATE US", 26, pal::kGrey);
     GameObject& stars = Element(s, "StarContainer", &panel.transform(), Vec2(270.f, 480.f), Vec2(400.f, 80.f));
     for (int i = 0; i < 5; ++i) {
         GameObject& star = Element(s, "Star" + std::to_string(i + 1), &stars.transform(), Vec2(150.f + 60.f * static_cast<float>(i), 480.f), Vec2(56.f, 56.f));
-        star.AddComponent<eng::Image>(eng::Sprite("star")).color = pal::kGold;
+        star.AddComponent<eng::Image>(eng::Sprite("star_empty")).color = pal::kText;
         star.AddComponent<eng::Button>();
     }
+    // Empty until the pointer picks a star; then gold up to it.
+    auto& row = stars.AddComponent<StarRow>();
+    row.Filled = eng::Sprite("star");
+    row.Empty = eng::Sprite("star_empty");
+    row.FilledColor = pal::kGold;
+    row.EmptyColor = pal::kText;
     rate.StarContainer = &stars.transform();
     rate.CloseButton = &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 370.f), Vec2(200.f, 64.f), pal::kPanelLight, "LATER", 28);
     panel.SetActive(false);

@@ -2,9 +2,13 @@
 
 #include "content/Scenes.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace content {
@@ -37,6 +41,30 @@ void HidesLayersBelow::LateUpdate() {
     if (own == nullptr || !own->enabled()) return;
     for (const eng::Ref<eng::Canvas>& layer : Layers) {
         if (eng::Canvas* c = layer.get(); c != nullptr && c->enabled()) c->SetEnabled(false);
+    }
+}
+
+void StarRow::Update() {
+    int count = 0;
+    if (eng::EventSystem* system = eng::EventSystem::current()) {
+        const eng::Vec3 p = eng::Input::mousePosition();
+        if (eng::Button* under = system->ButtonAt(eng::Vec2(p.x, p.y))) {
+            for (int i = 0; i < transform().childCount(); ++i) {
+                if (&transform().GetChild(i)->gameObject() == &under->gameObject()) count = i + 1;
+            }
+        }
+    }
+    if (count != shown_) Show(count);
+}
+
+void StarRow::Show(int count) {
+    shown_ = count;
+    for (int i = 0; i < transform().childCount(); ++i) {
+        auto* star = transform().GetChild(i)->gameObject().GetComponent<eng::Image>();
+        if (star == nullptr) continue;
+        const bool filled = i < count;
+        star->sprite = filled ? Filled : Empty;
+        star->color = filled ? FilledColor : EmptyColor;
     }
 }
 

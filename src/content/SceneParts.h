@@ -1,13 +1,15 @@
 #pragma once
 // Small scene scripts of the level scene: wiring that a scene editor would hold (an object that
 // follows a bone, a pooled effect that replays where it is placed, a pooled pop-up that comes
-// back opaque). None of them holds a game rule.
+// back opaque, the duel's layers put away under a full-screen one, the look of the rating stars). None
+// of them holds a game rule.
 #include <vector>
 
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/object/Transform.h"
+#include "platform/ui/Sprite.h"
 
 namespace eng {
 class Canvas;
@@ -55,6 +57,25 @@ public:
     std::vector<eng::Ref<eng::Canvas>> Layers;
 
     void LateUpdate() override;
+};
+
+// The rating prompt's row of stars reads as a choice: empty outlines until the pointer is over
+// one (hovering with a mouse, or holding a finger on it), then that star and the ones before it
+// fill in gold: the rating a release there gives. The stars are the row's children.
+class StarRow final : public eng::Component {
+public:
+    eng::Sprite Filled;
+    eng::Sprite Empty;
+    eng::Color FilledColor = eng::Color::White();
+    eng::Color EmptyColor = eng::Color::White();
+
+    void OnEnable() override { Show(0); }
+    void Update() override;
+    // Stars 1..count filled, the rest empty.
+    void Show(int count);
+
+private:
+    int shown_ = -1;
 };
 
 // The start-up scene's one job after the services are up: load the level.

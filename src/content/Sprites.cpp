@@ -178,6 +178,20 @@ SpriteImage MakeStar() {
     return c.Finish("star");
 }
 
+// The same star, not yet chosen: a thick outline round a faint inside.
+SpriteImage MakeStarEmpty() {
+    Canvas c(128, 128);
+    std::vector<Vec2> v;
+    for (int i = 0; i < 10; ++i) {
+        const float a = kPi * 0.5f + static_cast<float>(i) * kPi / 5.f;
+        const float r = i % 2 == 0 ? 58.f : 24.f;
+        v.emplace_back(r * std::cos(a), r * std::sin(a) - 4.f);
+    }
+    c.Fill([&](Vec2 p) { return Polygon(p, v); }, Color(1.f, 1.f, 1.f, 0.18f));
+    c.Fill([&](Vec2 p) { return std::abs(Polygon(p, v)) - 4.f; }, eng::Color::White());
+    return c.Finish("star_empty");
+}
+
 SpriteImage MakeHeart(const std::string& name, float brightness) {
     Canvas c(128, 128);
     const float scale = 100.f;
@@ -301,6 +315,7 @@ std::vector<SpriteImage> MakeAll() {
     all.push_back(MakeCircle("circle_dim", kDim));
     all.push_back(MakeCrosshair());
     all.push_back(MakeStar());
+    all.push_back(MakeStarEmpty());
     all.push_back(MakeHeart("heart", 1.f));
     all.push_back(MakeHeart("heart_dim", kDim));
     all.push_back(MakeBullet("bullet", 1.f));

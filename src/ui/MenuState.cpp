@@ -47,6 +47,7 @@ eng::Sequence MenuState::ExitState() {
     if (SettingsUI* settings = ui->gameObject().GetComponent<SettingsUI>()) {
         if (eng::Button* button = settings->SettingsButton.get()) button->gameObject().SetActive(false);
     }
+    if (TutorialMgr* tutorial = TutorialMgr::Instance()) tutorial->LeaveMenu();
     eng::Canvas* menu = ui->MenuCanvas.get();
     if (menu != nullptr) {
         if (eng::CanvasGroup* group = menu->gameObject().GetComponent<eng::CanvasGroup>()) eng::TweenFade(*group, 0.f, 0.15f);

@@ -32,6 +32,12 @@ void TutorialMgr::ChangeStep(int32_t step) {
     }
 }
 
+void TutorialMgr::LeaveMenu() {
+    if (!TutorialActive || Step != 3) return;
+    if (UpgradeBlock) UpgradeBlock->SetActive(false);
+    if (TutorialView) TutorialView->SetEnabled(false);
+}
+
 void TutorialMgr::ShowTip(bool shown, const char* text) {
     eng::Text* tip = TipText.get();
     if (tip == nullptr) return;

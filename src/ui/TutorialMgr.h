@@ -26,6 +26,9 @@ public:
     void ActivateTutorial();
     // Moves the tutorial on to `step` (1..4); calls that do not move it forward are ignored.
     void ChangeStep(int32_t step);
+    // The menu is being left for the duel: the menu's request for an upgrade (step 3) goes
+    // with it, so that no tip or frame of it stays over the duel.
+    void LeaveMenu();
 
 private:
     eng::Sequence Step1();

@@ -85,7 +85,9 @@ bool UIMgr::IsPointerOverUIObject() {
     // Kept between calls: asked on every tap of a duel.
     static std::vector<eng::RaycastResult> results;
     system->RaycastAll(eventDataCurrentPosition, results);
-    return !results.empty();
+    // A click that went down and up in this frame has already pressed its button, which may
+    // have hidden the panel it sat on: the press still landed on the interface.
+    return !results.empty() || system->PressLandedOnInterface();
 }
 
 }  // namespace game

@@ -167,7 +167,6 @@ int main(int argc, char** argv) {
 
     if (!options.dataDir.empty()) eng::DataDir::SetPath(options.dataDir);
     eng::FileLogSink fileLog(eng::DataDir::Path() + "/" + kLogFile);
-    if (fileLog.IsOpen()) eng::Log::AddSink(&fileLog);
 
     uint32_t botSeed = 0;
     if (options.seed) {

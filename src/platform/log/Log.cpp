@@ -40,7 +40,11 @@ void Log::Write(LogLevel level, std::string_view message) {
     for (LogSink* sink : s.sinks) sink->Write(level, message);
 }
 
-void Log::AddSink(LogSink* sink) { State().sinks.push_back(sink); }
+void Log::AddSink(LogSink* sink) {
+    // A sink added twice would write every line twice.
+    auto& sinks = State().sinks;
+    if (sink != nullptr && std::find(sinks.begin(), sinks.end(), sink) == sinks.end()) sinks.push_back(sink);
+}
 
 void Log::RemoveSink(LogSink* sink) {
     auto& sinks = State().sinks;

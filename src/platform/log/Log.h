@@ -24,6 +24,7 @@ public:
     static void Error(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
 
+    // Adding a sink that is already listed does nothing.
     static void AddSink(LogSink* sink);
     static void RemoveSink(LogSink* sink);
     // The console sink (stderr) is on by default; quiet runs and benchmarks switch it off.
@@ -57,7 +58,8 @@ private:
     std::vector<LogEntry> entries_;
 };
 
-// Appends every line to a file, one per line with its level.
+// Appends every line to a file, one per line with its level. It adds itself to the log when
+// the file opens and removes itself when it goes.
 class FileLogSink : public LogSink {
 public:
     explicit FileLogSink(const std::string& path);

@@ -256,12 +256,17 @@ void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor
 }
 
 void Renderer::Impl::DrawText(const Text& text, const UIDrawItem& item) {
+    // A label grows and shrinks with its element, like the element's pictures: one shrunk to
+    // nothing (a hidden button's caption) is not drawn.
+    const Vec3 lossy = text.transform().lossyScale();
+    const float scale = std::fabs(lossy.y);
+    if (scale <= 0.f || std::fabs(lossy.x) <= 0.f) return;
     styled.clear();
     const float groupAlpha = CanvasGroup::EffectiveAlpha(text.gameObject());
     for (const TextRun& run : text.runs()) {
         Color c = text.RunColor(run);
         c.a *= groupAlpha;
-        const float size = static_cast<float>(run.fontSize > 0 ? run.fontSize : text.fontSize);
+        const float size = static_cast<float>(run.fontSize > 0 ? run.fontSize : text.fontSize) * scale;
         styled.push_back({run.text, c, run.bold, run.italic, size});
     }
     DrawRuns(item.rect.x, item.rect.y, item.rect.width, item.rect.height, text.alignment, item.rect.width > 0.f);

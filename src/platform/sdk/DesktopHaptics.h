@@ -1,30 +1,23 @@
 #pragma once
-// Haptics on a desktop: pulses rumble the first haptic device the system offers (windowed runs
-// only), else nothing; the plain vibration is the device vibration of the application layer.
+// Haptics on a desktop. A computer has no haptic engine of the kind the pulses are made for,
+// and a pulse must not fall back to anything else (a game controller's rumble, the plain
+// vibration): here a pulse does nothing, and what the player feels of a shot or a hit is what
+// the screen shows. The first pulse says so once in the log. The plain vibration is the device
+// vibration of the application layer.
 #include "platform/sdk/Haptics.h"
-
-struct _SDL_Haptic;
 
 namespace eng::sdk {
 
 class DesktopHaptics : public HapticsService {
 public:
-    DesktopHaptics() = default;
-    ~DesktopHaptics() override;
-    DesktopHaptics(const DesktopHaptics&) = delete;
-    DesktopHaptics& operator=(const DesktopHaptics&) = delete;
-
     void Pulse(HapticKind kind) override;
     void Vibrate() override;
 
-private:
-    // Opens the device on first use; false when there is none.
-    bool Open();
-    void Rumble(float strength, unsigned milliseconds);
+    // Pulses asked for so far.
+    int pulses() const { return pulses_; }
 
-    bool tried_ = false;
-    bool subsystemStarted_ = false;
-    _SDL_Haptic* device_ = nullptr;
+private:
+    int pulses_ = 0;
 };
 
 }  // namespace eng::sdk

@@ -3,6 +3,7 @@
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UIDrawList.h"
@@ -37,9 +38,14 @@ Button* EventSystem::ButtonAt(Vec2 screenPoint) const {
     return nullptr;
 }
 
+bool EventSystem::PressLandedOnInterface() const { return pressFrame_ == Time::frameCount; }
+
 void EventSystem::Update() {
     const Vec3 p = Input::mousePosition();
-    if (Input::GetMouseButtonDown(0)) pressed_ = ButtonAt({p.x, p.y});
+    if (Input::GetMouseButtonDown(0)) {
+        pressed_ = ButtonAt({p.x, p.y});
+        if (!hits_.empty()) pressFrame_ = Time::frameCount;
+    }
     if (Input::GetMouseButtonUp(0)) {
         Button* down = pressed_.get();
         pressed_ = nullptr;

@@ -7,6 +7,12 @@
 // Each frame the event system turns the pointer into presses: a tap (pointer down, then up)
 // presses the button that owns the top-most element under the pointer, if the pointer went
 // down and came up on the same button. An element without a button above it swallows the tap.
+//
+// A quick click can go down and up within one frame; the button then acts (and may hide what
+// was under the pointer) before later components of that frame look at the press. So the
+// event system remembers whether the press of this frame landed on the interface, as it was
+// when the pointer went down.
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -46,10 +52,15 @@ public:
     // The button that would take a tap at `screenPoint`, or null.
     Button* ButtonAt(Vec2 screenPoint) const;
 
+    // True in the frame in which the pointer went down over an element, from the moment the
+    // event system has seen that press.
+    bool PressLandedOnInterface() const;
+
     void Update() override;
 
 private:
     Ref<Button> pressed_;
+    uint64_t pressFrame_ = UINT64_MAX;  // the frame of the last press that landed on an element
     // Working lists of the raycasts, kept so that a tap allocates nothing.
     mutable std::vector<UIDrawItem> items_;
     mutable std::vector<RaycastResult> hits_;

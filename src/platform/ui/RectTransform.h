@@ -14,8 +14,12 @@ struct Rect {
     float xMax() const { return x + width; }
     float yMax() const { return y + height; }
     Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    // Edges included, so a tap on the border of a button still counts.
-    bool Contains(Vec2 p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
+    // Edges included, so a tap on the border of a button still counts; but a rectangle of no
+    // area (an element shrunk to nothing) holds no point at all, not even its own corner.
+    bool Contains(Vec2 p) const {
+        if (!(width > 0.f) || !(height > 0.f)) return false;
+        return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax();
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -423,6 +425,30 @@ TEST(LogTest, CaptureSeesExactTextsAndLevels) {
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "careful"));
     EXPECT_FALSE(capture.Contains(LogLevel::Error, "careful"));
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+}
+
+TEST(LogTest, AFileSinkWritesEachLineOnceEvenWhenAddedAgain) {
+    const std::string path = ::testing::TempDir() + "log-once-" + std::to_string(::getpid()) + ".log";
+    std::remove(path.c_str());
+    {
+        FileLogSink file(path);
+        ASSERT_TRUE(file.IsOpen());
+        Log::AddSink(&file);  // the sink already added itself
+        LogCapture capture;
+        Log::AddSink(&capture);
+        Log::Info("one line");
+        Log::Warning("another");
+        EXPECT_EQ(capture.Entries().size(), 2u);
+    }
+    Log::Info("after the sink is gone");
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> lines;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) lines.emplace_back(buf);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(lines, (std::vector<std::string>{"[info] one line\n", "[warning] another\n"}));
 }
 
 }  // namespace

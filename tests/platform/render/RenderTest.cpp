@@ -170,6 +170,42 @@ TEST_F(RenderTest, TextLabelDrawsInsideItsRectangle) {
     EXPECT_EQ(CountNear(70, 60, 470, 140, white, 0.02f), 0);
 }
 
+TEST_F(RenderTest, TextLabelScalesWithItsElementAndVanishesAtScaleZero) {
+    BuildScene();
+    // Under a parent that an animation scales, as a button's caption sits under its button.
+    eng::Transform* parent = label->transform().parent();
+    auto& button = eng::SceneManager::ActiveScene()->CreateGameObject("Button", parent);
+    button.transform().SetPosition({270.f, 100.f, 0.f});
+    label->transform().SetParent(&button.transform(), true);
+    // The width of the white ink in the lower part of the screen, in pixels (0 without any).
+    auto inkWidth = [] {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        int left = w, right = -1;
+        for (int y = 0; y < std::min(300, h); ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+                if (p[0] > 250 && p[1] > 250 && p[2] > 250) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right < left ? 0 : right - left + 1;
+    };
+    eng::Engine::Step();
+    const int full = inkWidth();
+    ASSERT_GT(full, 150);
+
+    button.transform().SetLocalScale(eng::Vec3(0.5f));
+    eng::Engine::Step();
+    EXPECT_NEAR(inkWidth(), full / 2, full / 10) << "half the size with its element";
+
+    button.transform().SetLocalScale(eng::Vec3(0.f));
+    eng::Engine::Step();
+    EXPECT_EQ(inkWidth(), 0) << "a caption shrunk to nothing is not drawn";
+}
+
 TEST_F(RenderTest, VolumeGreyscaleAndColourFilterChangeTheSceneButNotTheInterface) {
     BuildScene();
     eng::Engine::Step();

@@ -255,6 +255,52 @@ TEST_F(UiTest, TapPressesTheTopMostButtonOnly) {
     EXPECT_EQ(over, 2);
 }
 
+TEST_F(UiTest, AnElementShrunkToNothingTakesNoTapNotEvenOnItsOwnPoint) {
+    // Edges count for an element with an area...
+    const eng::Rect r{50, 50, 100, 100};
+    EXPECT_TRUE(r.Contains({50, 50}));
+    EXPECT_TRUE(r.Contains({150, 150}));
+    EXPECT_FALSE(r.Contains({150.5f, 100}));
+    // ...but a rectangle of no area holds nothing, not even its corner.
+    EXPECT_FALSE((eng::Rect{100, 100, 0, 0}).Contains({100, 100}));
+    EXPECT_FALSE((eng::Rect{100, 100, 0, 40}).Contains({100, 120}));
+
+    MakeEventSystem();
+    auto& canvas = MakeCanvas("C");
+    int presses = 0;
+    eng::Button& b = MakeButton("B", canvas, {270, 170}, &presses);
+    eng::Engine::Step();
+    Tap({270, 170});
+    ASSERT_EQ(presses, 1);
+    b.transform().SetLocalScale(Vec3(0.f));  // what a hide animation leaves
+    EXPECT_TRUE(HitsAt({270, 170}).empty());
+    Tap({270, 170});
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(UiTest, AClickDownAndUpInOneFrameStillCountsAsAPressOnTheInterface) {
+    MakeEventSystem();
+    auto& canvas = MakeCanvas("C");
+    int presses = 0;
+    eng::Button& b = MakeButton("Close", canvas, {100, 100}, &presses);
+    b.onClick.AddListener([&] { canvas.SetActive(false); });  // the button takes its panel away
+    eng::Engine::Step();
+    eng::EventSystem& system = *eng::EventSystem::current();
+    eng::Input::PushPointerDown(100, 100);
+    eng::Input::PushPointerUp(100, 100);
+    eng::Engine::Step();
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(HitsAt({100, 100}).empty()) << "nothing there any more";
+    EXPECT_TRUE(system.PressLandedOnInterface()) << "yet this frame's press went to a button";
+    eng::Engine::Step();
+    EXPECT_FALSE(system.PressLandedOnInterface()) << "for that frame only";
+
+    // A press on empty screen never counts.
+    eng::Input::PushPointerDown(400, 400);
+    eng::Engine::Step();
+    EXPECT_FALSE(system.PressLandedOnInterface());
+}
+
 TEST_F(UiTest, PressNeedsDownAndUpOnTheSameButton) {
     MakeEventSystem();
     auto& canvas = MakeCanvas("C");

@@ -46,7 +46,9 @@
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "progression/UpgradeButton.h"
+#include "platform/app/Application.h"
 #include "ui/LevelLoader.h"
+#include "ui/RateMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
@@ -176,7 +178,8 @@ struct SpriteCase {
 TEST(Sprites, EachPictureCoversItsShapeAndLeavesItsCornersClear) {
     const SpriteCase cases[] = {
         {"circle", 64, 64, 2, 2},     {"rounded", 64, 64, 1, 1},    {"crosshair", 64, 64, 64, 40},  // dot, not the gap between
-        {"star", 64, 12, 10, 120},    {"heart", 64, 64, 64, 122},   {"bullet", 32, 80, 2, 4},
+        {"star", 64, 12, 10, 120},    {"star_empty", 64, 8, 10, 120},
+        {"heart", 64, 64, 64, 122},   {"bullet", 32, 80, 2, 4},
         {"check", 52, 90, 100, 110},  {"switch_on", 200, 64, 2, 2}, {"switch_off", 56, 64, 2, 2},
         {"reload", 24, 64, 64, 64},   {"coin", 64, 10, 2, 2},       {"glow", 64, 64, 1, 1},
     };
@@ -492,6 +495,81 @@ TEST_F(ScreenshotTest, EndScreenShowsTheWinTitleAndTheNextButton) {
     const eng::Rect coinRect = RectOf(coin->gameObject()), amount = RectOf(*end.CurrencyText);
     EXPECT_GE(amount.x, coinRect.xMax()) << "the amount starts right of the coin";
     EXPECT_GT(f.Count(amount, pal::kGold, 0.06f), 100);
+}
+
+TEST_F(ScreenshotTest, AfterAReloadNothingOfTheReloadButtonStaysOnScreen) {
+    SaveAccount(2);
+    LoadLevel();
+    TapToStart();
+    GameMgr& gm = *GameMgr::Instance();
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    ASSERT_NE(head, nullptr);
+    PinOn(*head, 1.2f);  // into the sky: the duel goes on
+    gm.Player->Health = 1000000;  // and the enemy's fire cannot end it
+    for (int i = 0; i < GameState::kMagazine - 1; ++i) Fire();
+    Engine::RunFrames(30);
+    eng::Button& reload = *gm.ReloadButton;
+    ASSERT_FALSE(reload.gameObject().activeSelf());
+    const Frame before = Capture("duel_before_reload_button");
+    Fire();
+    ASSERT_TRUE(RunUntil([&] { return reload.gameObject().activeSelf(); }, 120));
+    Engine::RunFrames(30);  // the show animation is over
+    const eng::Rect place = RectOf(reload);
+    ASSERT_GT(place.width, 0.f);
+    const Frame shown = Capture("duel_reload_button");
+    // The caption's dark brown letters on the gold button.
+    const Color ink(0.2f, 0.12f, 0.05f), gold = pal::kGold;
+    const int inkBefore = before.Count(place, ink, 0.08f), goldBefore = before.Count(place, gold, 0.06f);
+    EXPECT_GT(shown.Count(place, ink, 0.08f), inkBefore + 300) << "the caption";
+    EXPECT_GT(shown.Count(place, gold, 0.06f), goldBefore + 5000) << "the button";
+
+    Reload();
+    Engine::RunFrames(60);
+    const Frame after = Capture("duel_after_reload");
+    // The same moment without the button at all (aiming again, in slow motion's grey).
+    reload.gameObject().SetActive(false);
+    Engine::Step();
+    const Frame without = Capture("duel_after_reload_without_button");
+    EXPECT_LE(after.Count(place, ink, 0.08f), without.Count(place, ink, 0.08f) + 20) << "no caption left behind";
+    EXPECT_LE(after.Count(place, gold, 0.06f), without.Count(place, gold, 0.06f) + 20) << "no button left behind";
+}
+
+TEST_F(ScreenshotTest, RatingStarsAreEmptyUntilThePointerPicksOne) {
+    SaveAccount(2);
+    LoadLevel();
+    eng::LinkRecorder links;  // a rating above three would open the store page
+    RateMgr& rate = *RateMgr::Instance();
+    rate.AskForReview();
+    Engine::RunFrames(5);
+    std::vector<eng::Rect> stars;
+    for (int i = 0; i < rate.StarContainer->childCount(); ++i) stars.push_back(RectOf(rate.StarContainer->GetChild(i)->gameObject()));
+    ASSERT_EQ(stars.size(), 5u);
+    // Filled stars are gold over about a quarter of their square, empty ones show a light rim.
+    auto filled = [](const Frame& f, const eng::Rect& r) { return f.Count(r, pal::kGold, 0.08f) > r.width * r.height * 0.15f; };
+    auto rimmed = [](const Frame& f, const eng::Rect& r) { return f.Count(r, pal::kText, 0.08f) > r.width * r.height * 0.08f; };
+
+    Frame f = Capture("rate_prompt");
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        EXPECT_FALSE(filled(f, stars[i])) << "star " << i + 1 << " is gold before any choice";
+        EXPECT_TRUE(rimmed(f, stars[i])) << "star " << i + 1 << " shows as an empty star";
+    }
+
+    // The pointer over the third star: the rating a tap there gives lights up.
+    eng::Input::PushPointerMove(stars[2].center().x, stars[2].center().y);
+    Engine::RunFrames(2);
+    f = Capture("rate_prompt_three_stars");
+    for (std::size_t i = 0; i < stars.size(); ++i) EXPECT_EQ(filled(f, stars[i]), i < 3) << "star " << i + 1;
+
+    // Off the stars again: all empty; a tap on the second star rates two.
+    eng::Input::PushPointerMove(270.f, 300.f);
+    Engine::RunFrames(2);
+    f = Capture("rate_prompt_no_star");
+    for (std::size_t i = 0; i < stars.size(); ++i) EXPECT_FALSE(filled(f, stars[i])) << "star " << i + 1;
+    TapAt(Vec3(stars[1].center(), 0.f));
+    EXPECT_FALSE(rate.Panel->activeSelf());
+    ASSERT_FALSE(services.social->events.empty());
+    EXPECT_EQ(services.social->events.back().name, "Rated");
+    EXPECT_TRUE(links.links.empty());
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "BuildConfig.h"
+#include "platform/app/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/DesktopAttribution.h"
+#include "platform/sdk/DesktopHaptics.h"
 #include "platform/sdk/DesktopSocial.h"
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
@@ -218,6 +222,30 @@ TEST_F(SdkMgrTest, AnUnwritableEventsFileIsReportedOnceAndTheGameGoesOn) {
     fs::remove(dir + "/events.jsonl");
     social.LogAppEvent("C", std::nullopt, std::nullopt);
     EXPECT_EQ(Lines(dir + "/events.jsonl"), std::vector<std::string>{R"({"name": "C"})"});
+}
+
+// The desktop's haptics, under a running window layer with game controllers brought up: a
+// pulse reaches no device at all (no controller rumble), while the plain vibration still goes
+// to the device.
+TEST(DesktopHaptics, PulsesTouchNoDeviceAndTheDeathVibrationStillGoesOut) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const Uint32 before = SDL_WasInit(SDL_INIT_HAPTIC);
+    {
+        eng::sdk::DesktopHaptics haptics;
+        eng::LogCapture log;
+        for (HapticKind kind : {HapticKind::LightImpact, HapticKind::HeavyImpact, HapticKind::Selection, HapticKind::Failure})
+            haptics.Pulse(kind);
+        EXPECT_EQ(haptics.pulses(), 4);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_HAPTIC), before) << "no haptic device was looked for";
+        EXPECT_EQ(log.Count(eng::LogLevel::Info), 1) << "said once, not at every shot";
+        EXPECT_TRUE(log.ContainsSubstring("pulses are silent"));
+
+        eng::VibrationRecorder vibrations;
+        haptics.Vibrate();
+        EXPECT_EQ(vibrations.count, 1);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace
