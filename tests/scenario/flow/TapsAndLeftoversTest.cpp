@@ -118,7 +118,8 @@ TEST_F(TapsTest, AQuickClickOnTheSettingsPanelNeverStartsTheDuel) {
 }
 
 TEST_F(TapsTest, AHiddenReloadButtonTakesNoTapEvenOnItsVeryPoint) {
-    SaveAccount(2);
+    // Health to outlast the enemy's fire through a magazine, a reload and two more shots.
+    SaveAccount(2, 0, 0, 30);
     LoadLevel();
     TapToStart();
     GameMgr& gm = *GameMgr::Instance();
