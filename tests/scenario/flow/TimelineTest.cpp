@@ -31,6 +31,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/LevelLoader.h"
@@ -312,6 +313,44 @@ TEST_F(TimelineTest, TheEnemysShotsWaitAndScatterAsDrawnAndSomeMissTheFighter) {
     EXPECT_LT(hits, static_cast<int>(shots.size()));
     EXPECT_EQ(hitsWithFlash, hits) << "every hit flashes red";
     EXPECT_EQ(hitsWithShake, hits) << "every hit shakes the camera";
+}
+
+// A bonus level on the real scene: its canvas, a pop-up per bottle with the bottle's pay, and one
+// reload icon greyed per reload, in order.
+TEST_F(TimelineTest, ABonusLevelShowsItsViewPaysEachBottleAloudAndGreysOneIconPerReload) {
+    Start(4);
+    BonusLevelMgr& bonus = *BonusLevelMgr::Instance();
+    ASSERT_TRUE(BonusLevelMgr::BonusLevel);
+    EXPECT_TRUE(bonus.BonusView->enabled());
+    EXPECT_TRUE(bonus.BonusLevelText->activeSelf());
+
+    eng::Transform* bottle = bonus.BonusLevelContainer->transform().Find("Bottle0");
+    ASSERT_NE(bottle, nullptr);
+    PinOn(*bottle);
+    TapAt(GameMgr::Instance()->Crosshair->position());
+    auto popups = [] {
+        std::vector<std::string> shown;
+        for (const auto& copy : ObjectPooler::Instance()->poolDictionary.at("BottleBreakText")) {
+            if (copy->activeSelf()) shown.push_back(copy->transform().GetChild(1)->gameObject().GetComponent<eng::Text>()->text);
+        }
+        return shown;
+    };
+    ASSERT_TRUE(RunUntil([&] { return !popups().empty(); }, 120)) << "the bottle broke";
+    EXPECT_EQ(popups(), std::vector<std::string>{"+125"}) << "a quarter of a won duel's pay at account level 4";
+
+    // The icons as used (true) or not, after each reload.
+    auto used = [&] {
+        std::vector<bool> v;
+        for (eng::Transform* icon : bonus.ReloadContainer->children()) v.push_back(icon->gameObject().GetComponent<eng::Image>()->sprite == bonus.ReloadInactive);
+        return v;
+    };
+    EXPECT_EQ(used(), (std::vector<bool>{false, false, false}));
+    const std::vector<std::vector<bool>> after = {{true, false, false}, {true, true, false}, {true, true, true}};
+    for (const auto& want : after) {
+        while (Machine().GameState->ShotsFired < 6) TapAt(GameMgr::Instance()->Crosshair->position());
+        Reload();
+        EXPECT_EQ(used(), want) << "after reload " << bonus.Reloaded;
+    }
 }
 
 }  // namespace
