@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fighters/Player.h"
+#include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
@@ -22,6 +23,10 @@ int32_t SkinsOf(const PlayerController* fighter) {
 }  // namespace
 
 void GameMgr::Awake() {
+    // The picture comes from the camera tagged as main, the aim from this one: they must agree.
+    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag("MainCamera")) {
+        eng::Log::Error("[GameMgr] MainCamera \"" + camera->gameObject().name() + "\" is not tagged \"MainCamera\" in the scene");
+    }
     // A loaded skin id must name a skin that this scene's fighters have.
     AccountMgr::Load(AccountLimits{SkinsOf(Player.get()), SkinsOf(Enemy.get())});
 }

@@ -4,6 +4,7 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 
 namespace game {
 
@@ -22,7 +23,10 @@ float PerfectFOV::HorizontalFOVtoVerticalFOV(float horizontalFOV, float aspectRa
 
 void PerfectFOV::UpdateFOV() {
     eng::Camera* cam = eng::Camera::main();
-    if (cam == nullptr) return;
+    if (cam == nullptr) {
+        eng::Log::Error("PerfectFOV: no camera of the scene is tagged \"MainCamera\"");
+        return;
+    }
     if (eng::Screen::height <= 0) return;
     const float a = static_cast<float>(eng::Screen::width) / static_cast<float>(eng::Screen::height);
     if (a < targetAspectRatio) {

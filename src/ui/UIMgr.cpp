@@ -51,12 +51,8 @@ void UIMgr::ShowDisarmed() { ShowPopUp(kDisarmedStart, "DISARMED!"); }
 void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
     const eng::Vec3 origin(0.f);
     const eng::Quat none(1.f, 0.f, 0.f, 0.f);
-    eng::GameObject* copy = nullptr;
-    if (Links::SpawnFromPool != nullptr) {
-        copy = Links::SpawnFromPool("HeadshotText", origin, none);
-    } else if (ObjectPooler* pool = ObjectPooler::Instance()) {
-        copy = pool->SpawnFromPool("HeadshotText", origin, none);
-    }
+    ObjectPooler* pool = ObjectPooler::Instance();
+    eng::GameObject* copy = pool != nullptr ? pool->SpawnFromPool("HeadshotText", origin, none) : nullptr;
     if (copy == nullptr) return;  // the pool has no such tag; nothing to show
     eng::Transform& t = copy->transform();
     t.SetLocalPosition(start);

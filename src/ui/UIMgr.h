@@ -29,11 +29,6 @@ public:
     static constexpr float kFadeDelay = 0.5f;
     static constexpr float kFadeSeconds = 1.f;
 
-    // Optional: where the pop-ups take their copies from instead of the scene's ObjectPooler.
-    struct Links {
-        static inline eng::GameObject* (*SpawnFromPool)(const char* tag, eng::Vec3 position, eng::Quat rotation) = nullptr;
-    };
-
     void Awake() override;
     void Start() override;
 

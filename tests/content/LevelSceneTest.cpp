@@ -320,6 +320,24 @@ TEST_F(LevelSceneTest, ArmourBarrelsAndBottlesAreShapedForTheDuel) {
     }
 }
 
+TEST_F(LevelSceneTest, AMainCameraWithoutItsTagIsASceneErrorNotAFallback) {
+    // The level scene as built, but the camera the game aims through has lost its tag: the
+    // reward camera (untagged too) must not stand in, and the scene says what is wrong.
+    eng::SceneManager::RegisterScene("UntaggedCamera", [](eng::Scene& s) {
+        content::BuildLevelScene(s);
+        eng::GameObject* camera = s.Find("Main Camera");
+        ASSERT_NE(camera, nullptr);
+        camera->SetTag("Untagged");
+    });
+    eng::LogCapture log;
+    eng::SceneManager::LoadScene("UntaggedCamera");
+    eng::Engine::RunFrames(2);
+    EXPECT_EQ(eng::Camera::main(), nullptr);
+    EXPECT_TRUE(log.ContainsSubstring("[GameMgr] MainCamera \"Main Camera\" is not tagged \"MainCamera\"")) << Errors(log);
+    EXPECT_TRUE(log.ContainsSubstring("PerfectFOV: no camera of the scene is tagged \"MainCamera\"")) << Errors(log);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 2) << Errors(log);
+}
+
 TEST_F(LevelSceneTest, LoadingCoverStartsOpaqueAndFadesOutAfterTheLoad) {
     eng::SceneManager::LoadScene(content::kLevelScene);
     eng::Canvas* cover = LevelLoader::Instance()->LoadingCanvas.get();

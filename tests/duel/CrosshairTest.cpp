@@ -58,7 +58,9 @@ struct CrosshairTest : ::testing::Test {
         gLayout.pointsPerRow = std::move(pointsPerRow);
         eng::SceneManager::RegisterScene("CrosshairTest", [](eng::Scene& s) {
             auto& gm = s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();
-            auto& camera = s.CreateGameObject("Main Camera").AddComponent<eng::Camera>();
+            eng::GameObject& cameraGo = s.CreateGameObject("Main Camera");
+            cameraGo.SetTag("MainCamera");
+            auto& camera = cameraGo.AddComponent<eng::Camera>();
             eng::GameObject& go = s.CreateGameObject("Crosshair");
             go.AddComponent<eng::Image>().SetEnabled(false);
             auto& crosshair = go.AddComponent<game::Crosshair>();

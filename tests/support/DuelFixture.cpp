@@ -244,6 +244,7 @@ void Build(eng::Scene& s) {
     auto& pps = post.AddComponent<game::PPSEffects>();
 
     GameObject& cameraGo = s.CreateGameObject("Main Camera");
+    cameraGo.SetTag("MainCamera");
     cameraGo.transform().SetPosition(kCameraPosition);
     auto& camera = cameraGo.AddComponent<eng::Camera>();
     camera.fieldOfView = 40.f;
@@ -509,10 +510,6 @@ void DuelFixture::Load(const DuelFixtureOptions& options) {
     gServices.social->completeAtOnce = true;
     eng::Audio::SetOutput(nullptr);
     eng::Audio::Null().Clear();
-    // The HUD's pop-ups reach the pool through this link until the pool installs it itself.
-    game::UIMgr::Links::SpawnFromPool = [](const char* tag, Vec3 position, eng::Quat rotation) {
-        return game::ObjectPooler::Instance()->SpawnFromPool(tag, position, rotation);
-    };
     eng::SceneManager::RegisterScene(kSceneName, Build);
     eng::SceneManager::LoadScene(kSceneName);
     // The record was read while the scene was built; the menu reads the level on the first frame.

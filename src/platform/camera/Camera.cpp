@@ -60,13 +60,10 @@ Ray Camera::ScreenPointToRay(const Vec3& screen) const {
 }
 
 Camera* Camera::main() {
-    Camera* first = nullptr;
     for (Camera* c : FindObjectsOfType<Camera>()) {
-        if (!c->enabled()) continue;
-        if (c->gameObject().CompareTag("MainCamera")) return c;
-        if (first == nullptr) first = c;
+        if (c->enabled() && c->gameObject().CompareTag("MainCamera")) return c;
     }
-    return first;
+    return nullptr;
 }
 
 }  // namespace eng

@@ -32,7 +32,8 @@ public:
     Mat4 worldToCameraMatrix() const;
     Mat4 projectionMatrix() const;
 
-    // The first enabled camera tagged "MainCamera", or else the first enabled camera.
+    // The first enabled camera tagged "MainCamera"; none without one. (Not whichever camera
+    // comes first: a scene that lost the tag would be drawn and fitted through the wrong one.)
     static Camera* main();
 };
 

@@ -100,6 +100,7 @@ struct PropsTest : ::testing::Test {
             managers.AddComponent<game::BonusLevelMgr>();
             AddEffectPools(s, managers);
             auto& cam = s.CreateGameObject("Camera");
+            cam.SetTag("MainCamera");
             cam.transform().SetPosition({0.f, 1.5f, -3.f});
             mgr->MainCamera = &cam.AddComponent<Camera>();
 

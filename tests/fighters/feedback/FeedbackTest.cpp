@@ -152,6 +152,7 @@ struct PPSEffectsTest : ::testing::Test {
         game::GameMgr::ResetForTests();
         eng::SceneManager::RegisterScene("Post", [](eng::Scene& s) {
             auto& cam = s.CreateGameObject("Main Camera");
+            cam.SetTag("MainCamera");
             cam.transform().SetPosition(eng::Vec3(0, 1.5f, -4));
             cam.AddComponent<eng::Camera>();
             cam.AddComponent<game::CameraShake>();

@@ -92,16 +92,21 @@ TEST_F(CameraTest, MatricesForTheRendererAgreeWithTheConversions) {
     EXPECT_NEAR(n.z / n.w, -1.f, 1e-4f);
 }
 
-TEST_F(CameraTest, MainIsTheFirstEnabledCameraTaggedMainCameraOrElseTheFirstEnabled) {
+TEST_F(CameraTest, MainIsTheFirstEnabledCameraTaggedMainCameraAndNoOtherOne) {
     Scene& s = *SceneManager::ActiveScene();
+    // An untagged camera beside the tagged one.
     Camera& other = s.CreateGameObject("Other").AddComponent<Camera>();
     EXPECT_EQ(Camera::main(), cam);
     cam->SetEnabled(false);
-    EXPECT_EQ(Camera::main(), &other);
+    EXPECT_EQ(Camera::main(), nullptr) << "an untagged camera never stands in";
     cam->SetEnabled(true);
     cam->gameObject().SetActive(false);
-    EXPECT_EQ(Camera::main(), &other);
-    other.SetEnabled(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+    Camera& second = s.CreateGameObject("Second").AddComponent<Camera>();
+    second.gameObject().SetTag("MainCamera");
+    EXPECT_EQ(Camera::main(), &second);
+    second.SetEnabled(false);
+    other.SetEnabled(true);
     EXPECT_EQ(Camera::main(), nullptr);
 }
 

@@ -466,22 +466,36 @@ TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
 }
 
 // Without a display the window says why and leaves nothing open, so the game can run headless.
+// In a child process: a failed video start-up keeps some memory inside the system libraries,
+// and the environment without a display must not reach the cases that open windows.
 TEST(WindowNoDisplay, OpenFailsCleanlyAndLogs) {
-    eng::Window::Close();
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    eng::LogCapture log;
-    EXPECT_FALSE(eng::Window::Open());
-    EXPECT_FALSE(eng::Window::IsOpen());
-    EXPECT_TRUE(log.ContainsSubstring("Window: no display"));
-    EXPECT_FALSE(eng::Window::PumpEvents());
-    eng::Color c;
-    EXPECT_FALSE(eng::Window::ReadPixel(0, 0, c));
-    EXPECT_FALSE(eng::Window::SaveScreenshot("x.png"));
-    eng::Renderer r;
-    EXPECT_FALSE(r.Initialize());
-    r.Render();  // a renderer that never started draws nothing and does not crash
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            eng::Window::Close();
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::setenv("SDL_VIDEODRIVER", "x11", 1);
+            std::string failed;
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) failed += std::string(what) + "\n";
+            };
+            eng::LogCapture log;
+            check(!eng::Window::Open(), "opened");
+            check(!eng::Window::IsOpen(), "is open");
+            check(log.ContainsSubstring("Window: no display"), "no log line");
+            check(!eng::Window::PumpEvents(), "pumped events");
+            eng::Color c;
+            check(!eng::Window::ReadPixel(0, 0, c), "read a pixel");
+            check(!eng::Window::SaveScreenshot("x.png"), "saved a screenshot");
+            eng::Renderer r;
+            check(!r.Initialize(), "renderer started");
+            r.Render();  // a renderer that never started draws nothing and does not crash
+            std::fputs(failed.c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(failed.empty() ? 0 : 1);  // no exit-time leak check in the child
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Window event positions (top-left origin, window units) to screen pixels (bottom-left).

@@ -81,6 +81,8 @@ struct LevelMgrTest : ::testing::Test {
         eng::DataDir::SetPath(dir);
         eng::Engine::Reset();
         eng::sdk::FakeServices::Install();
+        // Class-wide: it would carry the previous test's barrel-less streak into this one.
+        LevelMgr::BarrelBonusChance = 0.f;
         eng::SceneManager::RegisterScene("Level", [this](eng::Scene& s) {
             s.CreateGameObject("Bonus").AddComponent<game::BonusLevelMgr>();
             auto& game = s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();

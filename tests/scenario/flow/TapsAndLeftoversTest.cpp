@@ -11,6 +11,7 @@
 #include "content/ContentFixture.h"
 #include "support/LevelDriver.h"
 #include "core/GameMgr.h"
+#include "fighters/Player.h"
 #include "core/StateMachine.h"
 #include "duel/Bottle.h"
 #include "duel/Crosshair.h"
@@ -124,6 +125,8 @@ TEST_F(TapsTest, AHiddenReloadButtonTakesNoTapEvenOnItsVeryPoint) {
     TapToStart();
     GameMgr& gm = *GameMgr::Instance();
     GameState& gs = *Machine().GameState;
+    // The enemy fires back meanwhile: enough health to outlive two magazines of his shots.
+    gm.Player->MaxHealth = gm.Player->Health = 1'000'000;
     eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
     ASSERT_NE(head, nullptr);
     PinOn(*head, 1.2f);  // into the sky: the duel goes on

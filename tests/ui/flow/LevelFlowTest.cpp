@@ -12,6 +12,7 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "progression/AccountCodec.h"
@@ -114,6 +115,37 @@ TEST_F(TutorialTest, StepOneTipsFollowTheirTimingsAndOutlastStepTwo) {
     EXPECT_EQ(Tip(), "TAP QUICKLY FOR RAPID FIRE");
     Engine::RunFrames(36 + 6);  // the rest of step 1: 0.75 s after its first tip, then 0.1 s
     EXPECT_EQ(Tip(), "TAP TO SHOOT!") << "step 1 is not stopped by step 2";
+}
+
+// What the tip shows over time, as (moment it began, in seconds after the call; text).
+std::vector<std::pair<double, std::string>> TipTimeline(TutorialTest& t, int step, int frames) {
+    const double start = Time::unscaledTime;
+    t.tutorial->ChangeStep(step);
+    std::vector<std::pair<double, std::string>> seen{{0.0, t.Tip()}};
+    for (int i = 0; i < frames; ++i) {
+        Engine::Step();
+        if (t.Tip() != seen.back().second) seen.emplace_back(Time::unscaledTime - start, t.Tip());
+    }
+    return seen;
+}
+
+void ExpectTimeline(const std::vector<std::pair<double, std::string>>& got, const std::vector<std::pair<double, std::string>>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].second, want[i].second) << i;
+        // A wait ends in the first frame at or past it.
+        EXPECT_GE(got[i].first, want[i].first - 1e-4) << want[i].second;
+        EXPECT_LE(got[i].first, want[i].first + 1.0 / 60.0 + 1e-4) << want[i].second;
+    }
+}
+
+TEST_F(TutorialTest, EachStepsTipsComeAndGoOnTheirWaits) {
+    tutorial->ActivateTutorial();
+    // Step 1: 0.4 s hidden, the first tip for 0.75 s, 0.1 s hidden, then the second tip.
+    ExpectTimeline(TipTimeline(*this, 1, 120),
+                   {{0.0, "(hidden)"}, {0.4, "WAIT FOR A GOOD SHOT"}, {1.15, "(hidden)"}, {1.25, "TAP TO SHOOT!"}});
+    // Step 2: 0.15 s hidden, then its tip.
+    ExpectTimeline(TipTimeline(*this, 2, 60), {{0.0, "(hidden)"}, {0.15, "TAP QUICKLY FOR RAPID FIRE"}});
 }
 
 TEST_F(TutorialTest, StepThreeAsksForAnUpgradeAndStepFourEndsItOnce) {
