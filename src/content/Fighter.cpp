@@ -149,7 +149,10 @@ GameObject& Child(eng::Scene& s, const std::string& name, Transform* parent, Vec
 
 void AddSkinPiece(eng::Scene& s, Transform& skin, const FighterRig& rig, const SkinLook& look, const Piece& p) {
     GameObject& go = s.CreateGameObject(p.bone, &skin);
-    go.transform().SetLocalScale(p.size);
+    // Piece sizes are whole lengths; the unit capsule stands twice as tall as it is wide, so a
+    // limb scaled by its length alone would run past the joints (shins out under the boots).
+    const bool capsule = p.mesh == 2;
+    go.transform().SetLocalScale(capsule ? Vec3(p.size.x, p.size.y * 0.5f, p.size.z) : p.size);
     auto& follow = go.AddComponent<FollowBone>();
     follow.Bone = rig.bone(p.bone);
     follow.Offset = p.offset;

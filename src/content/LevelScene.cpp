@@ -663,7 +663,7 @@ void BuildRewardView(eng::Scene& s, game::RewardMgr& rewards) {
     camera.cullingMask = 1u << kRewardPreviewLayer;
     camera.targetTexture = picture;
     // Feet at the bottom of the picture, a hat's room above the head.
-    FighterModel model = BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.92f, 4.8f), kRewardPreviewLayer);
+    FighterModel model = BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.98f, 4.4f), kRewardPreviewLayer);
     model.root->SetLocalRotation(eng::EulerDegrees(0.f, 150.f, 0.f));
     model.root->gameObject().AddComponent<Turntable>().DegreesPerSecond = 36.f;
     rewards.SkinRewardsParent = model.skins;
