@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -538,22 +539,28 @@ TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
 }
 
 // Without a display the window says why and leaves nothing open, so the game can run headless.
+// In a process of its own: the display it takes away stays away, and a shuffled run would
+// otherwise skip every window test after this one.
 TEST(WindowNoDisplay, OpenFailsCleanlyAndLogs) {
-    eng::Window::Close();
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    eng::LogCapture log;
-    EXPECT_FALSE(eng::Window::Open());
-    EXPECT_FALSE(eng::Window::IsOpen());
-    EXPECT_TRUE(log.ContainsSubstring("Window: no display"));
-    EXPECT_FALSE(eng::Window::PumpEvents());
-    eng::Color c;
-    EXPECT_FALSE(eng::Window::ReadPixel(0, 0, c));
-    EXPECT_FALSE(eng::Window::SaveScreenshot("x.png"));
-    eng::Renderer r;
-    EXPECT_FALSE(r.Initialize());
-    r.Render();  // a renderer that never started draws nothing and does not crash
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            eng::Window::Close();
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::setenv("SDL_VIDEODRIVER", "x11", 1);
+            eng::LogCapture log;
+            bool ok = !eng::Window::Open() && !eng::Window::IsOpen() && log.ContainsSubstring("Window: no display") &&
+                      !eng::Window::PumpEvents();
+            eng::Color c;
+            ok = ok && !eng::Window::ReadPixel(0, 0, c) && !eng::Window::SaveScreenshot("x.png");
+            eng::Renderer r;
+            ok = ok && !r.Initialize();
+            r.Render();  // a renderer that never started draws nothing and does not crash
+            std::fflush(nullptr);
+            ::_exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Window event positions (top-left origin, window units) to screen pixels (bottom-left).
