@@ -92,8 +92,8 @@ const Piece kBody[] = {
 // Slimmer than the enemy's, being this close to the eye; the sleeve stops short of the
 // shoulder, which stays below the picture whether the arm hangs or aims.
 const Piece kGunArm[] = {
-    {"Shoulder_R", 2, {0.f, -0.17f, 0.f}, {0.1f, 0.26f, 0.1f}, 0},
-    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.08f, 0.28f, 0.08f}, 2},
+    {"Shoulder_R", 2, {0.f, -0.17f, 0.f}, {0.1f, 0.52f, 0.1f}, 0},
+    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.08f, 0.56f, 0.08f}, 2},
     {"Elbow_R", 3, {0.f, -0.04f, 0.f}, {0.1f, 0.06f, 0.1f}, 0},
     {"Hand_R", 0, {0.f, -0.03f, 0.03f}, {0.06f, 0.08f, 0.09f}, 2},
 };
