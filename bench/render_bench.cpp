@@ -1,6 +1,8 @@
 // The windowed game's frame at 540 x 960: a running duel stepped and drawn into a real window
 // (logic, physics, the 3D scene, post-processing, the interface), frames per second from the
-// median frame. Needs a display; on this machine under Mesa's software renderer:
+// median frame; and the same with the skin offer open over it, which adds the reward camera's
+// picture of the turning fighter. Needs a display; on this machine under Mesa's software
+// renderer:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/render_bench
 #include <benchmark/benchmark.h>
@@ -14,15 +16,17 @@
 #include "platform/log/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/window/Window.h"
+#include "progression/RewardMgr.h"
 #include "support/BenchWorld.h"
 #include "support/DuelDriver.h"
 
 namespace {
 
 double g_fps = -1.0;
+double g_offerFps = -1.0;
 bool g_noDisplay = false;
 
-void BM_WindowedDuelFrame(benchmark::State& state) {
+void WindowedFrame(benchmark::State& state, bool offer, double& fps) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         g_noDisplay = true;
         state.SkipWithError("no display: run under xvfb-run -a");
@@ -57,6 +61,11 @@ void BM_WindowedDuelFrame(benchmark::State& state) {
                     eng::Window::PumpEvents();
                     eng::Engine::Step();
                 }
+                if (offer) {
+                    if (game::RewardMgr* rewards = game::RewardMgr::Instance()) rewards->ShowRewardView();
+                    eng::Engine::Step();
+                    if (renderer.stats().targetPictures != 1) state.SkipWithError("the offer's picture is not drawn");
+                }
                 std::vector<double> samples;
                 for (auto _ : state) {
                     driver.Plan();
@@ -69,9 +78,9 @@ void BM_WindowedDuelFrame(benchmark::State& state) {
                 std::sort(samples.begin(), samples.end());
                 if (!samples.empty()) {
                     const double median = samples[samples.size() / 2];
-                    g_fps = median > 0.0 ? 1000.0 / median : 0.0;
+                    fps = median > 0.0 ? 1000.0 / median : 0.0;
                     state.counters["median_ms"] = median;
-                    state.counters["fps"] = g_fps;
+                    state.counters["fps"] = fps;
                 }
             }
             eng::Engine::Reset();
@@ -81,7 +90,10 @@ void BM_WindowedDuelFrame(benchmark::State& state) {
     }
     eng::Window::Close();
 }
+void BM_WindowedDuelFrame(benchmark::State& state) { WindowedFrame(state, false, g_fps); }
+void BM_WindowedSkinOfferFrame(benchmark::State& state) { WindowedFrame(state, true, g_offerFps); }
 BENCHMARK(BM_WindowedDuelFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedSkinOfferFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -92,5 +104,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (g_noDisplay) std::printf("windowed frame: skipped, no display (run under xvfb-run -a)\n");
     if (g_fps >= 0.0) std::printf("windowed frame at 540x960: %.0f frames per second (target at least 60)\n", g_fps);
+    if (g_offerFps >= 0.0)
+        std::printf("windowed frame at 540x960 with the skin offer's picture: %.0f frames per second (target at least 60)\n", g_offerFps);
     return 0;
 }

@@ -92,8 +92,8 @@ const Piece kBody[] = {
 // Slimmer than the enemy's, being this close to the eye; the sleeve stops short of the
 // shoulder, which stays below the picture whether the arm hangs or aims.
 const Piece kGunArm[] = {
-    {"Shoulder_R", 2, {0.f, -0.17f, 0.f}, {0.1f, 0.26f, 0.1f}, 0},
-    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.08f, 0.28f, 0.08f}, 2},
+    {"Shoulder_R", 2, {0.f, -0.17f, 0.f}, {0.1f, 0.52f, 0.1f}, 0},
+    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.08f, 0.56f, 0.08f}, 2},
     {"Elbow_R", 3, {0.f, -0.04f, 0.f}, {0.1f, 0.06f, 0.1f}, 0},
     {"Hand_R", 0, {0.f, -0.03f, 0.03f}, {0.06f, 0.08f, 0.09f}, 2},
 };
@@ -149,7 +149,10 @@ GameObject& Child(eng::Scene& s, const std::string& name, Transform* parent, Vec
 
 void AddSkinPiece(eng::Scene& s, Transform& skin, const FighterRig& rig, const SkinLook& look, const Piece& p) {
     GameObject& go = s.CreateGameObject(p.bone, &skin);
-    go.transform().SetLocalScale(p.size);
+    // Piece sizes are whole lengths; the unit capsule stands twice as tall as it is wide, so a
+    // limb scaled by its length alone would run past the joints (shins out under the boots).
+    const bool capsule = p.mesh == 2;
+    go.transform().SetLocalScale(capsule ? Vec3(p.size.x, p.size.y * 0.5f, p.size.z) : p.size);
     auto& follow = go.AddComponent<FollowBone>();
     follow.Bone = rig.bone(p.bone);
     follow.Offset = p.offset;
@@ -184,25 +187,52 @@ eng::ParticleSystem& AddMuzzleFlash(GameObject& go, bool player) {
     return fx;
 }
 
-void BuildGun(eng::Scene& s, FighterRig& rig, bool player) {
+// `physical`: the duel's gun, which falls when dropped and fires; else only its look.
+void BuildGun(eng::Scene& s, FighterRig& rig, bool physical, bool player) {
     const Meshes& m = SharedMeshes();
     const eng::Color metal(0.22f, 0.22f, 0.25f, 1.f);
     const eng::Color wood(0.45f, 0.27f, 0.14f, 1.f);
     // The gun lies along the hand's +Z; with the hand turned level in the aim pose it points ahead.
     GameObject& gun = Child(s, "Gun", rig.handR, Vec3(0.f, -0.04f, 0.04f));
-    // The aim ray passes through the hands of both fighters; the arm's collider is the target.
-    gun.SetLayer(eng::Layers::IgnoreRaycast);
-    gun.AddComponent<eng::Rigidbody>().SetIsKinematic(true);
-    gun.AddComponent<eng::BoxCollider>(Vec3(0.06f, 0.14f, 0.3f), Vec3(0.f, 0.f, 0.08f)).SetIsTrigger(true);
+    if (physical) {
+        // The aim ray passes through the hands of both fighters; the arm's collider is the target.
+        gun.SetLayer(eng::Layers::IgnoreRaycast);
+        gun.AddComponent<eng::Rigidbody>().SetIsKinematic(true);
+        gun.AddComponent<eng::BoxCollider>(Vec3(0.06f, 0.14f, 0.3f), Vec3(0.f, 0.f, 0.08f)).SetIsTrigger(true);
+    }
     gun.AddComponent<eng::MeshRenderer>(m.gunBody, eng::Material{metal});
     Child(s, "Grip", &gun.transform(), Vec3(0.f, -0.06f, -0.05f)).AddComponent<eng::MeshRenderer>(m.gunGrip, eng::Material{wood});
     GameObject& barrel = Child(s, "Barrel", &gun.transform(), Vec3(0.f, 0.015f, 0.14f));
     barrel.transform().SetLocalRotation(eng::EulerDegrees(90.f, 0.f, 0.f));
     barrel.AddComponent<eng::MeshRenderer>(m.gunBarrel, eng::Material{metal});
+    rig.gun = &gun.transform();
+    if (!physical) return;
     GameObject& muzzle = Child(s, "ShootSpot", &gun.transform(), Vec3(0.f, 0.015f, 0.23f));
     AddMuzzleFlash(Child(s, "MuzzleFlash", &muzzle.transform(), Vec3(0.f)), player);
-    rig.gun = &gun.transform();
     rig.shootSpot = &muzzle.transform();
+}
+
+// The eight skins under one parent, all hidden; child i is skin i. `gunArmOnly`: the player
+// sees his duel through his own eyes, so of his body only the gun arm is drawn (sleeve,
+// forearm, hand), and no head, hat or torso of his ever stands between the camera and the street.
+Transform& BuildSkins(eng::Scene& s, const FighterRig& rig, bool gunArmOnly) {
+    GameObject& skins = Child(s, "Skins", rig.root, Vec3(0.f));
+    for (const SkinLook& look : SkinLooks()) {
+        GameObject& skin = Child(s, look.name, &skins.transform(), Vec3(0.f));
+        if (gunArmOnly) {
+            for (const Piece& p : kGunArm) AddSkinPiece(s, skin.transform(), rig, look, p);
+        } else {
+            for (const Piece& p : kBody) AddSkinPiece(s, skin.transform(), rig, look, p);
+            for (const Piece& p : HeadwearPieces(look.headwear)) AddSkinPiece(s, skin.transform(), rig, look, p);
+        }
+        skin.SetActive(false);
+    }
+    return skins.transform();
+}
+
+void SetLayerDeep(Transform& t, int layer) {
+    t.gameObject().SetLayer(layer);
+    for (Transform* child : t.children()) SetLayerDeep(*child, layer);
 }
 
 }  // namespace
@@ -272,27 +302,32 @@ FighterRig BuildFighter(eng::Scene& s, const std::string& name, bool player, Vec
     rig.handR = rig.bone("Hand_R");
     for (const std::string& b : ColliderBones()) fighter.RagdollPart.emplace_back(bodies.at(b));
 
-    BuildGun(s, rig, player);
+    BuildGun(s, rig, /*physical=*/true, player);
     fighter.Weapon = rig.gun;
     fighter.RightHand = rig.handR;
     fighter.ShootSpot = rig.shootSpot;
 
-    // Eight skins, all hidden; the fighter shows the one it is given. The player sees his duel
-    // through his own eyes: of his body only the gun arm is drawn (sleeve, forearm, hand), so
-    // no head, hat or torso of his ever stands between the camera and the street.
-    GameObject& skins = Child(s, "Skins", rig.root, Vec3(0.f));
-    fighter.SkinParent = &skins.transform();
-    for (const SkinLook& look : SkinLooks()) {
-        GameObject& skin = Child(s, look.name, &skins.transform(), Vec3(0.f));
-        if (player) {
-            for (const Piece& p : kGunArm) AddSkinPiece(s, skin.transform(), rig, look, p);
-        } else {
-            for (const Piece& p : kBody) AddSkinPiece(s, skin.transform(), rig, look, p);
-            for (const Piece& p : HeadwearPieces(look.headwear)) AddSkinPiece(s, skin.transform(), rig, look, p);
-        }
-        skin.SetActive(false);
-    }
+    // Eight skins, all hidden; the fighter shows the one it is given.
+    fighter.SkinParent = &BuildSkins(s, rig, /*gunArmOnly=*/player);
     return rig;
+}
+
+FighterModel BuildFighterModel(eng::Scene& s, const std::string& name, Transform* parent, Vec3 local, int layer) {
+    FighterRig rig;
+    GameObject& root = Child(s, name, parent, local);
+    rig.root = &root.transform();
+    AddAnimator(root);
+    for (const BoneSpec& b : kBones) {
+        Transform* boneParent = b.parent != nullptr ? rig.bone(b.parent) : rig.root;
+        rig.bones.emplace_back(b.name, &Child(s, b.name, boneParent, b.local).transform());
+    }
+    rig.handR = rig.bone("Hand_R");
+    BuildGun(s, rig, /*physical=*/false, /*player=*/false);
+    FighterModel model;
+    model.root = rig.root;
+    model.skins = &BuildSkins(s, rig, /*gunArmOnly=*/false);
+    SetLayerDeep(root.transform(), layer);
+    return model;
 }
 
 }  // namespace content

@@ -40,6 +40,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
@@ -87,6 +88,8 @@ constexpr float kFieldOfView = 30.f;
 // Tracers: thickness, length, thickness (metres), along the bullet's flight.
 const Vec3 kPlayerTracerSize{0.035f, 0.14f, 0.035f};
 const Vec3 kEnemyTracerSize{0.07f, 0.7f, 0.07f};
+// The skin offer's stage, well behind the duel's camera.
+const Vec3 kRewardCameraAt{0.f, 1.1f, -60.f};
 
 GameObject& Child(eng::Scene& s, const std::string& name, Transform* parent, Vec3 local = Vec3(0.f)) {
     GameObject& go = s.CreateGameObject(name, parent);
@@ -156,6 +159,7 @@ eng::Camera& BuildCamera(eng::Scene& s) {
     camera.fieldOfView = kFieldOfView;
     camera.nearClipPlane = 0.1f;
     camera.backgroundColor = Color(0.55f, 0.72f, 0.9f, 1.f);
+    camera.cullingMask = ~(1u << kRewardPreviewLayer);
     go.AddComponent<game::CameraShake>();
     auto& fov = go.AddComponent<game::PerfectFOV>();
     fov.targetAspectRatio = 9.f / 16.f;
@@ -425,24 +429,6 @@ game::AvatarUI& BuildAvatar(eng::Scene& s, const std::string& name, Transform* p
     return avatar;
 }
 
-// A small flat picture of a skin for the reward view: hat, head, shirt, trousers.
-void BuildSkinPreview(eng::Scene& s, Transform* parent, const SkinLook& look, Vec2 at) {
-    GameObject& go = Element(s, look.name, parent, at, Vec2(160.f, 260.f));
-    Box(s, "Legs", &go.transform(), at + Vec2(0.f, -70.f), Vec2(70.f, 110.f), look.pants);
-    Box(s, "Boots", &go.transform(), at + Vec2(0.f, -122.f), Vec2(80.f, 16.f), look.boots);
-    Box(s, "Shirt", &go.transform(), at + Vec2(0.f, 20.f), Vec2(90.f, 90.f), look.shirt);
-    Box(s, "Arms", &go.transform(), at + Vec2(0.f, 40.f), Vec2(130.f, 24.f), look.shirt);
-    Box(s, "Head", &go.transform(), at + Vec2(0.f, 92.f), Vec2(56.f, 56.f), look.skin, false, "circle");
-    const bool tall = look.headwear == Headwear::TopHat;
-    const bool wide = look.headwear == Headwear::Sombrero || look.headwear == Headwear::WideHat;
-    if (look.headwear != Headwear::Hair && look.headwear != Headwear::Mohawk) {
-        Box(s, "Brim", &go.transform(), at + Vec2(0.f, 118.f), Vec2(wide ? 130.f : 90.f, 10.f), look.hat);
-    }
-    Box(s, "Crown", &go.transform(), at + Vec2(0.f, tall ? 140.f : 128.f), Vec2(look.headwear == Headwear::Mohawk ? 14.f : 52.f, tall ? 44.f : 22.f),
-        look.hat);
-    go.SetActive(false);
-}
-
 struct Canvases {
     eng::Canvas* game = nullptr;
     eng::Canvas* menu = nullptr;
@@ -656,16 +642,31 @@ void BuildRewardView(eng::Scene& s, game::RewardMgr& rewards) {
     Box(s, "Dim", r, Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.05f, 0.04f, 0.08f, 0.85f), true);
     Box(s, "Glow", r, Vec2(270.f, 560.f), Vec2(420.f, 420.f), Color(1.f, 0.8f, 0.3f, 0.3f), false, "glow");
     Label(s, "Title", r, Vec2(270.f, 820.f), Vec2(480.f, 80.f), "NEW SKIN!", 60, pal::kGold);
-    GameObject& previews = Element(s, "SkinRewardsParent", r, Vec2(270.f, 560.f), Vec2(200.f, 280.f));
-    for (const SkinLook& look : SkinLooks()) BuildSkinPreview(s, &previews.transform(), look, Vec2(270.f, 560.f));
-    rewards.SkinRewardsParent = &previews.transform();
+    // The fighter in the offered skin, as the reward camera sees him: see-through around him,
+    // so the glow shows behind.
+    const auto picture = eng::RenderTexture::Make(kRewardPictureWidth, kRewardPictureHeight);
+    GameObject& pictureGo = Element(s, "SkinPicture", r, Vec2(270.f, 570.f),
+                                    Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)));
+    pictureGo.AddComponent<eng::RawImage>(picture).raycastTarget = false;
     rewards.ClaimButton = &ui::CaptionButton(s, "ClaimButton", r, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);
     rewards.CloseButton = &ui::CaptionButton(s, "CloseButton", r, Vec2(270.f, 190.f), Vec2(240.f, 64.f), pal::kPanelLight, "NO, THANKS", 26);
 
-    // Looks at the preview spot from the front; shown with the offer.
+    // A stage far behind the duel's camera, on a layer of its own: the reward camera and, in
+    // front of it, a fighter model that turns slowly. Shown with the offer, so until then the
+    // model neither updates nor draws; the main camera never sees it.
     GameObject& cameraGo = s.CreateGameObject("RewardCamera");
-    cameraGo.transform().SetPosition(Vec3(0.f, 1.f, -40.f));
-    cameraGo.AddComponent<eng::Camera>().fieldOfView = 30.f;
+    cameraGo.transform().SetPosition(kRewardCameraAt);
+    auto& camera = cameraGo.AddComponent<eng::Camera>();
+    camera.fieldOfView = 30.f;
+    camera.clearFlags = eng::Camera::ClearFlags::SolidColor;
+    camera.backgroundColor = Color(0.12f, 0.1f, 0.14f, 0.f);
+    camera.cullingMask = 1u << kRewardPreviewLayer;
+    camera.targetTexture = picture;
+    // Feet at the bottom of the picture, a hat's room above the head.
+    FighterModel model = BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.98f, 4.4f), kRewardPreviewLayer);
+    model.root->SetLocalRotation(eng::EulerDegrees(0.f, 150.f, 0.f));
+    model.root->gameObject().AddComponent<Turntable>().DegreesPerSecond = 36.f;
+    rewards.SkinRewardsParent = model.skins;
     cameraGo.SetActive(false);
     rewards.RewardCamera = &cameraGo;
 }

@@ -5,6 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
@@ -19,6 +20,9 @@ void FollowBone::Follow() {
     transform().SetPosition(bone->TransformPoint(Offset));
     transform().SetRotation(bone->rotation() * Turn);
 }
+
+// Unscaled: the turn keeps its pace whatever the game's speed.
+void Turntable::Update() { transform().Rotate(eng::Vec3(0.f, DegreesPerSecond * eng::Time::unscaledDeltaTime, 0.f)); }
 
 void PooledEffect::Update() {
     auto* fx = gameObject().GetComponent<eng::ParticleSystem>();

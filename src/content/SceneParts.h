@@ -30,6 +30,14 @@ public:
     void Follow();
 };
 
+// Turns its object slowly about the vertical axis (a model shown on a turntable).
+class Turntable final : public eng::Component {
+public:
+    float DegreesPerSecond = 40.f;
+
+    void Update() override;
+};
+
 // A pooled particle effect: the pool shows the copy before it places it, so the burst is fired
 // on the copy's first update (where it now stands), and the copy hides itself once the particles
 // are gone, ready to be shown again.

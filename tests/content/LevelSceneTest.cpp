@@ -31,12 +31,14 @@
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
@@ -217,6 +219,48 @@ TEST_F(LevelSceneTest, FightersCarryBoneCollidersTheDuelReads) {
     EXPECT_LT(head.x, 540.f);
     EXPECT_GT(head.y, 0.f);
     EXPECT_LT(head.y, 960.f);
+}
+
+// The skin offer's stage: a camera drawing into the picture the offer shows, seeing only the
+// layer of its fighter model, which the main camera leaves out; a model without physics that
+// wears one skin per child and turns when shown.
+TEST_F(LevelSceneTest, TheRewardCameraAloneSeesAModelOfTheFighterAndDrawsIntoTheOffersPicture) {
+    Load();
+    RewardMgr& rewards = *RewardMgr::Instance();
+    GameMgr& gm = *GameMgr::Instance();
+    eng::GameObject& stage = *rewards.RewardCamera;
+    EXPECT_FALSE(stage.activeSelf()) << "hidden until the offer";
+    eng::Camera* camera = stage.GetComponent<eng::Camera>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->targetTexture, nullptr);
+    eng::RawImage* picture = rewards.RewardView->gameObject().GetComponentInChildren<eng::RawImage>(true);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->texture, camera->targetTexture);
+    EXPECT_EQ(camera->clearFlags, eng::Camera::ClearFlags::SolidColor);
+    EXPECT_EQ(camera->backgroundColor.a, 0.f) << "see-through around the model";
+
+    std::vector<eng::MeshRenderer*> renderers;
+    stage.GetComponentsInChildren<eng::MeshRenderer>(renderers, true);
+    EXPECT_GT(renderers.size(), 8u * 13u) << "eight skins of the fighter's pieces, and the gun";
+    for (eng::MeshRenderer* r : renderers) {
+        const int layer = r->gameObject().layer();
+        EXPECT_TRUE(camera->Sees(layer)) << r->gameObject().name();
+        EXPECT_FALSE(gm.MainCamera->Sees(layer)) << r->gameObject().name();
+    }
+    EXPECT_FALSE(camera->Sees(eng::Layers::Default)) << "not the town, nor the ground";
+    std::vector<eng::Collider*> colliders;
+    stage.GetComponentsInChildren<eng::Collider>(colliders, true);
+    EXPECT_TRUE(colliders.empty()) << "nothing for the aim ray or the bullets to meet";
+    ASSERT_EQ(rewards.SkinRewardsParent->childCount(), content::kSkinCount);
+    for (int i = 0; i < content::kSkinCount; ++i) EXPECT_FALSE(rewards.SkinRewardsParent->GetChild(i)->gameObject().activeSelf()) << i;
+
+    // Shown, the model stands in front of the camera and turns.
+    rewards.ShowRewardView();
+    eng::Transform& model = *rewards.SkinRewardsParent->parent();
+    const eng::Vec3 before = model.forward();
+    eng::Engine::RunFrames(30);
+    EXPECT_GT(glm::length(model.forward() - before), 0.1f);
+    EXPECT_GT(glm::dot(model.position() - stage.transform().position(), stage.transform().forward()), 2.f);
 }
 
 TEST_F(LevelSceneTest, TheAimRayMeetsTheEnemyBoneUnderEveryDuelAimPoint) {

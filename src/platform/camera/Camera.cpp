@@ -9,11 +9,12 @@
 namespace eng {
 
 float Camera::aspect() const {
-    return Screen::height > 0 ? static_cast<float>(Screen::width) / static_cast<float>(Screen::height) : 1.f;
+    const int h = pixelHeight();
+    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.f;
 }
 
-int Camera::pixelWidth() const { return Screen::width; }
-int Camera::pixelHeight() const { return Screen::height; }
+int Camera::pixelWidth() const { return targetTexture ? targetTexture->width() : Screen::width; }
+int Camera::pixelHeight() const { return targetTexture ? targetTexture->height() : Screen::height; }
 
 Mat4 Camera::worldToCameraMatrix() const {
     // Scale plays no part in what the camera sees.
@@ -61,7 +62,7 @@ Ray Camera::ScreenPointToRay(const Vec3& screen) const {
 
 Camera* Camera::main() {
     for (Camera* c : FindObjectsOfType<Camera>()) {
-        if (c->enabled() && c->gameObject().CompareTag("MainCamera")) return c;
+        if (c->enabled() && !c->targetTexture && c->gameObject().CompareTag("MainCamera")) return c;
     }
     return nullptr;
 }

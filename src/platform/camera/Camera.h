@@ -1,10 +1,18 @@
 #pragma once
 // A perspective camera. It looks along its Transform's +Z (+X right, +Y up); the aspect is the
-// screen's width over height. Screen points are pixels from the bottom left, and their z is the
-// depth along the view direction.
+// screen's width over height, or its target texture's when it draws into one. Screen points
+// are pixels from the bottom left, and their z is the depth along the view direction.
+//
+// A camera with a target texture draws a picture for the interface (a raw image shows it)
+// instead of the screen; the culling mask says which layers a camera sees, so a model staged
+// for such a picture stays out of the main view.
+#include <cstdint>
+#include <memory>
+
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/physics/Ray.h"
+#include "platform/render/RenderTexture.h"
 
 namespace eng {
 
@@ -16,6 +24,14 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.f;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
+    // Skybox: the sky (where the renderer draws one) behind everything; SolidColor: the
+    // background colour, alpha included, so a picture can be see-through around its model.
+    enum class ClearFlags { Skybox, SolidColor };
+    ClearFlags clearFlags = ClearFlags::Skybox;
+    // One bit per object layer (1 << layer); the ground belongs to the default layer.
+    uint32_t cullingMask = ~0u;
+    // Null: the screen.
+    std::shared_ptr<RenderTexture> targetTexture;
 
     float aspect() const;
     int pixelWidth() const;
@@ -32,8 +48,12 @@ public:
     Mat4 worldToCameraMatrix() const;
     Mat4 projectionMatrix() const;
 
-    // The first enabled camera tagged "MainCamera"; none without one. (Not whichever camera
-    // comes first: a scene that lost the tag would be drawn and fitted through the wrong one.)
+    // Whether this camera sees objects of `layer`.
+    bool Sees(int layer) const { return layer >= 0 && layer < 32 && ((cullingMask >> layer) & 1u) != 0; }
+
+    // The first enabled camera tagged "MainCamera" that draws to the screen; none without one.
+    // (Not whichever camera comes first: a scene that lost the tag would be drawn and fitted
+    // through the wrong one.)
     static Camera* main();
 };
 

@@ -5,13 +5,18 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/render/GLUtil.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTexture.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/render/Volume.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/RawImage.h"
 #include "platform/window/Window.h"
 
 namespace eng {
@@ -214,13 +219,13 @@ void DeleteTarget(GLuint& fbo, GLuint& color, GLuint* depth) {
     if (depth) *depth = 0;
 }
 
-GLuint MakeColorTexture(int w, int h) {
+GLuint MakeColorTexture(int w, int h, GLint filter = GL_NEAREST) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
@@ -332,6 +337,8 @@ void Renderer::Impl::Free() {
     meshes.clear();
     for (auto& [name, t] : sprites) glDeleteTextures(1, &t);
     sprites.clear();
+    for (auto& [id, p] : pictures) FreePicture(p);
+    pictures.clear();
     DeleteTarget(sceneFbo, sceneColor, &sceneDepth);
     DeleteTarget(finalFbo, finalColor, nullptr);
     for (GLuint* p : {&meshProgram, &skyProgram, &postProgram, &fxProgram, &uiProgram}) {
@@ -429,6 +436,32 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
     return &g;
 }
 
+Renderer::Impl::Picture& Renderer::Impl::EnsurePicture(const std::shared_ptr<RenderTexture>& texture) {
+    Picture& p = pictures[texture->id()];
+    if (p.fbo != 0 && p.w == texture->width() && p.h == texture->height()) return p;
+    FreePicture(p);
+    p.w = texture->width();
+    p.h = texture->height();
+    p.owner = texture;
+    glGenFramebuffers(1, &p.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
+    // Filtered: the interface may show the picture at another size than its own.
+    p.color = MakeColorTexture(p.w, p.h, GL_LINEAR);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.color, 0);
+    glGenRenderbuffers(1, &p.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, p.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, p.w, p.h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("Renderer: picture framebuffer incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return p;
+}
+
+void Renderer::Impl::FreePicture(Picture& p) {
+    DeleteTarget(p.fbo, p.color, &p.depth);
+    p.w = p.h = 0;
+}
+
 void Renderer::Impl::PurgeMeshes() {
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
@@ -440,17 +473,25 @@ void Renderer::Impl::PurgeMeshes() {
             ++it;
         }
     }
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        if (it->second.owner.expired()) {
+            FreePicture(it->second);
+            it = pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // ---- Impl: the scene ----
 
-void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) {
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glViewport(0, 0, width, height);
+void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     const Color bg = view.hasBackground ? view.background : s.background;
-    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    glClearColor(bg.r, bg.g, bg.b, view.skybox ? 1.f : bg.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // Gather the instances and group them by mesh.
@@ -468,7 +509,7 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
         instances.push_back({key, mesh, static_cast<uint32_t>(instanceData.size())});
         instanceData.push_back(d);
     };
-    if (s.drawGround) {
+    if (s.drawGround && (view.cullingMask & (1u << Layers::Default)) != 0) {
         Upload(groundMesh);
         const Mat4 model = glm::scale(glm::translate(Mat4(1.f), Vec3(view.position.x, s.groundHeight, view.position.z)),
                                       Vec3(s.groundSize, 1.f, s.groundSize));
@@ -478,14 +519,36 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view) 
     }
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->visible() || r->mesh->indices.empty()) continue;
+        const int layer = r->gameObject().layer();
+        if (layer < 0 || layer >= 32 || ((view.cullingMask >> layer) & 1u) == 0) continue;
         Upload(r->mesh);
         add(r->mesh.get(), r->transform().localToWorldMatrix(), r->material);
     }
     std::sort(instances.begin(), instances.end(), [](const Instance& a, const Instance& b) { return a.key < b.key; });
     stats.meshInstances = static_cast<int>(instances.size());
     DrawMeshes(s, view, /*transparent=*/false);
-    if (s.drawSky) DrawSky(s, view);
+    if (s.drawSky && view.skybox) DrawSky(s, view);
     DrawMeshes(s, view, /*transparent=*/true);
+}
+
+void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
+    shownTextures.clear();
+    for (const UIDrawItem& item : uiItems) {
+        if (item.graphic == nullptr || item.graphic->kind() != GraphicKind::RawImage) continue;
+        const auto& texture = static_cast<const RawImage&>(*item.graphic).texture;
+        if (texture && item.rect.width > 0.f && item.rect.height > 0.f) shownTextures.push_back(texture->id());
+    }
+    // Nothing shows a picture (the usual frame): no camera lookup at all.
+    if (shownTextures.empty()) return;
+    cameraScratch.clear();
+    FindObjectsOfType<Camera>(cameraScratch);
+    for (const Camera* cam : cameraScratch) {
+        if (!cam->enabled() || !cam->targetTexture) continue;
+        if (std::find(shownTextures.begin(), shownTextures.end(), cam->targetTexture->id()) == shownTextures.end()) continue;
+        const Picture& p = EnsurePicture(cam->targetTexture);
+        DrawScene(s, ViewOf(*cam), p.fbo, p.w, p.h);
+        ++stats.targetPictures;
+    }
 }
 
 void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
@@ -714,7 +777,9 @@ void Renderer::Render() {
     if (!(d.viewSource && d.viewSource(aspect, view)) && !DefaultView(aspect, view))
         view = ViewFrom(Vec3(0.f, 1.6f, -6.f), Quat(1.f, 0.f, 0.f, 0.f), 60.f, aspect);
 
-    d.DrawScene(settings, view);
+    d.CollectUi();
+    d.DrawTargetCameras(settings);
+    d.DrawScene(settings, view, d.sceneFbo, w, h);
     d.DrawFx(view);
     const PostSettings post = d.postSource ? d.postSource() : DefaultPost();
     // A neutral post pass would copy the picture unchanged; the interface then goes straight

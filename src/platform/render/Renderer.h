@@ -3,6 +3,9 @@
 // one directional light and ambient), the sky gradient and the ground, particles and lines,
 // then the post-processing pass (greyscale while the colour-curves override is active, times
 // the colour filter), then the screen-overlay interface by canvas sort order, then the ads.
+// Before the main view, every camera with a target texture that a shown raw image displays
+// draws its layers into that texture's picture (a framebuffer with depth); a texture that no
+// shown image displays is not drawn at all.
 // It plugs into the frame as an engine system and needs a current GL 3.3 core context
 // (Window::Open makes one).
 #include <cstdint>
@@ -32,6 +35,10 @@ struct CameraView {
     // The camera's clear colour, used where the sky is off.
     bool hasBackground = false;
     Color background = Color::Black();
+    // false: no sky, the background colour (alpha included) behind the meshes.
+    bool skybox = true;
+    // The object layers drawn (1 << layer); the ground counts as the default layer.
+    uint32_t cullingMask = ~0u;
 };
 
 class ColorCurves;
@@ -52,6 +59,8 @@ struct RenderStats {
     int meshInstances = 0;
     int uiQuads = 0;
     int fxQuads = 0;
+    // Pictures drawn for cameras with a target texture.
+    int targetPictures = 0;
 };
 
 class Renderer final : public EngineSystem {

@@ -25,12 +25,16 @@ namespace sdk {
 class AdMediationService;
 }
 
+class Camera;
 class Image;
+class RawImage;
+class RenderTexture;
 class ParticleSystem;
 class LineRenderer;
 
 // The scene's main camera and post-processing volume, when the scene has them.
 bool DefaultView(float aspect, CameraView& out);
+CameraView ViewOf(const Camera& camera);
 PostSettings DefaultPost();
 
 struct Renderer::Impl {
@@ -114,6 +118,15 @@ struct Renderer::Impl {
     std::unordered_map<std::string, GLuint> sprites;
 
     std::unordered_map<uint64_t, GpuMesh> meshes;
+    // The GPU side of each render texture a camera has drawn into, by texture id.
+    struct Picture {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+        std::weak_ptr<const RenderTexture> owner;
+    };
+    std::unordered_map<uint64_t, Picture> pictures;
+    std::vector<uint64_t> shownTextures;  // ids the interface shows this frame
+    std::vector<Camera*> cameraScratch;
     std::shared_ptr<const Mesh> groundMesh;
 
     ViewSource viewSource;
@@ -155,14 +168,21 @@ struct Renderer::Impl {
     void EnsureTargets(int w, int h);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
     void PurgeMeshes();
+    Picture& EnsurePicture(const std::shared_ptr<RenderTexture>& texture);
+    void FreePicture(Picture& p);
 
-    void DrawScene(const RenderSettings& s, const CameraView& view);
+    // Into `fbo` (of w x h pixels): clear, the ground, the meshes of the view's layers, the sky.
+    void DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h);
+    // The cameras with a target texture that this frame's interface shows.
+    void DrawTargetCameras(const RenderSettings& s);
     void DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass);
     void DrawSky(const RenderSettings& s, const CameraView& view);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
     void DrawFx(const CameraView& view);
     void DrawPost(const PostSettings& post);
+    // The interface's draw list, gathered before the cameras (it says which pictures are shown).
+    void CollectUi();
     void DrawUi();
 
     // Interface helpers (screen pixels, bottom-left origin).
@@ -171,6 +191,7 @@ struct Renderer::Impl {
     void UiTriangle(GLuint texture, const Vec2 p[3], const Vec2 uv[3], const Color& c);
     void UiRect(float x0, float y0, float x1, float y1, const Color& c);
     void DrawImage(const Image& image, const UIDrawItem& item);
+    void DrawRawImage(const RawImage& image, const UIDrawItem& item);
     void DrawText(const Text& text, const UIDrawItem& item);
     // Lays out and draws styled runs inside a rectangle; a zero-width rectangle does not wrap.
     void DrawRuns(float x, float y, float w, float h, TextAnchor anchor, bool wrap);

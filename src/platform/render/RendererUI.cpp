@@ -10,6 +10,7 @@
 #include "platform/sdk/Ads.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDrawList.h"
 
@@ -156,6 +157,20 @@ void Renderer::Impl::DrawImage(const Image& image, const UIDrawItem& item) {
         const Vec2 uvs[3] = {pivotUV, uvAt(p1), uvAt(p2)};
         UiTriangle(tex, pts, uvs, c);
     }
+}
+
+void Renderer::Impl::DrawRawImage(const RawImage& image, const UIDrawItem& item) {
+    const Rect& r = item.rect;
+    if (r.width <= 0.f || r.height <= 0.f) return;
+    if (!image.texture) {
+        UiRect(r.x, r.y, r.xMax(), r.yMax(), item.color);
+        return;
+    }
+    // A texture no camera has drawn into yet shows nothing (it would be undefined pixels).
+    auto it = pictures.find(image.texture->id());
+    if (it == pictures.end() || it->second.color == 0) return;
+    // The picture's rows run from the bottom, as the interface's do.
+    UiQuad(it->second.color, r.x, r.y, r.xMax(), r.yMax(), 0.f, 0.f, 1.f, 1.f, item.color);
 }
 
 void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor anchor, bool wrap) {
@@ -337,16 +352,18 @@ void Renderer::Impl::FlushUi() {
     uiCommands.clear();
 }
 
+void Renderer::Impl::CollectUi() { UI::CollectDrawList(uiItems); }
+
 void Renderer::Impl::DrawUi() {
     uiVertices.clear();
     uiCommands.clear();
-    UI::CollectDrawList(uiItems);
     for (const UIDrawItem& item : uiItems) {
         if (item.graphic == nullptr) continue;
-        if (item.graphic->kind() == GraphicKind::Image)
-            DrawImage(static_cast<const Image&>(*item.graphic), item);
-        else
-            DrawText(static_cast<const Text&>(*item.graphic), item);
+        switch (item.graphic->kind()) {
+            case GraphicKind::Image: DrawImage(static_cast<const Image&>(*item.graphic), item); break;
+            case GraphicKind::RawImage: DrawRawImage(static_cast<const RawImage&>(*item.graphic), item); break;
+            case GraphicKind::Text: DrawText(static_cast<const Text&>(*item.graphic), item); break;
+        }
     }
     FlushUi();
 }

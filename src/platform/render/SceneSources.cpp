@@ -12,16 +12,24 @@
 
 namespace eng {
 
+CameraView ViewOf(const Camera& cam) {
+    CameraView out;
+    out.view = cam.worldToCameraMatrix();
+    out.projection = cam.projectionMatrix();
+    out.position = cam.transform().position();
+    out.forward = cam.transform().forward();
+    out.hasBackground = true;
+    out.background = cam.backgroundColor;
+    out.skybox = cam.clearFlags == Camera::ClearFlags::Skybox;
+    out.cullingMask = cam.cullingMask;
+    return out;
+}
+
 bool DefaultView(float aspect, CameraView& out) {
     Camera* cam = Camera::main();
     if (cam == nullptr) return false;
     (void)aspect;  // the camera takes its aspect from the screen, as the renderer's target does
-    out.view = cam->worldToCameraMatrix();
-    out.projection = cam->projectionMatrix();
-    out.position = cam->transform().position();
-    out.forward = cam->transform().forward();
-    out.hasBackground = true;
-    out.background = cam->backgroundColor;
+    out = ViewOf(*cam);
     return true;
 }
 
@@ -71,8 +79,12 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
         s.FindObjectsOfType<ParticleSystem>(particleScratch);
         s.FindObjectsOfType<LineRenderer>(lineScratch);
     });
+    auto seen = [&](const Component& c) {
+        const int layer = c.gameObject().layer();
+        return layer >= 0 && layer < 32 && ((view.cullingMask >> layer) & 1u) != 0;
+    };
     for (const ParticleSystem* ps : particleScratch) {
-        if (!ps->enabled()) continue;
+        if (!ps->enabled() || !seen(*ps)) continue;
         for (const Particle& p : ps->particles()) {
             const float h = p.size * 0.5f;
             const Vec3 r = right * h, u = up * h;
@@ -80,7 +92,7 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
         }
     }
     for (const LineRenderer* lr : lineScratch) {
-        if (!lr->IsDrawn()) continue;
+        if (!lr->IsDrawn() || !seen(*lr)) continue;
         const auto& pts = lr->positions();
         const Transform& t = lr->transform();
         const std::size_t n = pts.size();

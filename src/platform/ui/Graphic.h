@@ -10,7 +10,7 @@ namespace eng {
 
 class Canvas;
 
-enum class GraphicKind { Image, Text };
+enum class GraphicKind { Image, Text, RawImage };
 
 class Graphic : public Component {
 public:

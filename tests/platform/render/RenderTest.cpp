@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/sdk/AdsFake.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
@@ -373,6 +375,77 @@ TEST_F(RenderTest, FilledImagesShowOnlyTheirFraction) {
     image->SetFillAmount(0.f);
     eng::Engine::Step();
     EXPECT_EQ(CountNear(40, 760, 160, 840, {0.f, 1.f, 0.f}, kTol), 0);
+}
+
+// A camera with a target texture draws only its layers into a picture that a raw image shows,
+// see-through where it has nothing; the main camera leaves that layer out; and the picture
+// is drawn only in frames where an image shows it.
+TEST_F(RenderTest, TargetCameraDrawsItsLayerIntoThePictureARawImageShows) {
+    constexpr int kPreview = 8;
+    BuildScene();  // the red box 3 m ahead, on the default layer
+    renderer.SetViewSource({});
+    renderer.settings.drawSky = false;
+    eng::Scene& scene = *eng::SceneManager::ActiveScene();
+    auto& mainGo = scene.CreateGameObject("Main");
+    mainGo.SetTag("MainCamera");
+    auto& main = mainGo.AddComponent<eng::Camera>();
+    main.fieldOfView = 60.f;
+    main.backgroundColor = eng::Color(0.f, 0.f, 1.f, 1.f);
+    main.cullingMask = ~(1u << kPreview);
+    // A small magenta box in front of the red one, seen only by the preview camera.
+    auto& modelGo = scene.CreateGameObject("Model");
+    modelGo.SetLayer(kPreview);
+    modelGo.transform().SetPosition({0.f, 0.f, 2.f});
+    modelGo.transform().SetLocalScale(eng::Vec3(0.3f));
+    modelGo.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), eng::Material{eng::Color(1.f, 0.f, 1.f, 1.f), true});
+    auto& previewGo = scene.CreateGameObject("Preview");
+    auto& preview = previewGo.AddComponent<eng::Camera>();
+    preview.fieldOfView = 60.f;
+    preview.clearFlags = eng::Camera::ClearFlags::SolidColor;
+    preview.backgroundColor = eng::Color(0.f, 0.f, 0.f, 0.f);
+    preview.cullingMask = 1u << kPreview;
+    preview.targetTexture = eng::RenderTexture::Make(64, 64);
+    EXPECT_FLOAT_EQ(preview.aspect(), 1.f) << "the picture's shape, not the screen's";
+    EXPECT_EQ(eng::Camera::main(), &main);
+    // Shown at twice its size, centred on (420, 820), over the main view's background.
+    auto& canvasGo = scene.CreateGameObject("PictureCanvas");
+    canvasGo.AddComponent<eng::Canvas>();
+    auto& pictureGo = scene.CreateGameObject("Picture", &canvasGo.transform());
+    pictureGo.transform().SetPosition({420.f, 820.f, 0.f});
+    pictureGo.AddComponent<eng::RectTransform>(eng::Vec2(128.f, 128.f));
+    auto& picture = pictureGo.AddComponent<eng::RawImage>(preview.targetTexture);
+    eng::Engine::Step();
+
+    EXPECT_EQ(renderer.stats().targetPictures, 1);
+    // The main view: the red box at the centre, no magenta in front of it.
+    const eng::Color centre = Pixel(270, 480);
+    EXPECT_GT(centre.r, 0.5f);
+    EXPECT_NEAR(centre.b, 0.f, kTol);
+    // The picture: magenta in the middle; beside it, where the red box would be, see-through
+    // to the main view's blue background.
+    const eng::Color model = Pixel(420, 820);
+    EXPECT_NEAR(model.r, 1.f, kTol);
+    EXPECT_NEAR(model.g, 0.f, kTol);
+    EXPECT_NEAR(model.b, 1.f, kTol);
+    // 0.4 m right of the middle at 3 m: u = 0.5 + 0.4 / (2 x 3 tan 30) = 0.615 of 128 px.
+    const eng::Color beside = Pixel(356 + 79, 820);
+    EXPECT_NEAR(beside.r, 0.f, kTol) << "the default layer stays out of the picture";
+    EXPECT_NEAR(beside.b, 1.f, kTol);
+    EXPECT_EQ(CountNear(0, 0, 540, 960, {1.f, 0.f, 1.f}, kTol), CountNear(356, 756, 484, 884, {1.f, 0.f, 1.f}, kTol))
+        << "magenta only inside the picture";
+
+    // No image shows the picture: the camera is not drawn at all (and leaves no trace).
+    const int withPicture = renderer.stats().drawCalls;
+    picture.SetEnabled(false);
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().targetPictures, 0);
+    EXPECT_LT(renderer.stats().drawCalls, withPicture);
+    EXPECT_EQ(CountNear(0, 0, 540, 960, {1.f, 0.f, 1.f}, kTol), 0);
+    // A camera that is switched off draws nothing either, shown or not.
+    picture.SetEnabled(true);
+    preview.SetEnabled(false);
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().targetPictures, 0);
 }
 
 TEST_F(RenderTest, ScreenshotIsThePictureTheRightWayUp) {

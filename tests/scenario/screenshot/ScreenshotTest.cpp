@@ -1,8 +1,8 @@
 // The game as a player sees it: the real level scene in a real window, driven by taps, with
 // frames saved as PNG and checked pixel by pixel: the menu's upgrade buttons and coin counter,
-// the crosshair red over the enemy and white elsewhere, the fighters on screen, and the end
-// screen's title and next button. Needs a display (./test gives it a virtual one); skips
-// without one.
+// the crosshair red over the enemy and white elsewhere, the fighters on screen, the end
+// screen's title and next button, and the skin offer's turning fighter. Needs a display
+// (./test gives it a virtual one); skips without one.
 //
 // The frames stay after the run, in $DUEL_SCREENSHOT_DIR, or else in duel-screenshots under
 // the system's temporary folder.
@@ -40,11 +40,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
 #include "progression/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
+#include "progression/RewardMgr.h"
 #include "progression/UpgradeButton.h"
 #include "platform/app/Application.h"
 #include "ui/LevelLoader.h"
@@ -570,6 +572,109 @@ TEST_F(ScreenshotTest, RatingStarsAreEmptyUntilThePointerPicksOne) {
     ASSERT_FALSE(services.social->events.empty());
     EXPECT_EQ(services.social->events.back().name, "Rated");
     EXPECT_TRUE(links.links.empty());
+}
+
+// Pixels of `r` where `with` differs from `without`: what a model adds to the picture.
+struct Model {
+    std::vector<eng::Vec2> pixels;
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+Model ModelPixels(const Frame& with, const Frame& without, const eng::Rect& r) {
+    Model m;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) {
+            if (Distance(with.At(x, y), without.At(x, y)) <= 0.05f) continue;
+            m.pixels.emplace_back(static_cast<float>(x), static_cast<float>(y));
+            m.x0 = std::min(m.x0, x);
+            m.y0 = std::min(m.y0, y);
+            m.x1 = std::max(m.x1, x);
+            m.y1 = std::max(m.y1, y);
+        }
+    return m;
+}
+
+// Of the model's pixels, those showing `c` lit by the scene's light and ambient at some angle.
+int CountLit(const Frame& f, const Model& m, Color c, const eng::RenderSettings& s, float tol) {
+    const Color light(s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity, s.lightColor.b * s.lightIntensity);
+    int n = 0;
+    for (const eng::Vec2& p : m.pixels) {
+        const Color px = f.At(p);
+        for (int k = 0; k <= 25; ++k) {
+            const float d = static_cast<float>(k) / 25.f;
+            const Color lit(std::min(c.r * (s.ambient.r + light.r * d), 1.f), std::min(c.g * (s.ambient.g + light.g * d), 1.f),
+                            std::min(c.b * (s.ambient.b + light.b * d), 1.f));
+            if (Distance(px, lit) <= tol) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsideItsPicture) {
+    // Three wins into the track: this win fills it and opens the offer.
+    SaveAccount(3, 0, 4);
+    LoadLevel();
+    TapToStart();
+    GameMgr& gm = *GameMgr::Instance();
+    Engine::RunFrames(75);
+    gm.Enemy->Health = 1;
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    ASSERT_NE(head, nullptr);
+    PinOn(*head);
+    TapAt(gm.Crosshair->position());
+    eng::Renderer& renderer = view.renderer();
+    RewardMgr& rewards = *RewardMgr::Instance();
+    ASSERT_TRUE(RunUntil([&] { return In(Machine().EndState.get()); }, 600));
+    EXPECT_EQ(renderer.stats().targetPictures, 0) << "no picture before the offer";
+    ASSERT_TRUE(RunUntil([&] { return rewards.RewardView->enabled(); }, 900));
+    Engine::RunFrames(5);
+    EXPECT_EQ(renderer.stats().targetPictures, 1);
+
+    eng::RawImage* picture = rewards.RewardView->gameObject().GetComponentInChildren<eng::RawImage>();
+    ASSERT_NE(picture, nullptr);
+    const eng::Rect r = RectOf(*picture);
+    ASSERT_GT(r.width, 100.f);
+    const content::SkinLook& look = content::SkinLooks().at(static_cast<std::size_t>(rewards.SkinToUnlock));
+    std::printf("offered skin %d (%s)\n", rewards.SkinToUnlock, look.name);
+    const Frame a = Capture("skin_offer");
+    // The same picture without the model, for what he covers.
+    eng::GameObject& model = rewards.SkinRewardsParent->parent()->gameObject();
+    model.SetActive(false);
+    Engine::Step();
+    const Frame empty = Capture("skin_offer_empty");
+    model.SetActive(true);
+    const Model m = ModelPixels(a, empty, r);
+
+    // The offered skin's shirt, trousers and face, lit.
+    const int shirt = CountLit(a, m, look.shirt, renderer.settings, 0.03f);
+    const int pants = CountLit(a, m, look.pants, renderer.settings, 0.03f);
+    const int face = CountLit(a, m, look.skin, renderer.settings, 0.03f);
+    EXPECT_GT(shirt, 1500) << "shirt " << Show(look.shirt);
+    EXPECT_GT(pants, 1000) << "trousers " << Show(look.pants);
+    EXPECT_GT(face, 300) << "face and hands " << Show(look.skin);
+    EXPECT_GT(shirt + pants + face, static_cast<int>(m.pixels.size() * 0.7f)) << "mostly the skin's own colours";
+    // Framed: the fighter fills most of the picture's height and stays clear of its edges,
+    // with room above his head for a hat.
+    EXPECT_GT(m.y1 - m.y0, static_cast<int>(r.height * 0.6f)) << m.y0 << ".." << m.y1;
+    EXPECT_GT(m.y0, static_cast<int>(r.y) + 10);
+    EXPECT_LT(m.y1, static_cast<int>(r.yMax()) - 30);
+    EXPECT_GT(m.x0, static_cast<int>(r.x) + 10);
+    EXPECT_LT(m.x1, static_cast<int>(r.xMax()) - 10);
+
+    // Half a second later he has turned: the picture changed.
+    Engine::RunFrames(30);
+    const Frame b = Capture("skin_offer_turned");
+    int changed = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) changed += Distance(a.At(x, y), b.At(x, y)) > 0.1f ? 1 : 0;
+    EXPECT_GT(changed, 400);
+
+    // Closed, the offer's picture is no longer drawn.
+    Press(*rewards.CloseButton);
+    Engine::Step();
+    EXPECT_EQ(renderer.stats().targetPictures, 0);
 }
 
 }  // namespace
