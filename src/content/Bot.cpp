@@ -14,6 +14,7 @@
 #include "platform/object/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/random/Draw.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/ui/Button.h"
@@ -69,7 +70,7 @@ Bot::Bot(Options options) : options_(std::move(options)), rng_(options_.seed) {}
 
 bool Bot::Chance(float p) {
     if (p <= 0.f) return false;
-    return std::uniform_real_distribution<float>(0.f, 1.f)(rng_) < p;
+    return eng::draw::Unit(rng_) < p;
 }
 
 void Bot::Emit(const std::string& line) {
@@ -234,7 +235,7 @@ void Bot::TryPurchase() {
         if (game::AccountMgr::AccountData.Currency >= upgrades->GetCost(b->Type)) affordable.push_back(b);
     }
     if (affordable.empty()) return;
-    game::UpgradeButton* pick = affordable[std::uniform_int_distribution<size_t>(0, affordable.size() - 1)(rng_)];
+    game::UpgradeButton* pick = affordable[eng::draw::Below(rng_, static_cast<uint32_t>(affordable.size()))];
     const game::UpgradeType type = pick->Type;
     auto& data = game::AccountMgr::AccountData;
     const int32_t before = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;

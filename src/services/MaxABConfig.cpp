@@ -10,6 +10,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/storage/Settings.h"
+#include "platform/util/FloatText.h"
 #include "services/AdMgr.h"
 
 namespace game {
@@ -23,11 +24,7 @@ constexpr std::string_view kRefused = "refused :  ";
 std::string CacheKey(std::string_view key) { return std::string(MaxABConfig::kCachePrefix) + std::string(key); }
 
 // The shortest text that reads back as the same float: 45, 2.5, 0.1.
-std::string FloatText(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
+std::string FloatText(float v) { return eng::ShortestFloatText(v); }
 
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -58,10 +55,10 @@ std::optional<std::string_view> PlainDecimal(std::string_view text, bool allowPo
 std::optional<float> MaxABConfig::ParseFloatValue(std::string_view text) {
     auto s = PlainDecimal(text, true);
     if (!s) return std::nullopt;
-    float v = 0.f;
-    auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), v, std::chars_format::fixed);
-    // Out of range (ec set) or the whole text not taken: refuse rather than guess.
-    if (ec != std::errc() || end != s->data() + s->size()) return std::nullopt;
+    // Out of range or the whole text not taken: refuse rather than guess.
+    const std::optional<float> read = eng::ParseFixedFloat(*s);
+    if (!read) return std::nullopt;
+    const float v = *read;
     if (!std::isfinite(v) || v < 0.f) return std::nullopt;
     return v == 0.f ? 0.f : v;  // "-0" counts as 0
 }

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "platform/random/Draw.h"
+
 namespace eng {
 namespace {
 
@@ -24,13 +26,19 @@ float Random::Range(float a, float b) { return a + (b - a) * value(); }
 
 int Random::Range(int a, int b) {
     if (b <= a) return a;
-    std::uniform_int_distribution<int> d(a, b - 1);
-    return d(Engine());
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(b) - static_cast<int64_t>(a));
+    return static_cast<int>(static_cast<int64_t>(a) + static_cast<int64_t>(draw::Below(Engine(), span)));
 }
 
 Vec3 Random::insideUnitSphere() {
     for (;;) {
-        const Vec3 p(Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f));
+        // One draw per statement: the order of a call's arguments is the compiler's choice
+        // (GCC goes right to left, clang left to right). z, y, x is the order the game has
+        // always drawn in.
+        const float z = Range(-1.f, 1.f);
+        const float y = Range(-1.f, 1.f);
+        const float x = Range(-1.f, 1.f);
+        const Vec3 p(x, y, z);
         if (glm::dot(p, p) <= 1.f) return p;
     }
 }

@@ -1,12 +1,12 @@
 #include "platform/sdk/DesktopSocial.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
+#include "platform/util/FloatText.h"
 
 namespace eng::sdk {
 namespace {
@@ -21,9 +21,7 @@ void AppendFloat(std::string& out, float v) {
         out += "null";
         return;
     }
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, ec == std::errc() ? end : buf);
+    out += ShortestFloatText(v);
 }
 
 void AppendValue(std::string& out, const EventValue& value) {

@@ -91,7 +91,7 @@ void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept
 
 bool SequenceHandle::await_ready() const noexcept { return !SequenceRunner::IsRunning(*this); }
 
-void SequenceHandle::await_suspend(std::coroutine_handle<> h) const noexcept {
+void SequenceHandle::await_suspend(coro::coroutine_handle<> h) const noexcept {
     auto& p = Sequence::Handle::from_address(h.address()).promise();
     p.waitKind = WaitKind::Sequence;
     p.waitFor = *this;

@@ -5,11 +5,11 @@
 //
 //   Sequence Blink() { Show(); co_await Wait(0.15f); Hide(); }
 //   StartSequence(Blink());
-#include <coroutine>
 #include <cstdint>
 #include <utility>
 
 #include "platform/object/Object.h"
+#include "platform/util/Coroutine.h"
 
 namespace eng {
 
@@ -21,7 +21,7 @@ struct SequenceHandle {
 
     // Awaiting a handle waits until that sequence has ended (at once if it already has).
     bool await_ready() const noexcept;
-    void await_suspend(std::coroutine_handle<> h) const noexcept;
+    void await_suspend(coro::coroutine_handle<> h) const noexcept;
     void await_resume() const noexcept {}
 };
 
@@ -35,16 +35,16 @@ public:
         uint64_t suspendedFrame = 0;
         SequenceHandle waitFor;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Sequence get_return_object() { return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
 
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size) noexcept;
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : handle_(h) {}
