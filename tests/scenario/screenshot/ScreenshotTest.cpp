@@ -37,6 +37,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -639,10 +640,14 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     const content::SkinLook& look = content::SkinLooks().at(static_cast<std::size_t>(rewards.SkinToUnlock));
     std::printf("offered skin %d (%s)\n", rewards.SkinToUnlock, look.name);
     const Frame a = Capture("skin_offer");
-    // The same picture without the model, for what he covers.
+    // The same picture without the model, for what he covers. Time stands still for that frame,
+    // so that nothing else in the picture (the fallen enemy still settling) moves meanwhile.
     eng::GameObject& model = rewards.SkinRewardsParent->parent()->gameObject();
     model.SetActive(false);
+    const float timeScale = eng::Time::timeScale;
+    eng::Time::timeScale = 0.f;
     Engine::Step();
+    eng::Time::timeScale = timeScale;
     const Frame empty = Capture("skin_offer_empty");
     model.SetActive(true);
     const Model m = ModelPixels(a, empty, r);
