@@ -11,9 +11,14 @@ DUEL_PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+# Both take a list of packages; without one, the list above.
 duel_missing_packages() {
+  local wanted=("$@")
+  if [ "${#wanted[@]}" -eq 0 ]; then
+    wanted=("${DUEL_PACKAGES[@]}")
+  fi
   local missing=()
-  for p in "${DUEL_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -23,7 +28,7 @@ duel_missing_packages() {
 
 duel_install_packages() {
   local missing
-  missing=$(duel_missing_packages)
+  missing=$(duel_missing_packages "$@")
   if [ -z "$missing" ]; then
     return 0
   fi

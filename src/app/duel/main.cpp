@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "app/duel/Headless.h"
 #include "app/duel/Options.h"
-#include "content/Bot.h"
 #include "content/GameView.h"
 #include "content/Scenes.h"
 #include "platform/audio/AudioOutput.h"
@@ -138,18 +138,6 @@ int PlayWindowed(const duelapp::Options& options) {
     return 0;
 }
 
-int PlayHeadless(const duelapp::Options& options, uint32_t botSeed) {
-    content::Bot::Options botOptions;
-    botOptions.levels = options.levels;
-    botOptions.seed = botSeed;
-    content::Bot bot(botOptions);
-    eng::SceneManager::LoadScene(content::kStartupScene);
-    bot.Run();
-    eng::Engine::Quit();
-    eng::Engine::Reset();
-    return bot.Stuck() ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,7 +187,7 @@ int main(int argc, char** argv) {
             windowed = false;
         }
     }
-    const int rc = windowed ? PlayWindowed(options) : PlayHeadless(options, botSeed);
+    const int rc = windowed ? PlayWindowed(options) : duelapp::PlayHeadless(options, botSeed);
     eng::Log::RemoveSink(&fileLog);
     return rc;
 }

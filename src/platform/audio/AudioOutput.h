@@ -1,8 +1,9 @@
 #pragma once
 // Where sounds go. The windowed game opens the device output (SDL audio, mixed in the
-// device's callback); headless runs keep the null output, which plays nothing and records
-// every sound it was asked to play, so tests can check what was heard. Both mix through a
-// Mixer, so the null output can also be rendered by hand to look at the summed samples.
+// device's callback; desktop only, in SdlAudioOutput.cpp); headless runs keep the null output,
+// which plays nothing and records every sound it was asked to play, so tests can check what
+// was heard. Both mix through a Mixer, so the null output can also be rendered by hand to
+// look at the summed samples.
 #include <cstdint>
 #include <memory>
 #include <string>

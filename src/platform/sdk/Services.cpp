@@ -1,8 +1,8 @@
 #include "platform/sdk/Services.h"
 
 #include "platform/sdk/DesktopAttribution.h"
-#include "platform/sdk/DesktopHaptics.h"
 #include "platform/sdk/DesktopSocial.h"
+#include "platform/sdk/PlatformHaptics.h"
 
 namespace eng::sdk {
 namespace {
@@ -34,7 +34,7 @@ AttributionService& Services::Attribution() {
 
 HapticsService& Services::Haptics() {
     auto& p = S().haptics;
-    if (!p) p = std::make_unique<DesktopHaptics>();
+    if (!p) p = MakePlatformHaptics();
     return *p;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// Haptics in the web build. The page will reach the browser's vibration call; until it does,
+// a pulse does nothing and the first one says so in the log, in the desktop's words, and the
+// plain vibration is logged once.
+#include "platform/sdk/Haptics.h"
+
+namespace eng::sdk {
+
+class WebHaptics : public HapticsService {
+public:
+    void Pulse(HapticKind kind) override;
+    void Vibrate() override;
+
+    // Pulses asked for so far.
+    int pulses() const { return pulses_; }
+
+private:
+    int pulses_ = 0;
+};
+
+}  // namespace eng::sdk
