@@ -21,6 +21,11 @@ float PerfectFOV::HorizontalFOVtoVerticalFOV(float horizontalFOV, float aspectRa
     return 2.f * std::atan(std::tan(horizontalFOV * kDeg2Rad * 0.5f) / aspectRatio) * kRad2Deg;
 }
 
+void PerfectFOV::Update() {
+    // Same size, same shape: nothing to fit.
+    if (eng::Screen::width != fittedW_ || eng::Screen::height != fittedH_) UpdateFOV();
+}
+
 void PerfectFOV::UpdateFOV() {
     eng::Camera* cam = eng::Camera::main();
     if (cam == nullptr) {
@@ -28,6 +33,8 @@ void PerfectFOV::UpdateFOV() {
         return;
     }
     if (eng::Screen::height <= 0) return;
+    fittedW_ = eng::Screen::width;
+    fittedH_ = eng::Screen::height;
     const float a = static_cast<float>(eng::Screen::width) / static_cast<float>(eng::Screen::height);
     if (a < targetAspectRatio) {
         // Narrower than designed: keep the designed width in view.
