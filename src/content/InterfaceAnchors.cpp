@@ -38,8 +38,9 @@ constexpr AnchorEntry kAnchors[] = {
     {"GameCanvas", "BulletContainer", AnchorPreset::Bottom},
     {"GameCanvas", "Back", AnchorPreset::Bottom},
     {"GameCanvas", "ReloadButton", AnchorPreset::Bottom},
-    // The health displays: the player's in his corner; the enemy's follows the enemy.
-    {"AvatarCanvas", "PlayerAvatar", AnchorPreset::BottomLeft},
+    // The health displays: the player's by his fighter, which the camera keeps about the
+    // middle; the enemy's follows the enemy.
+    {"AvatarCanvas", "PlayerAvatar", AnchorPreset::Bottom},
     {"AvatarCanvas", "Popups", AnchorPreset::BottomLeft},
     {"BonusView", "BonusLevelText", AnchorPreset::Top},
     {"BonusView", "Hint", AnchorPreset::Top},
