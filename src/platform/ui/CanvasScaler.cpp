@@ -26,7 +26,10 @@ std::vector<CanvasScaler*>& CanvasScaler::Live() {
     return live;
 }
 
-void CanvasScaler::Awake() { Apply(); }
+void CanvasScaler::Awake() {
+    Apply();
+    joined_ = true;
+}
 
 void CanvasScaler::OnEnable() {
     auto& live = Live();
@@ -40,7 +43,7 @@ void CanvasScaler::OnDisable() {
 
 void CanvasScaler::OnDestroy() { OnDisable(); }
 
-void CanvasScaler::Apply() {
+void CanvasScaler::Apply(EdgePush* needed, const EdgePush* atLeast) {
     auto* root = gameObject().GetComponent<RectTransform>();
     if (root == nullptr) return;
     // Elements not yet laid out are taken where they stand, for the rectangle as it is now.
@@ -52,7 +55,7 @@ void CanvasScaler::Apply() {
     root->sizeDelta = Vec2(w, h) / scaleFactor_;
     transform().SetPosition(Vec3(0.f));
     transform().SetLocalScale(Vec3(scaleFactor_, scaleFactor_, 1.f));
-    root->LayoutChildren();
+    root->LayoutChildren(needed, atLeast);
     laidW_ = Screen::width;
     laidH_ = Screen::height;
     laidCutout_ = Screen::cutout;
@@ -60,12 +63,24 @@ void CanvasScaler::Apply() {
 }
 
 void CanvasScaler::RefreshAll() {
-    for (CanvasScaler* s : Live()) {
-        if (s->laidW_ != Screen::width || s->laidH_ != Screen::height || !(s->laidCutout_ == Screen::cutout) ||
-            !(s->laidReserved_ == Screen::reserved)) {
-            s->Apply();
-        }
+    bool changed = joined_;
+    for (const CanvasScaler* s : Live()) {
+        changed = changed || s->laidW_ != Screen::width || s->laidH_ != Screen::height || !(s->laidCutout_ == Screen::cutout) ||
+                  !(s->laidReserved_ == Screen::reserved);
     }
+    if (!changed) return;
+    joined_ = false;
+    // First what each canvas needs on its own, then all of them by the most.
+    EdgePush most;
+    for (CanvasScaler* s : Live()) {
+        EdgePush need;
+        s->Apply(&need, nullptr);
+        most.bottom = std::max(most.bottom, need.bottom);
+        most.top = std::max(most.top, need.top);
+        most.left = std::max(most.left, need.left);
+        most.right = std::max(most.right, need.right);
+    }
+    for (CanvasScaler* s : Live()) s->Apply(nullptr, &most);
 }
 
 }  // namespace eng

@@ -19,6 +19,7 @@
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
 
 namespace eng {
 
@@ -39,9 +40,11 @@ public:
     float scaleFactor() const { return scaleFactor_; }
 
     // Lays the canvas out for the present screen now.
-    void Apply();
-    // Lays out every enabled canvas again whose screen or safe area changed since its last
-    // layout (the engine calls this at the start of every frame).
+    void Apply() { Apply(nullptr, nullptr); }
+    // Lays out every canvas again when the screen or its safe area changed, or a canvas came
+    // (the engine calls this at the start of every frame). The rows held to one edge move as
+    // far as the one of any canvas that needs most, so canvases drawn over one another keep
+    // their places to each other.
     static void RefreshAll();
 
     void Awake() override;
@@ -50,7 +53,9 @@ public:
     void OnDestroy() override;
 
 private:
+    void Apply(EdgePush* needed, const EdgePush* atLeast);
     static std::vector<CanvasScaler*>& Live();
+    static inline bool joined_ = false;  // a canvas came since the last shared layout
     float scaleFactor_ = 1.f;
     int laidW_ = -1, laidH_ = -1;
     ScreenInsets laidCutout_{}, laidReserved_{};

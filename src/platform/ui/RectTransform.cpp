@@ -112,7 +112,7 @@ void RectTransform::RecordTree() {
     }
 }
 
-void RectTransform::LayoutChildren() {
+void RectTransform::LayoutChildren(EdgePush* needed, const EdgePush* atLeast) {
     Transform& t = transform();
     // The children of a canvas and of a full cover are the screen's anchored elements: the safe
     // area holds them. Those held to one edge move together, so a row keeps its line.
@@ -161,6 +161,13 @@ void RectTransform::LayoutChildren() {
                     if (edge == -1) group[axis][0] = std::max(group[axis][0], need(r, axis));
                     if (edge == 1) group[axis][2] = std::min(group[axis][2], need(r, axis));
                 }
+            }
+            if (needed != nullptr) *needed = {group[1][0] * ws.y, -group[1][2] * ws.y, group[0][0] * ws.x, -group[0][2] * ws.x};
+            if (atLeast != nullptr) {
+                group[1][0] = std::max(group[1][0], atLeast->bottom / ws.y);
+                group[1][2] = std::min(group[1][2], -atLeast->top / ws.y);
+                group[0][0] = std::max(group[0][0], atLeast->left / ws.x);
+                group[0][2] = std::min(group[0][2], -atLeast->right / ws.x);
             }
             for (Transform* child : t.children()) {
                 auto* rt = child->gameObject().GetComponent<RectTransform>();

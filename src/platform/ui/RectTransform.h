@@ -46,6 +46,12 @@ enum class AnchorPreset {
     Stretch,  // the whole parent
 };
 
+// How far the safe area pushes the elements held to each edge, in screen pixels (up from the
+// bottom, down from the top, right from the left, left from the right: all >= 0).
+struct EdgePush {
+    float bottom = 0.f, top = 0.f, left = 0.f, right = 0.f;
+};
+
 class RectTransform final : public Component {
 public:
     RectTransform() = default;
@@ -78,7 +84,9 @@ private:
     // Moves the children to their anchors' points in this element's present rectangle, pushes
     // the anchored ones into the safe area, then lays out the children's own children. The
     // first layout of an element takes its present place as meant for the present rectangle.
-    void LayoutChildren();
+    // On a canvas's root, `needed` receives the pushes its own elements need, and `atLeast`
+    // makes each edge's row move at least so far (canvases over one another move together).
+    void LayoutChildren(EdgePush* needed = nullptr, const EdgePush* atLeast = nullptr);
     // Takes the present place of this element and its children as laid out, where not yet done.
     void RecordTree();
 

@@ -190,4 +190,23 @@ TEST_F(LayoutTest, SafeAreaHoldsAnchoredElementsClearOfTheBannerAndACutout) {
     EXPECT_NEAR(top.ScreenRect().y, 885, 0.01f);
 }
 
+TEST_F(LayoutTest, RowsOfCanvasesOverOneAnotherMoveTogether) {
+    // A bar on one canvas sits just above a counter on another; the banner pushes the counter.
+    eng::RectTransform& counter = Element("Counter", {270, 56}, {300, 60}, AnchorPreset::Bottom);  // 26..86
+    Scale();
+    auto& other = scene().CreateGameObject("Other");
+    other.AddComponent<eng::RectTransform>(kReference, Vec2(0.f));
+    other.AddComponent<eng::Canvas>(1);
+    auto& barGo = scene().CreateGameObject("Bar", &other.transform());
+    barGo.transform().SetPosition(Vec3(100, 130, 0));
+    auto& bar = barGo.AddComponent<eng::RectTransform>(Vec2(150, 26));  // 117..143, clear of any banner
+    bar.SetAnchors(AnchorPreset::Bottom);
+    other.AddComponent<CanvasScaler>(kReference, Mode::Expand);
+    eng::Screen::reserved.bottom = 60;
+    eng::Engine::Step();
+    EXPECT_NEAR(counter.ScreenRect().y, 60, 0.01f);
+    EXPECT_NEAR(bar.ScreenRect().y, 117 + 34, 0.01f) << "moved with the other canvas's row";
+    EXPECT_FALSE(bar.ScreenRect().Overlaps(counter.ScreenRect()));
+}
+
 }  // namespace
