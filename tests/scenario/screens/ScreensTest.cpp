@@ -17,6 +17,8 @@
 
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
+#include "content/Interface.h"
+#include "content/Layout.h"
 #include "core/GameMgr.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
@@ -310,7 +312,8 @@ TEST_P(ResizeTest, ARunningGameFollowsItsWindowsNewSize) {
     Engine::RunFrames(3);
     EXPECT_GT(cam.fieldOfView, fovBefore + 5.f) << "the camera fits the taller screen";
     const eng::Vec3 overHead = cam.WorldToScreenPoint(gm.Enemy->transform().position() + eng::Vec3(0.f, 2.2f, 0.f));
-    EXPECT_NEAR(enemyBar.position().y, std::min(overHead.y, 2400.f - 140.f * 2.f), 1.f) << "the enemy's bar follows his head";
+    const float highest = 2400.f - (content::ui::kHeight - content::layout::kEnemyAvatarMaxY) * 2.f;
+    EXPECT_NEAR(enemyBar.position().y, std::min(overHead.y, highest), 1.f) << "the enemy's bar follows his head";
     EXPECT_NEAR(eng::FindObjectOfType<eng::CanvasScaler>()->scaleFactor(), 2.f, 1e-4f);
     Check("duel_resized", 0);
     // Wide: the fit goes back to the design field of view.
