@@ -27,14 +27,15 @@ void PerfectFOV::Update() {
 }
 
 void PerfectFOV::UpdateFOV() {
+    // Tried for this size, camera or not: a missing camera is told once, not every frame.
+    fittedW_ = eng::Screen::width;
+    fittedH_ = eng::Screen::height;
     eng::Camera* cam = eng::Camera::main();
     if (cam == nullptr) {
         eng::Log::Error("PerfectFOV: no camera of the scene is tagged \"MainCamera\"");
         return;
     }
     if (eng::Screen::height <= 0) return;
-    fittedW_ = eng::Screen::width;
-    fittedH_ = eng::Screen::height;
     const float a = static_cast<float>(eng::Screen::width) / static_cast<float>(eng::Screen::height);
     if (a < targetAspectRatio) {
         // Narrower than designed: keep the designed width in view.
