@@ -1,9 +1,11 @@
 #include "content/Interface.h"
 
+#include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
@@ -20,6 +22,8 @@ eng::GameObject& Element(eng::Scene& s, const std::string& name, eng::Transform*
 eng::Canvas& MakeCanvas(eng::Scene& s, const std::string& name, int order, bool group, bool enabled) {
     eng::GameObject& go = s.CreateGameObject(name);
     go.SetLayer(eng::Layers::UI);
+    go.AddComponent<eng::RectTransform>(eng::Vec2(kWidth, kHeight), eng::Vec2(0.f));
+    go.AddComponent<eng::CanvasScaler>(eng::Vec2(kWidth, kHeight), eng::CanvasScaler::ScreenMatchMode::Expand);
     auto& canvas = go.AddComponent<eng::Canvas>(order);
     if (group) go.AddComponent<eng::CanvasGroup>();
     canvas.SetEnabled(enabled);
@@ -54,6 +58,17 @@ eng::Button& CaptionButton(eng::Scene& s, const std::string& name, eng::Transfor
     auto& button = go.AddComponent<eng::Button>();
     Label(s, "Text", &go.transform(), at, size, caption, fontSize);
     return button;
+}
+
+bool Anchor(eng::Transform& root, const std::string& path, eng::AnchorPreset preset) {
+    eng::Transform* t = root.Find(path);
+    eng::RectTransform* rt = t != nullptr ? t->gameObject().GetComponent<eng::RectTransform>() : nullptr;
+    if (rt == nullptr) {
+        eng::Log::Error("Interface: no element " + root.gameObject().name() + "/" + path + " to anchor");
+        return false;
+    }
+    rt->SetAnchors(preset);
+    return true;
 }
 
 }  // namespace content::ui

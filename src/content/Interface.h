@@ -1,9 +1,11 @@
 #pragma once
-// Helpers for the level scene's screen-overlay interface, laid out in pixels for a 540 x 960
-// portrait screen (origin bottom left).
+// Helpers for the level scene's screen-overlay interface, laid out in the units of a 540 x 960
+// portrait reference screen (origin bottom left). Every canvas scales that reference to the
+// window; anchors then keep each element at its edge, corner or the middle.
 #include <string>
 
 #include "platform/math/Math.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace eng {
@@ -22,7 +24,8 @@ constexpr float kHeight = 960.f;
 
 // An element centred on the screen point `at`.
 eng::GameObject& Element(eng::Scene& s, const std::string& name, eng::Transform* parent, eng::Vec2 at, eng::Vec2 size);
-// A root canvas object (layer UI) with an optional panel-opacity group.
+// A root canvas object (layer UI) with an optional panel-opacity group, scaled to the window
+// from the reference size so that the whole reference rectangle stays on screen.
 eng::Canvas& MakeCanvas(eng::Scene& s, const std::string& name, int order, bool group, bool enabled);
 eng::Image& Box(eng::Scene& s, const std::string& name, eng::Transform* parent, eng::Vec2 at, eng::Vec2 size, eng::Color colour,
                 bool blocksTaps = false, const char* sprite = nullptr);
@@ -32,5 +35,11 @@ eng::Text& Label(eng::Scene& s, const std::string& name, eng::Transform* parent,
 // A button with a background image and a caption as its first child.
 eng::Button& CaptionButton(eng::Scene& s, const std::string& name, eng::Transform* parent, eng::Vec2 at, eng::Vec2 size,
                            eng::Color colour, const std::string& caption, int fontSize);
+
+// Ties an element, as built, to a point of its parent's rectangle or stretches it over it.
+// False (and an error in the log) if `path` names no element under `root`.
+bool Anchor(eng::Transform& root, const std::string& path, eng::AnchorPreset preset);
+// The anchors of the level scene's interface, once it is built.
+void AnchorLevelInterface(eng::Scene& s);
 
 }  // namespace content::ui

@@ -42,6 +42,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WorldPointPlacement.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "progression/LevelMgr.h"
@@ -833,6 +834,13 @@ void BuildLevelScene(eng::Scene& s) {
     for (eng::GameObject* cover : {&uiMgr.EndCanvas->gameObject(), &rewards.RewardView->gameObject()}) {
         cover->AddComponent<HidesLayersBelow>().Layers = {&avatars, tutorial.TutorialView, bonus.BonusView};
     }
+    ui::AnchorLevelInterface(s);
+    // The enemy's health display stays over his head whatever the screen's shape.
+    auto& overHead = enemy.controller->AvatarUI->gameObject().AddComponent<eng::WorldPointPlacement>();
+    overHead.camera = &camera;
+    overHead.worldPoint = kEnemyAt + Vec3(0.f, 2.2f, 0.f);
+    overHead.topMargin = ui::kHeight - lay::kEnemyAvatarMaxY;
+    overHead.fallbackY = 700.f;
 
     // Pools: enough of each for a whole duel (a bonus level fires 24 shots).
     GameObject& poolsGo = s.CreateGameObject("ObjectPooler");

@@ -21,7 +21,15 @@ float PerfectFOV::HorizontalFOVtoVerticalFOV(float horizontalFOV, float aspectRa
     return 2.f * std::atan(std::tan(horizontalFOV * kDeg2Rad * 0.5f) / aspectRatio) * kRad2Deg;
 }
 
+void PerfectFOV::Update() {
+    // Same size, same shape: nothing to fit.
+    if (eng::Screen::width != fittedW_ || eng::Screen::height != fittedH_) UpdateFOV();
+}
+
 void PerfectFOV::UpdateFOV() {
+    // Tried for this size, camera or not: a missing camera is told once, not every frame.
+    fittedW_ = eng::Screen::width;
+    fittedH_ = eng::Screen::height;
     eng::Camera* cam = eng::Camera::main();
     if (cam == nullptr) {
         eng::Log::Error("PerfectFOV: no camera of the scene is tagged \"MainCamera\"");

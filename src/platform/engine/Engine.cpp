@@ -8,6 +8,7 @@
 #include "platform/sequence/Sequence.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/CanvasScaler.h"
 
 namespace eng {
 
@@ -75,6 +76,8 @@ void Engine::Step(float frameTime) {
     Time::unscaledTime += frameTime;
     Input::BeginFrame();
     ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
+    // A new screen size or safe area reaches the interface before anything reads it.
+    CanvasScaler::RefreshAll();
 
     // 2. Start (components without any per-frame call of their own are never walked).
     ForEachListed(&Scene::ticking, [](Component& c) {

@@ -108,6 +108,10 @@ void Input::BeginFrame() {
     }
 }
 
-void Input::Reset() { S() = State{}; }
+void Input::Reset() {
+    S() = State{};
+    Screen::cutout = {};
+    Screen::reserved = {};
+}
 
 }  // namespace eng

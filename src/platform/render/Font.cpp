@@ -2,6 +2,7 @@
 #define STB_RECT_PACK_IMPLEMENTATION
 #include "platform/render/Font.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,9 +50,15 @@ std::string FontAtlas::FindFont(std::string_view fileName) {
     return {};
 }
 
+struct FontAtlas::Faces {
+    std::vector<unsigned char> data[2];
+    stbtt_fontinfo info[2];
+};
+
 bool FontAtlas::Build(int atlasSize) {
     built_ = false;
-    std::vector<unsigned char> faces[2];
+    auto kept = std::make_shared<Faces>();
+    std::vector<unsigned char>* faces = kept->data;
     const char* names[2] = {kRegularFont, kBoldFont};
     for (int f = 0; f < 2; ++f) {
         const std::string path = FindFont(names[f]);
@@ -106,6 +113,25 @@ bool FontAtlas::Build(int atlasSize) {
         }
     }
 
+    // The exact-size cache takes the rows below the baked glyphs, above the white block.
+    int used = 0;
+    for (int f = 0; f < 2; ++f)
+        for (const stbtt_packedchar& pcg : packed[f]) used = std::max(used, static_cast<int>(pcg.y1));
+    cacheTop_ = used + 2;
+    cacheBottom_ = atlasSize - block - 2;
+    shelfX_ = 0;
+    shelfY_ = cacheTop_;
+    shelfH_ = 0;
+    sized_.clear();
+    changedY0_ = changedY1_ = 0;
+    faces_.reset();
+    bool facesOk = true;
+    for (int f = 0; f < 2; ++f) {
+        facesOk = facesOk && stbtt_InitFont(&kept->info[f], faces[f].data(), stbtt_GetFontOffsetForIndex(faces[f].data(), 0)) != 0;
+    }
+    if (facesOk) faces_ = kept;
+    else Log::Warning("Font atlas: the faces could not be read for sized glyphs; text is drawn from the baked size");
+
     stbtt_fontinfo info;
     if (stbtt_InitFont(&info, faces[0].data(), stbtt_GetFontOffsetForIndex(faces[0].data(), 0))) {
         int a = 0, d = 0, g = 0;
@@ -123,6 +149,73 @@ const GlyphQuad& FontAtlas::Glyph(uint32_t cp, bool bold) const {
     const auto& face = glyphs_[bold ? 1 : 0];
     if (cp < kFirstChar || cp >= static_cast<uint32_t>(kFirstChar + kCharCount)) cp = '?';
     return face[cp - kFirstChar];
+}
+
+const GlyphQuad& FontAtlas::SizedGlyph(uint32_t cp, bool bold, int pixelSize) {
+    if (!faces_ || pixelSize <= 0) return Glyph(cp, bold);
+    if (cp < kFirstChar || cp >= static_cast<uint32_t>(kFirstChar + kCharCount)) cp = '?';
+    const uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | (static_cast<uint64_t>(bold) << 31) | cp;
+    if (auto it = sized_.find(key); it != sized_.end()) return it->second;
+
+    const stbtt_fontinfo& info = faces_->info[bold ? 1 : 0];
+    const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixelSize));
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    stbtt_GetCodepointBitmapBox(&info, static_cast<int>(cp), scale, scale, &bx0, &by0, &bx1, &by1);
+    const int w = bx1 - bx0, h = by1 - by0;
+    if (w + 2 > atlasSize_ || h + 2 > cacheBottom_ - cacheTop_) return Glyph(cp, bold);  // larger than the whole cache
+    // Next shelf when the row is full; start the cache again when the rows are.
+    if (shelfX_ + w + 2 > atlasSize_) {
+        shelfY_ += shelfH_ + 1;
+        shelfX_ = 0;
+        shelfH_ = 0;
+    }
+    if (shelfY_ + h + 2 > cacheBottom_) {
+        sized_.clear();
+        for (int y = cacheTop_; y < cacheBottom_; ++y) std::fill_n(&pixels_[static_cast<std::size_t>(y) * atlasSize_], atlasSize_, uint8_t{0});
+        changedY0_ = changedY1_ > changedY0_ ? std::min(changedY0_, cacheTop_) : cacheTop_;
+        changedY1_ = cacheBottom_;
+        shelfX_ = 0;
+        shelfY_ = cacheTop_;
+        shelfH_ = 0;
+    }
+    const int x = shelfX_ + 1, y = shelfY_ + 1;
+    if (w > 0 && h > 0) {
+        stbtt_MakeCodepointBitmap(&info, &pixels_[static_cast<std::size_t>(y) * atlasSize_ + x], w, h, atlasSize_, scale, scale,
+                                  static_cast<int>(cp));
+    }
+    shelfX_ += w + 2;
+    shelfH_ = std::max(shelfH_, h + 1);
+    if (changedY1_ > changedY0_) {
+        changedY0_ = std::min(changedY0_, y);
+        changedY1_ = std::max(changedY1_, y + h);
+    } else {
+        changedY0_ = y;
+        changedY1_ = y + h;
+    }
+
+    int advance = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &advance, &lsb);
+    const float inv = 1.f / static_cast<float>(atlasSize_);
+    GlyphQuad g;
+    g.x0 = static_cast<float>(bx0);
+    g.y0 = static_cast<float>(by0);
+    g.x1 = static_cast<float>(bx1);
+    g.y1 = static_cast<float>(by1);
+    g.u0 = static_cast<float>(x) * inv;
+    g.v0 = static_cast<float>(y) * inv;
+    g.u1 = static_cast<float>(x + w) * inv;
+    g.v1 = static_cast<float>(y + h) * inv;
+    g.advance = static_cast<float>(advance) * scale;
+    g.valid = true;
+    return sized_.emplace(key, g).first->second;
+}
+
+bool FontAtlas::TakeChangedRows(int& y0, int& y1) {
+    if (changedY1_ <= changedY0_) return false;
+    y0 = changedY0_;
+    y1 = changedY1_;
+    changedY0_ = changedY1_ = 0;
+    return true;
 }
 
 uint32_t NextCodepoint(std::string_view s, std::size_t& i) {

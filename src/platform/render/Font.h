@@ -2,7 +2,14 @@
 // Text glyphs baked from a TrueType font into one shared atlas (regular and bold faces), for
 // the interface renderer. The atlas also holds a white block so plain rectangles and text draw
 // with the same texture, in one batch.
+//
+// Besides the glyphs baked at kBakeSize, the atlas keeps a cache of glyphs rasterised at the
+// exact pixel size a label is drawn at (a scaled canvas draws its text larger or smaller): they
+// are made on first use in the free rows below the baked ones, and the rows changed since the
+// last upload are reported for the texture. A full cache starts again.
 #include <array>
+#include <memory>
+#include <unordered_map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +39,7 @@ public:
     static std::string FindFont(std::string_view fileName);
 
     // Bakes both faces; logs an error naming the missing file and returns false on failure.
-    bool Build(int atlasSize = 2048);
+    bool Build(int atlasSize = 4096);
     bool built() const { return built_; }
 
     int size() const { return atlasSize_; }
@@ -42,6 +49,13 @@ public:
 
     // Glyph of a code point (unknown ones map to '?').
     const GlyphQuad& Glyph(uint32_t codepoint, bool bold) const;
+    // The glyph rasterised at `pixelSize` (whole pixels; offsets and advance at that size).
+    const GlyphQuad& SizedGlyph(uint32_t codepoint, bool bold, int pixelSize);
+    // Rows of pixels() changed since the last call ([y0, y1), false when none).
+    bool TakeChangedRows(int& y0, int& y1);
+    // Glyphs of exact sizes held now.
+    std::size_t sizedGlyphCount() const { return sized_.size(); }
+
     // Line metrics at the bake size.
     float ascent() const { return ascent_; }
     float descent() const { return descent_; }  // negative
@@ -54,6 +68,14 @@ private:
     std::array<std::array<GlyphQuad, kCharCount>, 2> glyphs_{};
     Vec2 whiteUV_{0.f};
     float ascent_ = 0.f, descent_ = 0.f, lineGap_ = 0.f;
+
+    // The exact-size cache: a shelf packer over rows [cacheTop_, cacheBottom_).
+    struct Faces;
+    std::shared_ptr<Faces> faces_;
+    std::unordered_map<uint64_t, GlyphQuad> sized_;
+    int cacheTop_ = 0, cacheBottom_ = 0;
+    int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+    int changedY0_ = 0, changedY1_ = 0;
 };
 
 // Decodes one UTF-8 code point at text[i] and moves i past it (a bad byte decodes as '?').

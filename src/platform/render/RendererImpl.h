@@ -142,10 +142,13 @@ struct Renderer::Impl {
     std::vector<UiCommand> uiCommands;
     std::vector<UIDrawItem> uiItems;
     std::vector<StyledRun> styled;
+    // Past this size glyphs are drawn magnified (a label that large is a picture, not text).
+    static constexpr int kMaxGlyphPixels = 320;
     struct LaidGlyph {
         const GlyphQuad* g;
         float x;  // pen position in pixels from the line start
-        float scale;
+        float scale;  // glyph units to pixels (1 but for sizes past the largest glyph made)
+        float size;   // the run's size in pixels
         bool italic;
         Color color;
         uint32_t cp;

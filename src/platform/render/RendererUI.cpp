@@ -191,7 +191,9 @@ void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor
         lastSpace = SIZE_MAX;
     };
     for (const StyledRun& run : styled) {
-        const float scale = run.size / FontAtlas::kBakeSize;
+        // Glyphs rasterised at the size they are drawn at, so text stays crisp at any scale.
+        const int pixels = std::clamp(static_cast<int>(std::lround(run.size)), 1, kMaxGlyphPixels);
+        const float scale = run.size / static_cast<float>(pixels);
         std::size_t i = 0;
         while (i < run.text.size()) {
             const uint32_t cp = NextCodepoint(run.text, i);
@@ -203,7 +205,7 @@ void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor
                 continue;
             }
             if (cp == '\r') continue;
-            const GlyphQuad& g = font.Glyph(cp, run.bold);
+            const GlyphQuad& g = font.SizedGlyph(cp, run.bold, pixels);
             const float adv = g.advance * scale;
             if (wrap && rw > 0.f && pen + adv > rw && cp != ' ' && pen > 0.f) {
                 if (lastSpace != SIZE_MAX && lastSpace > lineStart) {
@@ -227,7 +229,7 @@ void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor
             li.height = std::max(li.height, run.size * lineFactor);
             li.ascent = std::max(li.ascent, run.size * ascentFactor);
             if (cp == ' ') lastSpace = laid.size();
-            laid.push_back({&g, pen, scale, run.italic, run.color, cp, line});
+            laid.push_back({&g, pen, scale, run.size, run.italic, run.color, cp, line});
             pen += adv;
         }
     }
@@ -236,7 +238,7 @@ void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor
     for (const LaidGlyph& lg : laid) {
         LineInfo& li = lines[lg.line];
         if (lg.cp != ' ') li.width = std::max(li.width, lg.x + lg.g->advance * lg.scale);
-        const float size = lg.scale * FontAtlas::kBakeSize;
+        const float size = lg.size;
         li.height = std::max(li.height, size * lineFactor);
         li.ascent = std::max(li.ascent, size * ascentFactor);
     }
@@ -339,6 +341,13 @@ void Renderer::Impl::FlushUi() {
     glUniform2f(uiU.screen, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(uiU.tex, 0);
     glActiveTexture(GL_TEXTURE0);
+    // Glyphs made for this frame's sizes reach the texture before it is drawn from.
+    if (int y0 = 0, y1 = 0; font.TakeChangedRows(y0, y1)) {
+        glBindTexture(GL_TEXTURE_2D, fontTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, font.size(), y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                        font.pixels().data() + static_cast<std::size_t>(y0) * font.size());
+    }
     glBindVertexArray(uiVao);
     for (const UiCommand& cmd : uiCommands) {
         if (cmd.count == 0) continue;

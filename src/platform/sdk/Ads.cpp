@@ -1,5 +1,6 @@
 #include "platform/sdk/Ads.h"
 
+#include "platform/input/Input.h"
 #include "platform/sdk/AdsDesktop.h"
 #include "platform/time/Time.h"
 
@@ -26,7 +27,16 @@ void AdMediationService::DeliverPending() {
     for (auto& notify : batch) notify();
 }
 
-void AdMediationService::BeginFrame() { Pump(Time::unscaledDeltaTime); }
+void AdMediationService::BeginFrame() {
+    Pump(Time::unscaledDeltaTime);
+    // The banner's strip is no place for the game's interface while it is up.
+    ScreenInsets strip;
+    if (auto banner = Banner(); banner && banner->rect.height > 0.f) {
+        if (banner->position == BannerPosition::BottomCenter) strip.bottom = banner->rect.y + banner->rect.height;
+        else strip.top = static_cast<float>(Screen::height) - banner->rect.y;
+    }
+    Screen::reserved = strip;
+}
 
 void AdMediationService::PostInitialized(AdSdkConfiguration config) {
     Post([this, config] { OnSdkInitialized.Raise(config); });
@@ -97,6 +107,7 @@ AdMediationService& Ads::Service() {
 }
 
 void Ads::Set(std::unique_ptr<AdMediationService> service) {
+    Screen::reserved = {};  // the old service's banner goes with it
     auto& current = Current();
     if (current) Engine::RemoveSystem(current.get());
     current = std::move(service);

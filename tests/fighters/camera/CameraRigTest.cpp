@@ -47,7 +47,7 @@ struct FovCase {
     float vertical;
 };
 
-TEST_F(RigTest, FieldOfViewFitsTallerScreensOnceAtStart) {
+TEST_F(RigTest, FieldOfViewFitsTallerScreensAtStartAndAgainWhenTheShapeChanges) {
     const FovCase cases[] = {
         {1080, 1920, 30.f},    // the design shape
         {1080, 2340, 36.17f},  // taller: the width stays in view
@@ -64,8 +64,12 @@ TEST_F(RigTest, FieldOfViewFitsTallerScreensOnceAtStart) {
         if (c.vertical != 30.f) {
             EXPECT_NEAR(fov->targetHorizontalFieldOfView(), 17.14f, 0.005f);
         }
-        Screen::SetSize(1080, 1920);  // a later change of shape is not followed
-        Engine::RunFrames(3);
+        // A resize to the design shape fits again, and back.
+        Screen::SetSize(1080, 1920);
+        Engine::Step();
+        EXPECT_NEAR(cam->fieldOfView, 30.f, 0.005f);
+        Screen::SetSize(c.width, c.height);
+        Engine::Step();
         EXPECT_NEAR(cam->fieldOfView, c.vertical, 0.005f);
     }
 }
