@@ -1,9 +1,9 @@
 # The WebAssembly build, with Debian's emscripten (preset "web"; tools/web.sh installs the
 # toolchain and builds Bullet into DUEL_WEB_DEPS first). Same sources as the desktop, less the
-# desktop back end: a source that includes SDL, OpenGL, the window or process spawning
-# (<spawn.h>) is the desktop's, and
-# Web*.cpp files stand in for it. For now this makes the headless game (the bot, under node);
-# the page's window, renderer, input and sound come with the web back end.
+# desktop back end: the SDL window, and a source that includes SDL, desktop OpenGL or process
+# spawning (<spawn.h>); Web*.cpp files (src/platform/web and a few beside their interfaces)
+# stand in for it. Two programs: the headless game under node (the bot, for the parity check)
+# and the page (build/web/game/page: the game on a canvas, the files a browser loads).
 
 set(DUEL_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Bullet and the header folder made by tools/web.sh")
 set(_bullet "${DUEL_WEB_DEPS}/bullet/install")
@@ -40,7 +40,7 @@ function(duel_web_sources out)
       if(f MATCHES "/src/platform/window/")
         continue()
       endif()
-      file(STRINGS "${f}" desktop REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|GL/|spawn\\.h|platform/render/(GL|GLUtil|RendererImpl)\\.h|platform/window/)")
+      file(STRINGS "${f}" desktop REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|GL/|spawn\\.h)")
       if(desktop)
         continue()
       endif()
@@ -87,3 +87,55 @@ target_link_libraries(duel PRIVATE duel_content)
 target_link_options(duel PRIVATE
   "SHELL:-s ENVIRONMENT=node" "SHELL:-s NODERAWFS=1" "SHELL:-s WASM_ASYNC_COMPILATION=0"
   "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s EXIT_RUNTIME=1")
+
+# The page: the game on a canvas with WebGL2, touch and mouse, Web Audio and IndexedDB. Its
+# files (the module, the page, the manifest, the icons, the service worker) are gathered in
+# build/web/game/page, which is what a server serves.
+set(DUEL_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
+set(DUEL_PAGE_SRC ${CMAKE_SOURCE_DIR}/src/app/page)
+find_path(DUEL_FONT_DIR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu /usr/share/fonts/TTF
+  /usr/share/fonts/dejavu NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_executable(duel_page ${DUEL_PAGE_SRC}/WebPage.cpp ${CMAKE_SOURCE_DIR}/src/app/duel/Headless.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/duel/Options.cpp)
+target_compile_options(duel_page PRIVATE ${DUEL_WARNINGS})
+target_link_libraries(duel_page PRIVATE duel_content)
+set_target_properties(duel_page PROPERTIES OUTPUT_NAME duel RUNTIME_OUTPUT_DIRECTORY ${DUEL_PAGE_DIR})
+# The fonts go into the module's file system where the renderer looks for them on Linux.
+target_link_options(duel_page PRIVATE
+  "SHELL:-s ENVIRONMENT=web" "SHELL:-s MIN_WEBGL_VERSION=2" "SHELL:-s MAX_WEBGL_VERSION=2"
+  "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s INITIAL_MEMORY=67108864" -lidbfs.js
+  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_malloc','_free']"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','UTF8ToString']"
+  "SHELL:--embed-file ${DUEL_FONT_DIR}/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  "SHELL:--embed-file ${DUEL_FONT_DIR}/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+
+# The home-screen icons, drawn by the game's own picture code (run under node at build time).
+add_executable(duel_icons ${DUEL_PAGE_SRC}/WebIcons.cpp)
+target_compile_options(duel_icons PRIVATE ${DUEL_WARNINGS})
+target_link_libraries(duel_icons PRIVATE duel_content)
+target_link_options(duel_icons PRIVATE "SHELL:-s ENVIRONMENT=node" "SHELL:-s NODERAWFS=1"
+  "SHELL:-s WASM_ASYNC_COMPILATION=0" "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s EXIT_RUNTIME=1")
+find_program(DUEL_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(DUEL_ICONS ${DUEL_PAGE_DIR}/icon-192.png ${DUEL_PAGE_DIR}/icon-512.png)
+add_custom_command(OUTPUT ${DUEL_ICONS}
+  COMMAND ${DUEL_NODE} $<TARGET_FILE:duel_icons> ${DUEL_PAGE_DIR}
+  DEPENDS duel_icons
+  COMMENT "Drawing the page's icons")
+
+# The page's files, and the service worker with a version made from all of them, so that a new
+# build replaces what a browser kept.
+set(DUEL_PAGE_STATIC index.html manifest.webmanifest)
+set(DUEL_PAGE_COPIES)
+foreach(f ${DUEL_PAGE_STATIC})
+  add_custom_command(OUTPUT ${DUEL_PAGE_DIR}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${DUEL_PAGE_SRC}/${f} ${DUEL_PAGE_DIR}/${f}
+    DEPENDS ${DUEL_PAGE_SRC}/${f})
+  list(APPEND DUEL_PAGE_COPIES ${DUEL_PAGE_DIR}/${f})
+endforeach()
+add_custom_command(OUTPUT ${DUEL_PAGE_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DDIR=${DUEL_PAGE_DIR} -DIN=${DUEL_PAGE_SRC}/sw.js -DOUT=${DUEL_PAGE_DIR}/sw.js
+          -DFILES=duel.js,duel.wasm,index.html,manifest.webmanifest,icon-192.png,icon-512.png
+          -P ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
+  DEPENDS duel_page ${DUEL_PAGE_COPIES} ${DUEL_ICONS} ${DUEL_PAGE_SRC}/sw.js ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
+  COMMENT "Versioning the page's service worker")
+add_custom_target(page ALL DEPENDS ${DUEL_PAGE_DIR}/sw.js)

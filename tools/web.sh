@@ -5,6 +5,8 @@
 #   duel_web_prepare DIR   installs what is missing, sets up emscripten's environment and
 #                          fills DIR (build/web) with the Bullet it compiled and a header
 #                          folder of its own. A second call builds nothing.
+#   duel_web_build         the above for build/web, then the web preset (both programs and the
+#                          page's folder build/web/game/page); quiet when nothing changed.
 
 DUEL_WEB_PACKAGES=(
   emscripten node-acorn
@@ -12,6 +14,9 @@ DUEL_WEB_PACKAGES=(
   dpkg-dev
   libglm-dev nlohmann-json3-dev libstb-dev
 )
+
+# The browser the page's checks drive (headless, over its DevTools pipe); ./test only.
+DUEL_WEB_TEST_PACKAGES=(chromium)
 
 # Debian's emscripten runs its JavaScript tools with the machine's node; when that node is not
 # Debian's it does not look in Debian's module folder, where acorn is.
@@ -151,4 +156,17 @@ duel_web_prepare() {
   duel_web_env
   duel_web_headers "$dir"
   duel_web_bullet "$dir"
+}
+
+duel_web_build() {
+  duel_web_prepare build/web
+  if [ ! -f build/web/game/build.ninja ]; then
+    cmake --preset web >/dev/null
+  fi
+  local out rc=0
+  out=$(cmake --build --preset web -j "$(nproc)" 2>&1) || rc=$?
+  if [ "$out" != "ninja: no work to do." ]; then
+    printf '%s\n' "$out"
+  fi
+  return "$rc"
 }

@@ -8,9 +8,18 @@ namespace eng::gl {
 
 namespace {
 
+// The shaders are written once, in the language both GLSL 3.30 core and GLSL ES 3.00 read;
+// each back end puts its own version line (and, for ES, the default precisions) in front.
+#if defined(DUEL_GLES)
+constexpr const char* kShaderHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+constexpr const char* kShaderHeader = "#version 330 core\n";
+#endif
+
 GLuint Compile(const char* name, GLenum type, const char* source) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[2] = {kShaderHeader, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -55,6 +64,33 @@ GLuint Program(const char* name, const char* vs, const char* fs) {
         return 0;
     }
     return p;
+}
+
+void UploadCoverage(int x, int y, int w, int h, const uint8_t* coverage, bool allocate) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#if defined(DUEL_GLES)
+    // WebGL has no texture swizzle: the coverage becomes the alpha of white texels.
+    static std::vector<uint8_t> rgba;
+    rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+        rgba[i * 4 + 3] = coverage[i];
+    }
+    if (allocate) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+#else
+    if (allocate) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RED, GL_UNSIGNED_BYTE, coverage);
+    }
+#endif
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 bool CheckErrors(const char* where) {

@@ -26,8 +26,7 @@ namespace {
 Renderer* g_active = nullptr;
 
 // One triangle that covers the screen, made from the vertex id.
-constexpr const char* kFullscreenVS = R"(#version 330 core
-out vec2 vNdc;
+constexpr const char* kFullscreenVS = R"(out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
@@ -35,8 +34,7 @@ void main() {
 }
 )";
 
-constexpr const char* kMeshVS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+constexpr const char* kMeshVS = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aM0;
 layout(location = 3) in vec4 aM1;
@@ -60,8 +58,7 @@ void main() {
 }
 )";
 
-constexpr const char* kMeshFS = R"(#version 330 core
-in vec3 vNormal;
+constexpr const char* kMeshFS = R"(in vec3 vNormal;
 in vec3 vWorld;
 flat in vec4 vColor;
 flat in vec4 vEmission;
@@ -89,8 +86,7 @@ void main() {
 
 // The sky sits on the far plane, drawn after the opaque meshes so the depth test skips every
 // pixel they cover; the view ray comes from the corners, interpolated.
-constexpr const char* kSkyVS = R"(#version 330 core
-uniform mat4 uInvViewProj;
+constexpr const char* kSkyVS = R"(uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 out vec3 vRay;
 void main() {
@@ -101,8 +97,7 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFS = R"(#version 330 core
-in vec3 vRay;
+constexpr const char* kSkyFS = R"(in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 oColor;
@@ -115,8 +110,7 @@ void main() {
 // Colour adjustments (exposure, contrast, saturation), then the colour curves from a lookup row
 // (R = master curve by level, G = saturation by hue, B = saturation by saturation), then the
 // colour filter: a tint stays a tint even while the curves take the colour away.
-constexpr const char* kPostFS = R"(#version 330 core
-in vec2 vNdc;
+constexpr const char* kPostFS = R"(in vec2 vNdc;
 uniform sampler2D uScene;
 uniform sampler2D uCurves;
 uniform vec4 uFilter;
@@ -161,8 +155,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFxVS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+constexpr const char* kFxVS = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec3 aUV;
 uniform mat4 uViewProj;
@@ -175,8 +168,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFxFS = R"(#version 330 core
-in vec4 vColor;
+constexpr const char* kFxFS = R"(in vec4 vColor;
 in vec3 vUV;
 out vec4 oColor;
 void main() {
@@ -187,8 +179,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUiVS = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+constexpr const char* kUiVS = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
@@ -201,8 +192,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUiFS = R"(#version 330 core
-in vec2 vUV;
+constexpr const char* kUiFS = R"(in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 oColor;
@@ -275,7 +265,7 @@ bool Renderer::Impl::Init(Renderer& owner) {
              glGetUniformLocation(postProgram, "uCurvesOn"),   glGetUniformLocation(postProgram, "uCurvesWeight")};
     glGenTextures(1, &curveTexture);
     glBindTexture(GL_TEXTURE_2D, curveTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, 256, 1, 0, GL_RGB, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, gl::kFilterableFloatRGB, 256, 1, 0, GL_RGB, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -312,11 +302,7 @@ bool Renderer::Impl::Init(Renderer& owner) {
     if (!font.Build()) return false;
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.size(), font.size(), 0, GL_RED, GL_UNSIGNED_BYTE, font.pixels().data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    gl::UploadCoverage(0, 0, font.size(), font.size(), font.pixels().data(), true);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

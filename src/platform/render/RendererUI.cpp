@@ -6,6 +6,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
+#include "platform/render/GLUtil.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/sdk/Ads.h"
 #include "platform/ui/Canvas.h"
@@ -344,9 +345,8 @@ void Renderer::Impl::FlushUi() {
     // Glyphs made for this frame's sizes reach the texture before it is drawn from.
     if (int y0 = 0, y1 = 0; font.TakeChangedRows(y0, y1)) {
         glBindTexture(GL_TEXTURE_2D, fontTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, font.size(), y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
-                        font.pixels().data() + static_cast<std::size_t>(y0) * font.size());
+        gl::UploadCoverage(0, y0, font.size(), y1 - y0,
+                           font.pixels().data() + static_cast<std::size_t>(y0) * font.size(), false);
     }
     glBindVertexArray(uiVao);
     for (const UiCommand& cmd : uiCommands) {

@@ -1,7 +1,7 @@
 #pragma once
-// Haptics in the web build. The page will reach the browser's vibration call; until it does,
-// a pulse does nothing and the first one says so in the log, in the desktop's words, and the
-// plain vibration is logged once.
+// Haptics in the web build: pulses and the plain vibration go to the browser's vibration call
+// where the device has one; elsewhere (a desktop browser, node) a pulse does nothing and the
+// first says so in the desktop's words, and the plain vibration is logged once.
 #include "platform/sdk/Haptics.h"
 
 namespace eng::sdk {

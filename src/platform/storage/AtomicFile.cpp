@@ -12,6 +12,7 @@ namespace eng {
 namespace {
 
 BeforeRenameHook g_beforeRename = nullptr;
+AfterWriteHook g_afterWrite = nullptr;
 
 Error SysError(const std::string& what, const std::string& path) {
     return Error{what + " " + path + ": " + std::strerror(errno)};
@@ -76,6 +77,7 @@ Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) 
         ::fsync(dfd);
         ::close(dfd);
     }
+    if (g_afterWrite) g_afterWrite(path);
     return Ok();
 }
 
@@ -136,5 +138,7 @@ Result<std::string> MoveAside(const std::string& path, const std::string& suffix
     }
     return Error{"too many earlier copies of " + path};
 }
+
+void SetAfterWriteHook(AfterWriteHook hook) { g_afterWrite = hook; }
 
 }  // namespace eng

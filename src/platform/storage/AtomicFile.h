@@ -28,4 +28,9 @@ bool FileExists(const std::string& path);
 using BeforeRenameHook = bool (*)(const std::string& tempPath);
 void SetBeforeRenameHook(BeforeRenameHook hook);
 
+// Called after each whole write that succeeded, with its path: where the files live in memory
+// and only a flush makes them last (the browser's storage), the platform flushes here.
+using AfterWriteHook = void (*)(const std::string& path);
+void SetAfterWriteHook(AfterWriteHook hook);
+
 }  // namespace eng

@@ -1,0 +1,17 @@
+# Writes the page's service worker from its source: @VERSION@ becomes a hash of every file it
+# keeps, @FILES@ their list.
+cmake_minimum_required(VERSION 3.20)
+string(REPLACE "," ";" FILES "${FILES}")
+set(all "")
+set(list "")
+foreach(f ${FILES})
+  file(MD5 "${DIR}/${f}" h)
+  string(APPEND all "${h}")
+  string(APPEND list "  './${f}',\n")
+endforeach()
+string(MD5 version "${all}")
+string(SUBSTRING "${version}" 0 12 version)
+file(READ "${IN}" text)
+string(REPLACE "@VERSION@" "${version}" text "${text}")
+string(REPLACE "@FILES@" "${list}" text "${text}")
+file(WRITE "${OUT}" "${text}")

@@ -1,0 +1,26 @@
+#include "platform/web/WebSocial.h"
+
+#include <emscripten/emscripten.h>
+
+#include "platform/web/WebStorage.h"
+
+EM_JS(void, duel_web_event, (const char* key, const char* line), {
+    var text = UTF8ToString(line);
+    console.log('Analytics event: ' + text);
+    try {
+        var k = UTF8ToString(key);
+        var old = localStorage.getItem(k);
+        localStorage.setItem(k, old ? old + '\n' + text : text);
+    } catch (e) {}
+});
+
+namespace eng::web {
+
+void WebSocial::LogAppEvent(std::string_view name, std::optional<float> valueToSum,
+                            const std::optional<sdk::EventParameters>& parameters) {
+    DesktopSocial::LogAppEvent(name, valueToSum, parameters);
+    duel_web_event(kStorageKey, EventLine(name, valueToSum, parameters).c_str());
+    FlushStorage();  // the appended events.jsonl line
+}
+
+}  // namespace eng::web

@@ -1,0 +1,16 @@
+#pragma once
+// Analytics in the page: as on the desktop (a JSON line per event in the data directory's
+// events.jsonl), and each line also goes to the browser's console and to local storage
+// (the key "duel.events", lines joined by newlines), where a player or a test can read them.
+#include "platform/sdk/DesktopSocial.h"
+
+namespace eng::web {
+
+class WebSocial final : public sdk::DesktopSocial {
+public:
+    static constexpr const char* kStorageKey = "duel.events";
+    void LogAppEvent(std::string_view name, std::optional<float> valueToSum,
+                     const std::optional<sdk::EventParameters>& parameters) override;
+};
+
+}  // namespace eng::web

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The page in a real browser (Debian's chromium, headless, WebGL2 through SwiftShader), at a
+phone's viewport, in one browser session:
+
+  1. the page loads and the menu draws (pixels of a screenshot; the loading cover is gone);
+  2. a tap starts the duel, a tap in the duel shoots;
+  3. after a reload the account is still there (IndexedDB), and that save reads with savetool;
+  4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
+     desktop bot's for the same seed;
+  5. with the server stopped, a second visit still starts the game (the service worker).
+
+    page_check.py PAGE_DIR DESKTOP_DUEL SAVETOOL [--shots DIR]
+
+Exits 77 (skipped) when there is no chromium.
+"""
+import argparse
+import base64
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import cdp  # noqa: E402
+import web_serve  # noqa: E402
+
+PHONE = (390, 844, 3)
+BOT = "?bot=1&levels=3&seed=5"
+# Lines only the page prints (its own, the analytics mirror, the web stand-ins' notes).
+PAGE_ONLY = ("Page: ", "Analytics event: ", "Bot finished: ")
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def picture(page):
+    """The viewport at one pixel per CSS pixel: (width, height, rows)."""
+    w, h, _ = PHONE
+    shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {
+        "x": 0, "y": 0, "width": w, "height": h, "scale": 1.0 / PHONE[2]}})["data"]
+    return cdp.read_png(base64.b64decode(shot))
+
+
+def colours(rows, step=3):
+    seen = set()
+    for row in rows[::step]:
+        for x in range(0, len(row), 4 * step):
+            seen.add((row[x] >> 4, row[x + 1] >> 4, row[x + 2] >> 4))
+    return len(seen)
+
+
+def save_full(page, path):
+    with open(path, "wb") as f:
+        f.write(page.screenshot())
+
+
+def probe(page):
+    return page.eval("Module._duel_page_probe ? UTF8ToString(Module._duel_page_probe()) : ''") or ""
+
+
+def read_file(page, path):
+    """Bytes of a file of the page's module, or None."""
+    b64 = page.eval(f"""(() => {{ try {{ const d = Module.FS.readFile('{path}');
+        let s = ''; for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+        return btoa(s); }} catch (e) {{ return null; }} }})()""")
+    return None if b64 is None else base64.b64decode(b64)
+
+
+def filtered(lines):
+    return [l for l in lines if not l.startswith(PAGE_ONLY) and "(web, no " not in l]
+
+
+def desktop_bot(duel):
+    with tempfile.TemporaryDirectory(prefix="duel-desktop-bot-") as d:
+        out = subprocess.run([duel, "--headless", "--levels", "3", "--seed", "5", "--data-dir", d],
+                             capture_output=True, text=True, timeout=300, check=True).stdout
+        with open(os.path.join(d, "SaveData.nak"), "rb") as f:
+            save = f.read()
+        with open(os.path.join(d, "events.jsonl"), encoding="utf-8") as f:
+            events = f.read().splitlines()
+    return filtered(out.splitlines()), save, events
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("page_dir")
+    ap.add_argument("desktop_duel")
+    ap.add_argument("savetool")
+    ap.add_argument("--shots", help="folder for full-size screenshots to look at")
+    args = ap.parse_args()
+    chromium = cdp.find_chromium()
+    if chromium is None:
+        print("No chromium: skipped")
+        return 77
+    if not os.path.isfile(os.path.join(args.page_dir, "duel.wasm")):
+        print("No page build: skipped")
+        return 77
+
+    server = web_serve.make_server(args.page_dir, "127.0.0.1", 0, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = web_serve.address(server, "127.0.0.1")
+    browser = cdp.Browser(chromium)
+    try:
+        page = browser.new_page()
+        page.phone(*PHONE)
+
+        # 1. Loads, draws the menu.
+        page.goto(base)
+        first = page.wait_for("window.duelFirstFrameMs", timeout=60)
+        check(True, f"the page loads (first frame after {first:.0f} ms)")
+        page.wait_for("(() => { const p = Module._duel_page_probe && UTF8ToString(Module._duel_page_probe()); "
+                      "return p && p.startsWith('menu'); })()", timeout=30)
+        time.sleep(1.0)  # the menu's entrance tweens settle
+        w, h, rows = picture(page)
+        n = colours(rows)
+        check(page.eval("document.getElementById('cover').className") == "gone" and n >= 12,
+              f"the menu draws ({w}x{h}, {n} colours)")
+        if args.shots:
+            save_full(page, os.path.join(args.shots, "menu.png"))
+
+        # 2. A tap starts the duel; a tap in the duel shoots.
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.45)
+        try:
+            page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('duel')", timeout=30)
+            started = True
+        except cdp.CdpError:
+            started = False
+        check(started and any('"Level Started"' in l for l in page.console()),
+              f"a tap starts the duel ({probe(page)}; the Level Started event in the console)")
+        shots = 0
+        deadline = time.monotonic() + 40
+        while started and time.monotonic() < deadline and shots == 0:
+            time.sleep(0.5)
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            state = probe(page).split()
+            shots = int(state[1]) if len(state) == 2 and state[0] == "duel" else shots
+        check(shots > 0, f"a tap in the duel shoots ({shots} shot(s) fired)")
+        if args.shots:
+            save_full(page, os.path.join(args.shots, "duel.png"))
+
+        # 3. The account after a reload; the save reads with savetool.
+        page.wait_for("!Module.duelStorage || !Module.duelStorage.busy", timeout=10)
+        before = read_file(page, "/data/SaveData.nak")
+        check(before is not None and len(before) > 0, f"the page saved the account ({len(before or b'')} bytes)")
+        page.send("Page.reload")
+        page.wait_for("window.duelFirstFrameMs", timeout=60)
+        after = read_file(page, "/data/SaveData.nak")
+        check(after is not None and after == before, "after a reload the account is still there (IndexedDB)")
+        if after:
+            with tempfile.NamedTemporaryFile(suffix=".nak", delete=False) as f:
+                f.write(after)
+            r = subprocess.run([args.savetool, "check", f.name], capture_output=True, text=True)
+            os.unlink(f.name)
+            check(r.returncode == 0, "savetool check reads the page's save: " + (r.stdout.strip().splitlines() or [""])[0])
+        page.wait_for("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)", timeout=30)
+
+        # 4. The bot in the page against the desktop bot.
+        want_lines, want_save, want_events = desktop_bot(args.desktop_duel)
+        page.eval("localStorage.removeItem('duel.events'); true")
+        before_lines = len(page.console())
+        page.goto(base + BOT)
+        page.wait_for("typeof Module !== 'undefined' && Module.duelBotResult !== undefined", timeout=120)
+        got_lines = filtered(page.console()[before_lines:])
+        same = got_lines == want_lines
+        if not same:
+            for i, (a, b) in enumerate(zip(got_lines, want_lines)):
+                if a != b:
+                    print(f"  first difference, line {i + 1}:\n    page:    {a}\n    desktop: {b}")
+                    break
+            print(f"  page {len(got_lines)} lines, desktop {len(want_lines)}")
+        check(same and len(want_lines) > 20, f"the bot in the page prints the desktop bot's {len(want_lines)} lines")
+        check(page.eval("Module.duelBotResult") == 0, "the page's bot finished its levels")
+        check(read_file(page, "/bot/SaveData.nak") == want_save, "the page's bot saved the desktop bot's bytes")
+        got_events = (page.eval("localStorage.getItem('duel.events')") or "").splitlines()
+        check(got_events == want_events and len(want_events) > 3,
+              f"the page's events in local storage are the desktop's {len(want_events)} events.jsonl lines")
+
+        # 5. Offline: the server stops, a new visit still starts.
+        server.shutdown()
+        server.server_close()
+        offline = browser.new_page()
+        offline.phone(*PHONE)
+        offline.goto(base)
+        try:
+            offline.wait_for("window.duelFirstFrameMs", timeout=60)
+            ok = True
+        except cdp.CdpError:
+            ok = False
+        check(ok, "with the server stopped, a second visit starts the game (service worker)")
+    finally:
+        browser.close()
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
