@@ -163,10 +163,13 @@ class Page:
                 raise CdpError(f"waited {timeout} s for: {expression}")
             time.sleep(step)
 
-    def console(self):
-        """Every console line of this page so far, in order."""
+    def console(self, kinds=None):
+        """Every console line of this page so far, in order (of the given kinds: "log",
+        "warning", ... - the module's standard output is "log", its standard error "warning")."""
         lines = []
         for e in self.browser.events(self.session, "Runtime.consoleAPICalled"):
+            if kinds is not None and e["params"]["type"] not in kinds:
+                continue
             parts = [a.get("value", a.get("description", "")) for a in e["params"]["args"]]
             lines.append(" ".join(str(p) for p in parts))
         return lines

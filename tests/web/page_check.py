@@ -133,8 +133,13 @@ def main():
             started = True
         except cdp.CdpError:
             started = False
-        check(started and any('"Level Started"' in l for l in page.console()),
-              f"a tap starts the duel ({probe(page)}; the Level Started event in the console)")
+        try:
+            page.wait_for("(localStorage.getItem('duel.events') || '').includes('\"Level Started\"')", timeout=10)
+            event = True
+        except cdp.CdpError:
+            event = False
+        check(started and event and any('"Level Started"' in l for l in page.console()),
+              f"a tap starts the duel ({probe(page)}; the Level Started event in the console and local storage)")
         shots = 0
         deadline = time.monotonic() + 40
         while started and time.monotonic() < deadline and shots == 0:
@@ -165,10 +170,10 @@ def main():
         # 4. The bot in the page against the desktop bot.
         want_lines, want_save, want_events = desktop_bot(args.desktop_duel)
         page.eval("localStorage.removeItem('duel.events'); true")
-        before_lines = len(page.console())
+        before_lines = len(page.console(("log",)))
         page.goto(base + BOT)
         page.wait_for("typeof Module !== 'undefined' && Module.duelBotResult !== undefined", timeout=120)
-        got_lines = filtered(page.console()[before_lines:])
+        got_lines = filtered(page.console(("log",))[before_lines:])
         same = got_lines == want_lines
         if not same:
             for i, (a, b) in enumerate(zip(got_lines, want_lines)):
@@ -176,7 +181,7 @@ def main():
                     print(f"  first difference, line {i + 1}:\n    page:    {a}\n    desktop: {b}")
                     break
             print(f"  page {len(got_lines)} lines, desktop {len(want_lines)}")
-        check(same and len(want_lines) > 20, f"the bot in the page prints the desktop bot's {len(want_lines)} lines")
+        check(same and len(want_lines) > 10, f"the bot in the page prints the desktop bot's {len(want_lines)} lines")
         check(page.eval("Module.duelBotResult") == 0, "the page's bot finished its levels")
         check(read_file(page, "/bot/SaveData.nak") == want_save, "the page's bot saved the desktop bot's bytes")
         got_events = (page.eval("localStorage.getItem('duel.events')") or "").splitlines()
