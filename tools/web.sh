@@ -13,6 +13,7 @@ DUEL_WEB_PACKAGES=(
   cmake ninja-build
   dpkg-dev
   libglm-dev nlohmann-json3-dev libstb-dev
+  fonts-dejavu-core python3
 )
 
 # The browser the page's checks drive (headless, over its DevTools pipe); ./test only.
@@ -165,8 +166,7 @@ duel_web_build() {
   fi
   local out rc=0
   out=$(cmake --build --preset web -j "$(nproc)" 2>&1) || rc=$?
-  if [ "$out" != "ninja: no work to do." ]; then
-    printf '%s\n' "$out"
-  fi
+  # Nothing to say when nothing was built.
+  printf '%s\n' "$out" | grep -v -E '^(\[0/[0-9]+\] Re-checking globbed directories|ninja: no work to do)' || true
   return "$rc"
 }
