@@ -4,7 +4,8 @@ phone's viewport, in one browser session:
 
   1. the page loads and the menu draws (pixels of a screenshot; the loading cover is gone);
   2. a tap starts the duel, a tap in the duel shoots;
-  3. after a reload the account is still there (IndexedDB), and that save reads with savetool;
+  3. the duel played on to its end screen; after a reload the account it saved is still there
+     (IndexedDB), and that save reads with savetool;
   4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
      desktop bot's for the same seed;
   5. with the server stopped, a second visit still starts the game (the service worker).
@@ -15,6 +16,7 @@ Exits 77 (skipped) when there is no chromium.
 """
 import argparse
 import base64
+import json
 import os
 import subprocess
 import sys
@@ -55,6 +57,14 @@ def colours(rows, step=3):
         for x in range(0, len(row), 4 * step):
             seen.add((row[x] >> 4, row[x + 1] >> 4, row[x + 2] >> 4))
     return len(seen)
+
+
+def waited(page, expression, timeout):
+    try:
+        page.wait_for(expression, timeout=timeout)
+        return True
+    except cdp.CdpError:
+        return False
 
 
 def save_full(page, path):
@@ -151,20 +161,36 @@ def main():
         if args.shots:
             save_full(page, os.path.join(args.shots, "duel.png"))
 
-        # 3. The account after a reload; the save reads with savetool.
-        page.wait_for("!Module.duelStorage || !Module.duelStorage.busy", timeout=10)
+        # 3. The duel played to its end screen (taps), then a reload: the account that the
+        # end screen saved (a level further, or a loss counted) comes back from IndexedDB.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not probe(page).startswith("end"):
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.25)
+        check(probe(page).startswith("end"), "tapping on, the duel reaches its end screen")
+        time.sleep(1.0)
+        if args.shots:
+            save_full(page, os.path.join(args.shots, "end.png"))
+        # Flushed, and no flush under way (one may be late; the reload then shows it).
+        waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 10)
         before = read_file(page, "/data/SaveData.nak")
-        check(before is not None and len(before) > 0, f"the page saved the account ({len(before or b'')} bytes)")
         page.send("Page.reload")
         page.wait_for("window.duelFirstFrameMs", timeout=60)
         after = read_file(page, "/data/SaveData.nak")
-        check(after is not None and after == before, "after a reload the account is still there (IndexedDB)")
+        account = {}
         if after:
-            with tempfile.NamedTemporaryFile(suffix=".nak", delete=False) as f:
-                f.write(after)
-            r = subprocess.run([args.savetool, "check", f.name], capture_output=True, text=True)
-            os.unlink(f.name)
-            check(r.returncode == 0, "savetool check reads the page's save: " + (r.stdout.strip().splitlines() or [""])[0])
+            with tempfile.TemporaryDirectory(prefix="duel-page-save-") as d:
+                path = os.path.join(d, "SaveData.nak")
+                with open(path, "wb") as f:
+                    f.write(after)
+                r = subprocess.run([args.savetool, "check", path], capture_output=True, text=True)
+                check(r.returncode == 0, "savetool check reads the page's save: " + r.stdout.strip().replace(path, "SaveData.nak"))
+                dump = subprocess.run([args.savetool, "dump", path], capture_output=True, text=True)
+                account = json.loads(dump.stdout) if dump.returncode == 0 else {}
+        progressed = account.get("Level", 0) + account.get("Lost", 0) >= 1
+        check(after is not None and after == before and progressed,
+              f"after a reload the account is still there (IndexedDB): level {account.get('Level')}, "
+              f"lost {account.get('Lost')}, coins {account.get('Currency')}")
         page.wait_for("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)", timeout=30)
 
         # 4. The bot in the page against the desktop bot.
