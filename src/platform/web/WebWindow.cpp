@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,10 @@ namespace eng {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// Drawing buffers follow the device's pixel ratio up to this: a phone of ratio 3 would draw
+// 2.25 times the pixels of ratio 2 for a picture the eye barely tells apart, and the scene, its
+// post-processing and the interface are all drawn at full size each frame.
+constexpr double kMaxPixelRatio = 2.0;
 
 struct State {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -60,7 +65,7 @@ void Down(Vec2 p) {
 void UpdateSize() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
     const int w = static_cast<int>(std::lround(cssW * ratio));
     const int h = static_cast<int>(std::lround(cssH * ratio));
     if (w <= 0 || h <= 0) return;  // hidden

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""The page in headless chromium (WebGL2 through SwiftShader, on the CPU) at a phone's viewport:
+the download size of the page's files, the time to the first frame, and the frames per second
+of a running duel. Targets: under 8 MB in all, first frame under 3 s, 60 fps or better.
+
+    bench/web_page.py PAGE_DIR     (bench/web_page builds the page and runs this)
+
+The duel's rate is measured paced by the browser's animation frames (what a player gets, at
+most the display's 60 Hz) and with chromium's frame limit off (what the machine could draw),
+at the phone's pixel ratio 3 (drawn at 2, the page's cap) and at 1. SwiftShader draws on the
+CPU, so the rate falls with the pixel count and with the machine's load.
+"""
+import gzip
+import os
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import cdp  # noqa: E402
+import web_serve  # noqa: E402
+
+PHONE = (390, 844, 3)
+FILES = ["index.html", "duel.js", "duel.wasm", "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png"]
+
+COUNT_FRAMES = """new Promise((done) => {
+  let n = 0; const t0 = performance.now();
+  const tick = (t) => { n++; if (t - t0 < %d) requestAnimationFrame(tick); else done(n * 1000 / (t - t0)); };
+  requestAnimationFrame(tick);
+})"""
+
+
+def duel_fps(chromium, base, extra, phone=PHONE, seconds=5):
+    browser = cdp.Browser(chromium, extra)
+    try:
+        page = browser.new_page()
+        page.phone(*phone)
+        page.goto(base)
+        first = page.wait_for("window.duelFirstFrameMs", timeout=60)
+        page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('menu')", timeout=30)
+        time.sleep(1.0)  # the menu takes taps once it is in
+        page.tap(phone[0] / 2, phone[1] * 0.45)
+        page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('duel')", timeout=30)
+        fps = page.eval(COUNT_FRAMES % (seconds * 1000), timeout=seconds + 30)
+        return first, fps
+    finally:
+        browser.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    page_dir = sys.argv[1]
+    chromium = cdp.find_chromium()
+    if chromium is None:
+        print("No chromium (apt-get install chromium)")
+        return 1
+    raw = gz = 0
+    for f in FILES:
+        with open(os.path.join(page_dir, f), "rb") as fh:
+            data = fh.read()
+        raw += len(data)
+        gz += len(gzip.compress(data, 9))
+        print(f"  {f:22} {len(data):>10,} bytes")
+    print(f"download size: {raw / 1e6:.2f} MB as served ({gz / 1e6:.2f} MB gzip -9), target under 8 MB")
+
+    server = web_serve.make_server(page_dir, "127.0.0.1", 0, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = web_serve.address(server, "127.0.0.1")
+    med = lambda v: sorted(v)[len(v) // 2]
+    unlimited = ("--disable-gpu-vsync", "--disable-frame-rate-limit")
+    firsts = []
+    for phone in (PHONE, (PHONE[0], PHONE[1], 1)):
+        paced, free = [], []
+        for _ in range(3):
+            first, fps = duel_fps(chromium, base, (), phone)
+            if phone == PHONE:
+                firsts.append(first)
+            paced.append(fps)
+            free.append(duel_fps(chromium, base, unlimited, phone)[1])
+        w, h, r = phone
+        px = f"{round(w * min(r, 2))}x{round(h * min(r, 2))}"
+        print(f"duel at {w}x{h}, pixel ratio {r:g} (drawn at {px}): {med(paced):.1f} fps paced by animation "
+              f"frames ({min(paced):.1f}-{max(paced):.1f}); {med(free):.1f} fps with the frame limit off "
+              f"({min(free):.1f}-{max(free):.1f}); target 60 fps")
+    print(f"first frame: {med(firsts):.0f} ms after the page was asked for (median of 3, a new browser "
+          f"each, nothing cached; {min(firsts):.0f}-{max(firsts):.0f}), target under 3000 ms")
+    server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
