@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 #include "platform/sequence/Sequence.h"
 #include "platform/util/SmallFunction.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/object/Component.h"
-#include "platform/object/Object.h"
 #include "platform/object/Transform.h"
+#include "platform/registry/Object.h"
 
 namespace eng {
 

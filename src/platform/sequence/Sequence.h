@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 
 namespace eng {
 
