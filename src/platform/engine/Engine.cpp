@@ -12,11 +12,6 @@
 
 namespace eng {
 
-namespace detail {
-std::vector<ObjectId>& PendingObjectDestroys();
-std::vector<ObjectId>& PendingComponentDestroys();
-}  // namespace detail
-
 namespace {
 
 std::vector<EngineSystem*>& Systems() {
@@ -102,23 +97,7 @@ void Engine::Quit() {
     ForEachLifecycle([](Lifecycle& l) { l.RunQuit(); });
 }
 
-void Engine::FlushDestroyed() {
-    auto& objects = detail::PendingObjectDestroys();
-    auto& components = detail::PendingComponentDestroys();
-    while (!objects.empty() || !components.empty()) {
-        std::vector<ObjectId> objs;
-        objs.swap(objects);
-        std::vector<ObjectId> comps;
-        comps.swap(components);
-        for (ObjectId id : comps) {
-            if (auto* c = static_cast<Component*>(ObjectRegistry::Resolve(id))) c->scene().DestroyImmediate(*c);
-        }
-        for (ObjectId id : objs) {
-            if (auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(id))) go->scene().DestroyImmediate(*go);
-        }
-    }
-    SceneManager::ForEachScene([](Scene& scene) { scene.Compact(); });
-}
+void Engine::FlushDestroyed() { SceneManager::FlushDestroyed(); }
 
 void Engine::Reset() {
     SceneManager::Reset();
