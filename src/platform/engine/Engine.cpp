@@ -8,7 +8,6 @@
 #include "platform/sequence/Sequence.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
-#include "platform/ui/CanvasScaler.h"
 
 namespace eng {
 
@@ -17,6 +16,11 @@ namespace {
 std::vector<EngineSystem*>& Systems() {
     static std::vector<EngineSystem*> systems;
     return systems;
+}
+
+std::vector<void (*)()>& FrameBeginHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
 }
 
 double g_fixedAccumulator = 0.0;
@@ -45,8 +49,9 @@ void Engine::Step(float frameTime) {
     Time::unscaledTime += frameTime;
     Input::BeginFrame();
     ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
-    // A new screen size or safe area reaches the interface before anything reads it.
-    CanvasScaler::RefreshAll();
+    // The frame-begin hooks: a new screen size or safe area reaches the interface before
+    // anything reads it.
+    for (std::size_t i = 0; i < FrameBeginHooks().size(); ++i) FrameBeginHooks()[i]();
 
     // 2. Start.
     ForEachLifecycle([](Lifecycle& l) { l.RunStart(); });
@@ -110,6 +115,8 @@ void Engine::Reset() {
 }
 
 void Engine::AddSystem(EngineSystem* system) { Systems().push_back(system); }
+
+void Engine::AddFrameBeginHook(void (*hook)()) { FrameBeginHooks().push_back(hook); }
 
 void Engine::RemoveSystem(EngineSystem* system) {
     auto& v = Systems();
