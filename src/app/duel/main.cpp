@@ -16,6 +16,7 @@
 #include "app/duel/Options.h"
 #include "content/Bot.h"
 #include "content/GameView.h"
+#include "content/PlayerProfile.h"
 #include "content/Scenes.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
@@ -140,6 +141,12 @@ int PlayWindowed(const duelapp::Options& options) {
 
 int PlayHeadless(const duelapp::Options& options, uint32_t botSeed) {
     content::Bot::Options botOptions;
+    // The headless bot is the profile "bot" of the player profiles.
+    if (std::optional<content::PlayerProfile> profile = content::FindProfile("bot")) {
+        botOptions.profile = *profile;
+    } else {
+        eng::Log::Error("Profiles: no profile \"bot\"; the bot plays as built");
+    }
     botOptions.levels = options.levels;
     botOptions.seed = botSeed;
     content::Bot bot(botOptions);
