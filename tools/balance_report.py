@@ -76,6 +76,14 @@ def colour_map(runs):
     return {p: COLOURS[i % len(COLOURS)] for i, p in enumerate(names)}
 
 
+def shade_bonus(run, ax):
+    """Grey bars behind the bonus levels (bottles, no enemy), which every chart shows apart."""
+    bonus = sorted({int(r["level"]) for r in run.rows if r["bonus"] == "1"})
+    for i, level in enumerate(bonus):
+        ax.axvspan(level - 0.5, level + 0.5, color="#999999", alpha=0.18, lw=0,
+                   label="bonus level" if i == 0 else None)
+
+
 def style(ax, xlabel, ylabel):
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
@@ -86,6 +94,7 @@ def style(ax, xlabel, ylabel):
 # share their scales in a comparison.
 def draw_winrate(run, axes, colours):
     ax = axes[0]
+    shade_bonus(run, ax)
     for p in run.profiles:
         rows = run.summary_of(p)
         x = [int(r["level"]) for r in rows]
@@ -109,12 +118,13 @@ def draw_coins(run, axes, colours):
         ax2.plot(x, d, color=colours[p], lw=1.5, ls="--", label=p + " damage")
     style(ax, "level (duel number)", "coins in hand after the duel (median)")
     ax.legend(loc="upper left", fontsize=8)
-    style(ax2, "level (duel number)", "upgrade level (median): solid health, dashed damage")
-    ax2.legend(loc="upper left", fontsize=7, ncol=2)
+    style(ax2, "level (duel number)", "upgrade level (median)")
+    ax2.legend(loc="upper left", fontsize=7, ncol=2, title="solid: health, dashed: damage", title_fontsize=7)
 
 
 def draw_duration(run, axes, colours):
     ax = axes[0]
+    shade_bonus(run, ax)
     for p in run.profiles:
         rows = run.summary_of(p)
         ax.plot([int(r["level"]) for r in rows], [float(r["median_duel_seconds"]) for r in rows],
@@ -150,6 +160,7 @@ def draw_strength(run, axes, colours):
     style(ax2, "level (duel number)", "body hits the enemy takes (median)")
     ax2.set_ylim(bottom=0)
     ax2.axhline(1, color="grey", lw=0.8, ls=":")
+    ax.set_title("bonus levels left out", fontsize=8)
     ax2.legend(loc="upper right", fontsize=8)
 
 
