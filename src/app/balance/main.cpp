@@ -179,13 +179,19 @@ std::string Clock2(double seconds) {
 // The progress line: a bar on a terminal (redrawn in place), plain lines now and then otherwise.
 class Progress {
 public:
-    Progress(int players, int levels, int jobs)
-        : players_(players), total_(static_cast<long>(players) * levels), jobs_(jobs),
+    Progress(int players, int levels)
+        : players_(players), total_(static_cast<long>(players) * levels),
           tty_(isatty(STDOUT_FILENO) == 1), start_(Clock::now()), lastShown_(start_) {}
 
     void Update(int playersDone, long levelsDone, bool force = false) {
         const auto now = Clock::now();
         const double since = std::chrono::duration<double>(now - lastShown_).count();
+        // Plain lines (a log, a pipe) come every few seconds and every tenth of the players.
+        if (!tty_ && force) {
+            const int tenth = players_ > 0 ? playersDone * 10 / players_ : 10;
+            force = tenth != lastTenth_ || playersDone == players_;
+            lastTenth_ = tenth;
+        }
         if (!force && since < (tty_ ? 0.2 : 5.0)) return;
         lastShown_ = now;
         const double elapsed = std::chrono::duration<double>(now - start_).count();
@@ -214,10 +220,10 @@ public:
 private:
     int players_;
     long total_;
-    int jobs_;
     bool tty_;
     Clock::time_point start_;
     Clock::time_point lastShown_;
+    int lastTenth_ = 0;
 };
 
 struct Player {
@@ -430,7 +436,7 @@ int Simulate(const Options& o) {
     std::fflush(stdout);
 
     const std::string self = SelfPath();
-    Progress progress(o.players, o.levels, jobs);
+    Progress progress(o.players, o.levels);
     std::vector<Running> running;
     size_t next = 0;
     int done = 0;

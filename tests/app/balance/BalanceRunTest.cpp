@@ -255,6 +255,28 @@ TEST_F(BalanceRun, EveryChartIsAPictureInTheReportAndInAComparison) {
     EXPECT_TRUE(fs::exists(compare / "report.html"));
 }
 
+// A player of the profile "bot" is the headless game with his seed, line for line.
+TEST(BalanceTool, TheBotProfilePlaysAsTheHeadlessGame) {
+    accounttest::TempDir dir;
+    const fs::path out = fs::path(dir.path()) / "run";
+    ASSERT_EQ(Shell(std::string(DUEL_BALANCE) + " --players 1 --levels 4 --seed 3 --profiles bot --no-charts --out '" +
+                    out.string() + "' > /dev/null 2>&1"),
+              0);
+    const Table players = ReadCsv(out / "players.csv");
+    ASSERT_EQ(players.size(), 1u);
+    const fs::path game = fs::path(dir.path()) / "game";
+    ASSERT_EQ(Shell(std::string(DUEL_GAME) + " --headless --levels 4 --seed " + players[0].at("seed") + " --data-dir '" +
+                    game.string() + "' > '" + dir.path() + "/game.txt' 2>/dev/null"),
+              0);
+    auto read = [](const fs::path& f) {
+        std::ifstream in(f);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string lines = read(fs::path(dir.path()) / "game.txt");
+    EXPECT_NE(lines.find("done after 4 levels"), std::string::npos);
+    EXPECT_EQ(read(out / players[0].at("data_dir") / "bot.txt"), lines);
+}
+
 TEST(BalanceTool, RefusesBadArgumentsAndOtherFilesDirectories) {
     accounttest::TempDir dir;
     const std::string tool = DUEL_BALANCE;
