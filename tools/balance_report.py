@@ -204,18 +204,26 @@ def at_a_glance(run):
     lines = []
     for p in run.profiles:
         rows = run.summary_of(p)
+        # The last levels are reached by a few players only: their rates say little.
+        enough = [r for r in rows if int(r["duels"]) >= 10]
+        rows = enough or rows
         low = [r for r in rows if float(r["win_rate"]) < 0.8]
         worst = min(rows, key=lambda r: float(r["win_rate"])) if rows else None
-        x, coins = run.median_line(p, lambda r: int(r["coins_after"]))
+        last = {}
+        for r in run.rows:
+            if r["profile"] == p:
+                last[r["player"]] = r
         text = f"<b>{html.escape(p)}</b>: "
         if low:
             text += f"win rate first below 80% at level {low[0]['level']} ({float(low[0]['win_rate']):.0%}); "
         else:
             text += "wins at least 80% of the duels of every level; "
         if worst is not None:
-            text += f"lowest {float(worst['win_rate']):.0%} at level {worst['level']}; "
-        if x:
-            text += f"reaches level {x[-1]} with a median of {coins[-1]:,.0f} coins in hand."
+            text += f"lowest {float(worst['win_rate']):.0%} at level {worst['level']} ({worst['duels']} duels); "
+        if last:
+            reached = statistics.median(int(r["level"]) for r in last.values())
+            coins = statistics.median(int(r["coins_after"]) for r in last.values())
+            text += f"at the end a median player is at level {reached:.0f} with {coins:,.0f} coins in hand."
         lines.append(text)
     return lines
 

@@ -300,6 +300,9 @@ bool Drain(Running& r, Player& p, long& levelsDone) {
     return true;
 }
 
+// Profile numbers are floats; 0.01 is shown as 0.01 and not as 0.009999999776.
+double Round4(float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4; }
+
 std::string Fixed(double v, int digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", digits, v);
@@ -525,14 +528,14 @@ int Simulate(const Options& o) {
         profiles.push_back({{"Name", p.name},
                             {"About", p.about},
                             {"Aim", std::string(content::ToString(p.aim))},
-                            {"ReactionSeconds", p.reactionSeconds},
-                            {"ReactionSpread", p.reactionSpread},
-                            {"EarlyShotChance", p.earlyShotChance},
-                            {"BonusShotChance", p.bonusShotChance},
+                            {"ReactionSeconds", Round4(p.reactionSeconds)},
+                            {"ReactionSpread", Round4(p.reactionSpread)},
+                            {"EarlyShotChance", Round4(p.earlyShotChance)},
+                            {"BonusShotChance", Round4(p.bonusShotChance)},
                             {"Purchase", std::string(content::ToString(p.purchase))},
-                            {"UpgradeChance", p.upgradeChance},
+                            {"UpgradeChance", Round4(p.upgradeChance)},
                             {"PurchasesPerVisit", p.purchasesPerVisit},
-                            {"SkinChance", p.skinChance},
+                            {"SkinChance", Round4(p.skinChance)},
                             {"RewardedAds", p.rewardedAds}});
     }
     settings["profiles"] = profiles;
