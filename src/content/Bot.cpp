@@ -272,9 +272,11 @@ bool Bot::TryPurchase(bool first) {
             break;
         case Purchase::Damage:
             pick = find(game::UpgradeType::Damage);
+            if (pick == nullptr) pick = candidates.front();
             break;
         case Purchase::Health:
             pick = find(game::UpgradeType::Health);
+            if (pick == nullptr) pick = candidates.front();
             break;
         case Purchase::None:  // only the tutorial's purchase
         case Purchase::Cheapest: {
@@ -287,7 +289,7 @@ bool Bot::TryPurchase(bool first) {
             break;
         }
     }
-    if (pick == nullptr) pick = candidates.front();
+    if (pick == nullptr) return false;
     const game::UpgradeType type = pick->Type;
     if (Shown(pick->AdPanel.get())) {
         if (!pick->Button->Press()) return false;

@@ -22,7 +22,7 @@ struct PlayerProfile {
         Random,    // any affordable one
         Damage,    // damage when affordable, else health
         Health,    // health when affordable, else damage
-        Cheapest,  // the lower level of the two (health on a tie), when affordable
+        Cheapest,  // the lower level of the two (health on a tie); waits while it is dear
     };
 
     // The defaults are the headless bot's.
