@@ -76,6 +76,15 @@ add_custom_command(OUTPUT ${DUEL_LEVELS_CPP}
   DEPENDS ${DUEL_LEVELS_JSON} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
   COMMENT "Building data/levels.json into the game")
 target_sources(duel_content PRIVATE ${DUEL_LEVELS_CPP})
+# The player profiles of the headless bot, built in the same way.
+set(DUEL_PROFILES_JSON ${CMAKE_SOURCE_DIR}/data/profiles.json)
+set(DUEL_PROFILES_CPP ${CMAKE_BINARY_DIR}/generated/content/BuiltInProfiles.cpp)
+add_custom_command(OUTPUT ${DUEL_PROFILES_CPP}
+  COMMAND ${CMAKE_COMMAND} -DIN=${DUEL_PROFILES_JSON} -DOUT=${DUEL_PROFILES_CPP} -DNAMESPACE=content
+          -DNAME=BuiltInProfilesJson -DLABEL=data/profiles.json -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+  DEPENDS ${DUEL_PROFILES_JSON} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+  COMMENT "Building data/profiles.json into the game")
+target_sources(duel_content PRIVATE ${DUEL_PROFILES_CPP})
 
 # The headless game under node: the host's files as they are (NODERAWFS), so --data-dir is the
 # same path as on the desktop; the module compiled at start-up

@@ -9,6 +9,7 @@ DUEL_PACKAGES=(
   mono-mcs mono-runtime
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev
+  python3-matplotlib
 )
 
 # Both take a list of packages; without one, the list above.

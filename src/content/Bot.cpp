@@ -1,5 +1,7 @@
 #include "content/Bot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -38,6 +40,7 @@ namespace {
 // Frames the bot lets pass before it reacts, like a person who first has to see the change.
 constexpr uint64_t kMenuLookFrames = 20;
 constexpr uint64_t kMenuTapFrames = 40;
+constexpr uint64_t kPurchaseGap = 8;  // between two purchases of one menu visit
 constexpr uint64_t kRetapFrames = 30;
 constexpr uint64_t kMinTapGap = 3;  // a tap is down one frame and up the next
 constexpr uint64_t kReloadDelay = 8;
@@ -159,6 +162,11 @@ void Bot::NewScene() {
     lastTapFrame_ = 0;
     started_ = false;
     purchased_ = false;
+    wantsToBuy_ = false;
+    purchasesThisVisit_ = 0;
+    nextPurchaseFrame_ = kMenuLookFrames;
+    lastPurchaseFrame_ = 0;
+    pendingTap_ = 0;
     prevShots_ = 0;
     levelShots_ = 0;
     reloadSeen_ = 0;
@@ -213,40 +221,115 @@ void Bot::Menu() {
             Emit("level " + std::to_string(level_) + " bonus");
         }
     }
-    if (phaseFrames_ == kMenuLookFrames && !purchased_) {
-        purchased_ = true;
-        TryPurchase();
+    if (!purchased_ && phaseFrames_ >= nextPurchaseFrame_) {
+        const bool bought = TryPurchase(purchasesThisVisit_ == 0);
+        lastPurchaseFrame_ = phaseFrames_;
+        if (bought) ++purchasesThisVisit_;
+        const int most = options_.profile.purchasesPerVisit;
+        if (!bought || (most > 0 && purchasesThisVisit_ >= most)) {
+            purchased_ = true;
+        } else {
+            nextPurchaseFrame_ = phaseFrames_ + kPurchaseGap;
+        }
     }
-    if (phaseFrames_ >= kMenuTapFrames && (lastTapFrame_ == 0 || sceneFrames_ - lastTapFrame_ >= kRetapFrames)) {
+    // The start tap comes a while after the last purchase, as after the first look.
+    const uint64_t tapFrom = std::max(kMenuTapFrames, lastPurchaseFrame_ + (kMenuTapFrames - kMenuLookFrames));
+    if (purchased_ && phaseFrames_ >= tapFrom &&
+        (lastTapFrame_ == 0 || sceneFrames_ - lastTapFrame_ >= kRetapFrames)) {
         eng::Vec2 p;
         if (EmptyPoint(p)) Tap(p);
     }
 }
 
-void Bot::TryPurchase() {
+bool Bot::TryPurchase(bool first) {
     game::UpgradeMgr* upgrades = eng::FindObjectOfType<game::UpgradeMgr>();
-    if (upgrades == nullptr) return;
-    // The tutorial waits for a purchase; otherwise it is a whim.
+    if (upgrades == nullptr) return false;
+    using Purchase = PlayerProfile::Purchase;
+    const PlayerProfile& profile = options_.profile;
+    // The tutorial waits for a purchase; otherwise it is a whim, decided once per visit.
     const bool tutorialAsks = game::TutorialMgr::TutorialActive && game::AccountMgr::AccountData.Level >= 1;
-    if (!tutorialAsks && !Chance(options_.upgradeChance)) return;
-    std::vector<game::UpgradeButton*> affordable;
+    if (first) wantsToBuy_ = tutorialAsks || (profile.purchase != Purchase::None && Chance(profile.upgradeChance));
+    if (!wantsToBuy_) return false;
+    auto& data = game::AccountMgr::AccountData;
+    auto levelOf = [&data](game::UpgradeType type) { return data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0; };
+    // A button in its ad mode sells for a rewarded ad instead of coins.
+    std::vector<game::UpgradeButton*> candidates;
     for (game::UpgradeButton* b : eng::FindObjectsOfType<game::UpgradeButton>()) {
         if (!ButtonShown(b->Button.get())) continue;
-        if (game::AccountMgr::AccountData.Currency >= upgrades->GetCost(b->Type)) affordable.push_back(b);
+        const bool forAd = Shown(b->AdPanel.get());
+        if (forAd ? profile.rewardedAds : data.Currency >= upgrades->GetCost(b->Type)) candidates.push_back(b);
     }
-    if (affordable.empty()) return;
-    game::UpgradeButton* pick = affordable[eng::draw::Below(rng_, static_cast<uint32_t>(affordable.size()))];
+    if (candidates.empty()) return false;
+    game::UpgradeButton* pick = nullptr;
+    auto find = [&candidates](game::UpgradeType type) -> game::UpgradeButton* {
+        for (game::UpgradeButton* b : candidates) {
+            if (b->Type == type) return b;
+        }
+        return nullptr;
+    };
+    switch (profile.purchase) {
+        case Purchase::Random:
+            pick = candidates[eng::draw::Below(rng_, static_cast<uint32_t>(candidates.size()))];
+            break;
+        case Purchase::Damage:
+            pick = find(game::UpgradeType::Damage);
+            if (pick == nullptr) pick = candidates.front();
+            break;
+        case Purchase::Health:
+            pick = find(game::UpgradeType::Health);
+            if (pick == nullptr) pick = candidates.front();
+            break;
+        case Purchase::None:  // only the tutorial's purchase
+        case Purchase::Cheapest: {
+            const game::UpgradeType lower = levelOf(game::UpgradeType::Damage) < levelOf(game::UpgradeType::Health)
+                                                ? game::UpgradeType::Damage
+                                                : game::UpgradeType::Health;
+            pick = find(lower);
+            // Waits for the lower one rather than buying the other, unless the tutorial asks.
+            if (pick == nullptr && tutorialAsks) pick = candidates.front();
+            break;
+        }
+    }
+    if (pick == nullptr) return false;
     const game::UpgradeType type = pick->Type;
-    auto& data = game::AccountMgr::AccountData;
-    const int32_t before = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;
+    if (Shown(pick->AdPanel.get())) {
+        if (!pick->Button->Press()) return false;
+        Emit("level " + std::to_string(level_) + " rewarded ad for " + game::ToString(type));
+        return true;
+    }
+    const int32_t before = levelOf(type);
     const int32_t cost = upgrades->GetCost(type);
     pick->Button->Press();
-    const int32_t after = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;
-    if (after > before) {
-        ++tally_.purchases;
-        Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " +
-             std::to_string(after) + " cost " + std::to_string(cost) + " balance " + std::to_string(data.Currency));
+    const int32_t after = levelOf(type);
+    if (after <= before) return false;
+    ++tally_.purchases;
+    Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " + std::to_string(after) +
+         " cost " + std::to_string(cost) + " balance " + std::to_string(data.Currency));
+    return true;
+}
+
+bool Bot::Wanted(const eng::Collider* collider, bool red) const {
+    using Aim = PlayerProfile::Aim;
+    if (options_.profile.aim == Aim::Any) return true;
+    if (!red || collider == nullptr || !collider->gameObject().CompareTag("Body Part")) return false;
+    const std::string& part = collider->gameObject().name();
+    switch (options_.profile.aim) {
+        case Aim::Body: return true;
+        case Aim::Vital: return part == "Head" || part == "Elbow_R";
+        case Aim::Head: return part == "Head";
+        case Aim::Any: return true;
     }
+    return false;
+}
+
+uint64_t Bot::ReactionFrames() {
+    const PlayerProfile& profile = options_.profile;
+    float seconds = profile.reactionSeconds;
+    if (profile.reactionSpread > 0.f) {
+        seconds = eng::draw::Normal(rng_, profile.reactionSeconds, profile.reactionSpread);
+    }
+    if (!(seconds > 0.f) || options_.frameTime <= 0.f) return 0;
+    return static_cast<uint64_t>(std::lround(seconds / options_.frameTime));
 }
 
 void Bot::Duel() {
@@ -267,8 +350,19 @@ void Bot::Duel() {
         }
         return;
     }
-    if (!gs.AllowShoot) return;
+    if (!gs.AllowShoot) {
+        pendingTap_ = 0;
+        return;
+    }
     if (lastTapFrame_ != 0 && sceneFrames_ - lastTapFrame_ < kMinTapGap) return;
+    // A tap decided a reaction time ago lands wherever the crosshair is now.
+    if (pendingTap_ != 0) {
+        if (sceneFrames_ < pendingTap_) return;
+        pendingTap_ = 0;
+        eng::Vec2 p;
+        if (EmptyPoint(p)) Tap(p);
+        return;
+    }
 
     game::Crosshair* crosshair = gm->Crosshair.get();
     eng::Camera* camera = gm->MainCamera.get();
@@ -282,13 +376,15 @@ void Bot::Duel() {
     bool good = false;
     if (game::BonusLevelMgr::BonusLevel) {
         good = collider != nullptr && collider->gameObject().CompareTag(game::Bullet::kBottleTag);
-        good = good || Chance(options_.bonusShotChance);
+        good = good || Chance(options_.profile.bonusShotChance);
     } else {
-        const bool vital = collider != nullptr && collider->gameObject().CompareTag("Body Part") &&
-                           (collider->gameObject().name() == "Head" || collider->gameObject().name() == "Elbow_R");
-        good = (red && vital) || Chance(options_.earlyShotChance);
+        good = Wanted(collider, red) || Chance(options_.profile.earlyShotChance);
     }
     if (!good) return;
+    if (const uint64_t delay = ReactionFrames(); delay > 0) {
+        pendingTap_ = sceneFrames_ + delay;
+        return;
+    }
     eng::Vec2 p;
     if (EmptyPoint(p)) Tap(p);
 }
@@ -318,7 +414,7 @@ void Bot::End() {
         if (sceneFrames_ + 1 - offerSeen_ >= kOfferDelay) {
             offerHandled_ = true;
             const int32_t skin = reward->SkinToUnlock;
-            if (Chance(options_.claimChance) && ButtonShown(reward->ClaimButton.get())) {
+            if (Chance(options_.profile.skinChance) && ButtonShown(reward->ClaimButton.get())) {
                 reward->ClaimButton->Press();
                 ++tally_.skinsClaimed;
                 tally_.lastClaimedSkin = skin;

@@ -3,7 +3,7 @@
 // acts only through what a person has: taps on empty screen, presses of visible buttons and the
 // close control of an ad. It plays level after level: in the menu it sometimes buys an upgrade
 // it can afford (always while the tutorial asks for one) and taps to start; in the duel it fires
-// when the red crosshair sits on the head or the gun arm (and now and then too early), reloads
+// when the crosshair sits on what its profile waits for (and now and then too early), reloads
 // an empty magazine, and on the end screen takes or lets go a skin offer, closes the rating
 // prompt and presses the next button once it shows. One line per event goes to the output.
 //
@@ -15,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "content/PlayerProfile.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Math.h"
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
+
+namespace eng {
+class Collider;
+}
 
 namespace content {
 
@@ -28,14 +33,8 @@ public:
         int levels = 0;
         uint32_t seed = 1;
         float frameTime = eng::Engine::kDefaultFrameTime;
-        // Chance, per menu visit, of buying an affordable upgrade (the tutorial always buys).
-        float upgradeChance = 0.5f;
-        // Chance, per frame with the gun ready, of a shot without a good aim.
-        float earlyShotChance = 0.01f;
-        // On a bonus level, per frame: there is no enemy to wait for.
-        float bonusShotChance = 0.06f;
-        // Chance of claiming an offered skin rather than closing the offer.
-        float claimChance = 0.6f;
+        // How it aims, reacts, buys and answers offers; the default is the headless bot.
+        PlayerProfile profile;
         // A level that takes longer than this (game frames) counts as stuck and ends the run.
         uint64_t stuckFrames = 60ull * 60ull * 5ull;
         // Where the event lines go; unset: stdout.
@@ -69,6 +68,7 @@ public:
         int32_t lastClaimedSkin = -1;
     };
     const Tally& tally() const { return tally_; }
+    const Options& options() const { return options_; }
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
@@ -81,7 +81,13 @@ private:
     void Duel();
     void End();
     void AfterStep();
-    void TryPurchase();
+    // One purchase as the profile buys; `first` of this menu visit. True if something was bought
+    // (or a rewarded ad asked for).
+    bool TryPurchase(bool first);
+    // Whether the collider under the red crosshair is what the profile waits for.
+    bool Wanted(const eng::Collider* collider, bool red) const;
+    // Frames of reaction before a decided tap; 0 without a reaction time.
+    uint64_t ReactionFrames();
     // A screen point with no interface element under it, for taps that must reach the game.
     bool EmptyPoint(eng::Vec2& out) const;
     void Tap(eng::Vec2 p);
@@ -103,7 +109,12 @@ private:
     uint64_t phaseFrames_ = 0;
     uint64_t lastTapFrame_ = 0;
     bool started_ = false;
-    bool purchased_ = false;
+    bool purchased_ = false;  // done buying in this menu visit
+    bool wantsToBuy_ = false;
+    int purchasesThisVisit_ = 0;
+    uint64_t nextPurchaseFrame_ = 0;
+    uint64_t lastPurchaseFrame_ = 0;
+    uint64_t pendingTap_ = 0;  // the scene frame of a decided tap, 0 for none
     int prevShots_ = 0;
     int levelShots_ = 0;
     uint64_t reloadSeen_ = 0;

@@ -7,8 +7,8 @@
 
 #include "core/GameMgr.h"
 #include "core/Singleton.h"
-#include "platform/object/Object.h"
 #include "platform/object/Ref.h"
+#include "platform/registry/Object.h"
 #include "progression/AccountData.h"
 #include "progression/UpgradeType.h"
 

@@ -15,8 +15,8 @@
 
 #include "BuildConfig.h"
 #include "core/Singleton.h"
-#include "platform/object/Object.h"
 #include "platform/object/Ref.h"
+#include "platform/registry/Object.h"
 #include "platform/sdk/Ads.h"
 #include "services/Rewards.h"
 #include "services/SdkMgr.h"

@@ -1,14 +1,24 @@
 #include "app/duel/Headless.h"
 
+#include <optional>
+
 #include "content/Bot.h"
+#include "content/PlayerProfile.h"
 #include "content/Scenes.h"
 #include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
 
 namespace duelapp {
 
 int PlayHeadless(const Options& options, uint32_t botSeed) {
     content::Bot::Options botOptions;
+    // The headless bot is the profile "bot" of the player profiles.
+    if (std::optional<content::PlayerProfile> profile = content::FindProfile("bot")) {
+        botOptions.profile = *profile;
+    } else {
+        eng::Log::Error("Profiles: no profile \"bot\"; the bot plays as built");
+    }
     botOptions.levels = options.levels;
     botOptions.seed = botSeed;
     content::Bot bot(botOptions);

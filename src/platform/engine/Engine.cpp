@@ -8,20 +8,19 @@
 #include "platform/sequence/Sequence.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
-#include "platform/ui/CanvasScaler.h"
 
 namespace eng {
-
-namespace detail {
-std::vector<ObjectId>& PendingObjectDestroys();
-std::vector<ObjectId>& PendingComponentDestroys();
-}  // namespace detail
 
 namespace {
 
 std::vector<EngineSystem*>& Systems() {
     static std::vector<EngineSystem*> systems;
     return systems;
+}
+
+std::vector<void (*)()>& FrameBeginHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
 }
 
 double g_fixedAccumulator = 0.0;
@@ -33,39 +32,13 @@ void ForEachSystem(Fn&& fn) {
     for (std::size_t i = 0; i < systems.size(); ++i) fn(*systems[i]);
 }
 
+// Each loaded scene's lifecycle in turn: the surviving objects first, then the level.
 template <class Fn>
-void ForEachComponent(Fn&& fn) {
-    SceneManager::ForEachScene([&](Scene& scene) {
-        const auto& list = scene.components();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Component* c = list[i];
-            if (c != nullptr) fn(*c);
-        }
-    });
+void ForEachLifecycle(Fn&& fn) {
+    SceneManager::ForEachScene([&](Scene& scene) { fn(scene.lifecycle()); });
 }
-
-// One of a scene's per-frame lists (Scene::ticking, updating, lateUpdating), scene by scene.
-template <class List, class Fn>
-void ForEachListed(List list, Fn&& fn) {
-    SceneManager::ForEachScene([&](Scene& scene) {
-        const auto& entries = (scene.*list)();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            Component* c = entries[i];
-            if (c != nullptr) fn(*c);
-        }
-    });
-}
-
 
 }  // namespace
-
-// The engine steps components through their private flags.
-class EngineAccess {
-public:
-    static bool Started(const Component& c) { return c.started_; }
-    static void MarkStarted(Component& c) { c.started_ = true; }
-    static bool HasOwnStart(const Component& c) { return (c.frameCalls_ & FrameCalls::Start) != 0; }
-};
 
 void Engine::Step(float frameTime) {
     // 1. Time and input.
@@ -76,16 +49,12 @@ void Engine::Step(float frameTime) {
     Time::unscaledTime += frameTime;
     Input::BeginFrame();
     ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
-    // A new screen size or safe area reaches the interface before anything reads it.
-    CanvasScaler::RefreshAll();
+    // The frame-begin hooks: a new screen size or safe area reaches the interface before
+    // anything reads it.
+    for (std::size_t i = 0; i < FrameBeginHooks().size(); ++i) FrameBeginHooks()[i]();
 
-    // 2. Start (components without any per-frame call of their own are never walked).
-    ForEachListed(&Scene::ticking, [](Component& c) {
-        if (!EngineAccess::Started(c) && c.isActiveAndEnabled()) {
-            EngineAccess::MarkStarted(c);
-            if (EngineAccess::HasOwnStart(c)) c.Start();
-        }
-    });
+    // 2. Start.
+    ForEachLifecycle([](Lifecycle& l) { l.RunStart(); });
 
     // 3. Fixed steps on scaled time.
     g_fixedAccumulator += Time::deltaTime;
@@ -101,9 +70,7 @@ void Engine::Step(float frameTime) {
     }
 
     // 4. Update.
-    ForEachListed(&Scene::updating, [](Component& c) {
-        if (EngineAccess::Started(c) && c.isActiveAndEnabled()) c.Update();
-    });
+    ForEachLifecycle([](Lifecycle& l) { l.RunUpdate(); });
 
     // 5. Timed sequences; 6. tweens and delayed calls.
     SequenceRunner::ResumeDue(Time::deltaTime);
@@ -111,9 +78,7 @@ void Engine::Step(float frameTime) {
     DelayedCalls::Advance(Time::deltaTime);
 
     // 7. LateUpdate.
-    ForEachListed(&Scene::lateUpdating, [](Component& c) {
-        if (EngineAccess::Started(c) && c.isActiveAndEnabled()) c.LateUpdate();
-    });
+    ForEachLifecycle([](Lifecycle& l) { l.RunLateUpdate(); });
 
     // 8. Destroy; 9. scene load.
     FlushDestroyed();
@@ -134,28 +99,10 @@ void Engine::RunSeconds(float seconds, float frameTime) {
 }
 
 void Engine::Quit() {
-    ForEachComponent([](Component& c) {
-        if (c.gameObject().activeInHierarchy()) c.OnApplicationQuit();
-    });
+    ForEachLifecycle([](Lifecycle& l) { l.RunQuit(); });
 }
 
-void Engine::FlushDestroyed() {
-    auto& objects = detail::PendingObjectDestroys();
-    auto& components = detail::PendingComponentDestroys();
-    while (!objects.empty() || !components.empty()) {
-        std::vector<ObjectId> objs;
-        objs.swap(objects);
-        std::vector<ObjectId> comps;
-        comps.swap(components);
-        for (ObjectId id : comps) {
-            if (auto* c = static_cast<Component*>(ObjectRegistry::Resolve(id))) c->scene().DestroyImmediate(*c);
-        }
-        for (ObjectId id : objs) {
-            if (auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(id))) go->scene().DestroyImmediate(*go);
-        }
-    }
-    SceneManager::ForEachScene([](Scene& scene) { scene.Compact(); });
-}
+void Engine::FlushDestroyed() { SceneManager::FlushDestroyed(); }
 
 void Engine::Reset() {
     SceneManager::Reset();
@@ -168,6 +115,8 @@ void Engine::Reset() {
 }
 
 void Engine::AddSystem(EngineSystem* system) { Systems().push_back(system); }
+
+void Engine::AddFrameBeginHook(void (*hook)()) { FrameBeginHooks().push_back(hook); }
 
 void Engine::RemoveSystem(EngineSystem* system) {
     auto& v = Systems();

@@ -1,8 +1,9 @@
 #pragma once
-// The frame loop. One frame, in order: advance time and sample input; Start for components not
-// yet started; fixed physics steps while the accumulator of scaled time holds a step; Update;
-// resume timed sequences; advance tweens and delayed calls; LateUpdate; destroy what was
-// destroyed; finish a due scene load (then the scene-loaded notification); render.
+// The frame loop. One frame, in order: advance time and sample input, then the frame-begin
+// hooks; Start for components not yet started; fixed physics steps while the accumulator of
+// scaled time holds a step; Update; resume timed sequences; advance tweens and delayed calls;
+// LateUpdate; destroy what was destroyed; finish a due scene load (then the scene-loaded
+// notification); render.
 #include <vector>
 
 namespace eng {
@@ -35,6 +36,10 @@ public:
 
     static void AddSystem(EngineSystem* system);
     static void RemoveSystem(EngineSystem* system);
+    // Runs `hook` every frame once time, input and every system's BeginFrame are done, before
+    // Start: for what must see this frame's screen before any component does (the interface's
+    // layout). Registered once by the module that needs it; it stays through Reset, as systems do.
+    static void AddFrameBeginHook(void (*hook)());
 
     // Flushes pending destroys now (the end-of-frame step).
     static void FlushDestroyed();

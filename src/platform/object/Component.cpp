@@ -1,7 +1,7 @@
 #include "platform/object/Component.h"
 
 #include "platform/object/GameObject.h"
-#include "platform/scene/Scene.h"
+#include "platform/object/Lifecycle.h"
 #include "platform/sequence/DelayedCalls.h"
 #include "platform/tween/Tween.h"
 
@@ -20,35 +20,10 @@ Scene& Component::scene() const { return gameObject_->scene(); }
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    RefreshLifecycle();
+    gameObject_->lifecycle().Refresh(*this);
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && gameObject_->activeInHierarchy(); }
-
-void Component::RefreshLifecycle() {
-    if (destroyed_ || !gameObject_->scene().CanWake()) return;
-    const bool active = gameObject_->activeInHierarchy();
-    if (!active) {
-        if (enabledState_) {
-            enabledState_ = false;
-            OnDisable();
-        }
-        return;
-    }
-    if (!awoken_) {
-        awoken_ = true;
-        Awake();
-        if (destroyed_) return;
-    }
-    const bool want = enabled_ && gameObject_->activeInHierarchy();
-    if (want && !enabledState_) {
-        enabledState_ = true;
-        OnEnable();
-    } else if (!want && enabledState_) {
-        enabledState_ = false;
-        OnDisable();
-    }
-}
 
 SequenceHandle Component::StartSequence(Sequence sequence) { return SequenceRunner::Start(Id(), std::move(sequence)); }
 

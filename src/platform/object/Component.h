@@ -1,10 +1,10 @@
 #pragma once
-// Behaviour attached to a GameObject. The engine calls the lifecycle methods; game code
-// overrides the ones it needs.
+// Behaviour attached to a GameObject. Its scene's Lifecycle calls the lifecycle methods; game
+// code overrides the ones it needs.
 #include <cstdint>
 #include <string_view>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 #include "platform/sequence/Sequence.h"
 #include "platform/util/SmallFunction.h"
 
@@ -36,6 +36,9 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
+    // Being destroyed: set with its OnDestroy (or where that would be, had it woken), just
+    // before it is freed.
+    bool IsDestroyed() const { return destroyed_; }
 
     // Lifecycle.
     virtual void Awake() {}
@@ -62,13 +65,8 @@ public:
     bool IsInvoking(std::string_view name) const;
 
 private:
-    friend class GameObject;
-    friend class Scene;
-    friend class Engine;
-    friend class EngineAccess;
-
-    // Awake (once) and OnEnable/OnDisable so that the calls match the object's state.
-    void RefreshLifecycle();
+    friend class GameObject;  // attaches it
+    friend class Lifecycle;   // steps it through the flags below
 
     GameObject* gameObject_ = nullptr;
     uint8_t frameCalls_ = FrameCalls::All;

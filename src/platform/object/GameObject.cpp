@@ -1,10 +1,11 @@
 #include "platform/object/GameObject.h"
 
-#include "platform/scene/Scene.h"
+#include "platform/object/Lifecycle.h"
 
 namespace eng {
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+GameObject::GameObject(Scene& scene, Lifecycle& lifecycle, std::string name)
+    : scene_(&scene), lifecycle_(&lifecycle), name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     Attach(std::move(t), 0);
@@ -33,7 +34,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshSubtreeLifecycle() {
-    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->RefreshLifecycle();
+    lifecycle_->Refresh(*this);
     for (std::size_t i = 0; i < transform_->children().size(); ++i) {
         transform_->children()[i]->gameObject().RefreshSubtreeLifecycle();
     }
@@ -44,17 +45,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls
     c->gameObject_ = this;
     c->frameCalls_ = frameCalls;
     components_.push_back(std::move(component));
-    scene_->RegisterComponent(c);
-    if (scene_->buildDepth_ > 0) {
-        // Woken with the rest of the build.
-        if (scene_->builtMeanwhile_.empty() || scene_->builtMeanwhile_.back() != this) {
-            bool listed = false;
-            for (GameObject* go : scene_->builtMeanwhile_) listed = listed || go == this;
-            if (!listed) scene_->builtMeanwhile_.push_back(this);
-        }
-        return;
-    }
-    c->RefreshLifecycle();
+    lifecycle_->Attached(*c);
 }
 
 }  // namespace eng

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/object/Component.h"
-#include "platform/object/Object.h"
 #include "platform/object/Transform.h"
+#include "platform/registry/Object.h"
 
 namespace eng {
 
+class Lifecycle;
 class Scene;
 
 // Layers are bit positions in a mask, as raycasts use them.
@@ -24,7 +25,8 @@ inline constexpr int UI = 5;
 
 class GameObject final : public Object {
 public:
-    GameObject(Scene& scene, std::string name);
+    // Made by its scene, whose lifecycle wakes and steps its components.
+    GameObject(Scene& scene, Lifecycle& lifecycle, std::string name);
     ~GameObject() override;
 
     const std::string& name() const { return name_; }
@@ -100,11 +102,13 @@ private:
     friend class Transform;
     friend class Component;
     void Attach(std::unique_ptr<Component> component, uint8_t frameCalls);
+    Lifecycle& lifecycle() const { return *lifecycle_; }
     void RefreshSubtreeLifecycle();
     // Recomputes activeInHierarchy for this object and its descendants (no notifications).
     void UpdateActiveInHierarchy();
 
     Scene* scene_;
+    Lifecycle* lifecycle_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = Layers::Default;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 
 namespace eng {
 

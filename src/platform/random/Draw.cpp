@@ -36,4 +36,15 @@ float Unit(std::mt19937& engine) {
     return r >= 1.f ? std::nextafter(1.f, 0.f) : r;
 }
 
+float Normal(std::mt19937& engine, float mean, float stddev) {
+    float x = 0.f, y = 0.f, r2 = 0.f;
+    do {
+        x = 2.f * Unit(engine) - 1.f;
+        y = 2.f * Unit(engine) - 1.f;
+        r2 = x * x + y * y;
+    } while (r2 > 1.f || r2 == 0.f);
+    const float mult = std::sqrt(-2.f * std::log(r2) / r2);
+    return y * mult * stddev + mean;
+}
+
 }  // namespace eng::draw

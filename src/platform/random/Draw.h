@@ -18,4 +18,8 @@ uint32_t Below(std::mt19937& engine, uint32_t n);
 // over 2^32, kept below 1).
 float Unit(std::mt19937& engine);
 
+// A float of a normal distribution: a fresh std::normal_distribution<float>(mean, stddev)'s
+// first draw (the polar method; the pair's second value is dropped with the distribution).
+float Normal(std::mt19937& engine, float mean, float stddev);
+
 }  // namespace eng::draw

@@ -11,62 +11,19 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() { DestroyAll(); }
 
 GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
-    auto owned = std::make_unique<GameObject>(*this, std::move(name));
+    auto owned = std::make_unique<GameObject>(*this, lifecycle_, std::move(name));
     GameObject& go = *owned;
     objects_.push_back(std::move(owned));
-    if (buildDepth_ > 0) builtMeanwhile_.push_back(&go);
     if (parent != nullptr) go.transform().SetParent(parent, false);
     return go;
 }
 
 GameObject& Scene::Instantiate(const Prefab& prefab, Transform* parent) {
-    BeginBuild();
+    lifecycle_.BeginBuild();
     GameObject& root = CreateGameObject(prefab.name, parent);
     if (prefab.build) prefab.build(root);
-    EndBuild();
+    lifecycle_.EndBuild();
     return root;
-}
-
-void Scene::BeginBuild() { ++buildDepth_; }
-
-void Scene::EndBuild() {
-    if (buildDepth_ == 0) return;
-    if (--buildDepth_ > 0 || !woken_) {
-        if (!woken_ && buildDepth_ == 0) builtMeanwhile_.clear();
-        return;
-    }
-    std::vector<GameObject*> made;
-    made.swap(builtMeanwhile_);
-    for (GameObject* go : made) {
-        for (std::size_t i = 0; i < go->components_.size(); ++i) go->components_[i]->RefreshLifecycle();
-    }
-}
-
-void Scene::Wake() {
-    woken_ = true;
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* go = objects_[i].get();
-        if (go == nullptr) continue;
-        for (std::size_t k = 0; k < go->components_.size(); ++k) go->components_[k]->RefreshLifecycle();
-    }
-}
-
-void Scene::RegisterComponent(Component* c) {
-    components_.push_back(c);
-    if (c->frameCalls_ != 0) ticking_.push_back(c);
-    if ((c->frameCalls_ & FrameCalls::Update) != 0) updating_.push_back(c);
-    if ((c->frameCalls_ & FrameCalls::LateUpdate) != 0) lateUpdating_.push_back(c);
-}
-
-void Scene::UnlistComponent(Component* c) {
-    auto unlist = [c](std::vector<Component*>& list) {
-        auto it = std::find(list.begin(), list.end(), c);
-        if (it != list.end()) *it = nullptr;
-    };
-    unlist(components_);
-    if (c->frameCalls_ != 0) unlist(ticking_);
-    if ((c->frameCalls_ & FrameCalls::Update) != 0) unlist(updating_);
-    if ((c->frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_);
 }
 
 GameObject* Scene::Find(std::string_view name) const {
@@ -90,23 +47,11 @@ void Scene::DestroyImmediate(GameObject& object) {
     CollectSubtree(object, subtree);
     for (GameObject* go : subtree) {
         go->destroyRequested_ = true;
-        for (auto& c : go->components_) {
-            if (c->enabledState_) {
-                c->enabledState_ = false;
-                c->OnDisable();
-            }
-        }
+        lifecycle_.Disable(*go);
     }
-    for (GameObject* go : subtree) {
-        for (auto& c : go->components_) {
-            if (c->awoken_ && !c->destroyed_) c->OnDestroy();
-            c->destroyed_ = true;
-        }
-    }
+    for (GameObject* go : subtree) lifecycle_.Destroy(*go);
     object.transform().SetParent(nullptr, false);
-    for (GameObject* go : subtree) {
-        for (auto& c : go->components_) UnlistComponent(c.get());
-    }
+    for (GameObject* go : subtree) lifecycle_.Unlist(*go);
     // Free children before parents' transforms disappear under them.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* go = *it;
@@ -122,13 +67,9 @@ void Scene::DestroyImmediate(Component& component) {
         Log::Error("A Transform cannot be destroyed; destroy its GameObject instead.");
         return;
     }
-    if (component.enabledState_) {
-        component.enabledState_ = false;
-        component.OnDisable();
-    }
-    if (component.awoken_ && !component.destroyed_) component.OnDestroy();
-    component.destroyed_ = true;
-    UnlistComponent(&component);
+    lifecycle_.Disable(component);
+    lifecycle_.Destroy(component);
+    lifecycle_.Unlist(component);
     auto owned = std::find_if(go.components_.begin(), go.components_.end(), [&](const auto& p) { return p.get() == &component; });
     if (owned != go.components_.end()) go.components_.erase(owned);
     needsCompact_ = true;
@@ -144,10 +85,7 @@ void Scene::DestroyAll() {
         }
         DestroyImmediate(go->transform().root()->gameObject());
     }
-    components_.clear();
-    ticking_.clear();
-    updating_.clear();
-    lateUpdating_.clear();
+    lifecycle_.Clear();
     needsCompact_ = false;
 }
 
@@ -161,9 +99,10 @@ void Scene::MoveTo(GameObject& object, Scene& other) {
         if (owned == objects_.end()) continue;
         other.objects_.push_back(std::move(*owned));
         go->scene_ = &other;
+        go->lifecycle_ = &other.lifecycle_;
         for (auto& c : go->components_) {
-            UnlistComponent(c.get());
-            other.RegisterComponent(c.get());
+            lifecycle_.Unlist(*c);
+            other.lifecycle_.List(*c);
         }
     }
     needsCompact_ = true;
@@ -172,9 +111,7 @@ void Scene::MoveTo(GameObject& object, Scene& other) {
 void Scene::Compact() {
     if (!needsCompact_) return;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-    for (auto* list : {&components_, &ticking_, &updating_, &lateUpdating_}) {
-        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
-    }
+    lifecycle_.Compact();
     needsCompact_ = false;
 }
 

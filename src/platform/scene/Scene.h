@@ -1,12 +1,13 @@
 #pragma once
 // A scene owns its GameObjects. It is built first (all objects and components exist) and woken
-// afterwards, object by object in creation order.
+// afterwards, object by object in creation order; its Lifecycle keeps the components' calls.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/object/GameObject.h"
+#include "platform/object/Lifecycle.h"
 
 namespace eng {
 
@@ -30,33 +31,27 @@ public:
     GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr);
 
     // Calls Awake and OnEnable object by object, in creation order.
-    void Wake();
-    bool IsWoken() const { return woken_; }
-    // Between Begin and End, new components do not wake; End wakes what was made meanwhile.
-    void BeginBuild();
-    void EndBuild();
+    void Wake() { lifecycle_.Wake(objects_); }
+    bool IsWoken() const { return lifecycle_.IsWoken(); }
+    // The components' calls: building, waking, the frame's steps.
+    Lifecycle& lifecycle() { return lifecycle_; }
 
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     // Components in creation order; destroyed ones leave null entries until the end of the frame.
-    const std::vector<Component*>& components() const { return components_; }
-    // The components the frame calls: those with Start, Update or LateUpdate of their own
-    // (ticking), those with Update, those with LateUpdate; in creation order, with null holes.
-    const std::vector<Component*>& ticking() const { return ticking_; }
-    const std::vector<Component*>& updating() const { return updating_; }
-    const std::vector<Component*>& lateUpdating() const { return lateUpdating_; }
+    const std::vector<Component*>& components() const { return lifecycle_.components(); }
 
     template <class T>
     T* FindObjectOfType() const {
-        for (Component* c : components_) {
-            if (c == nullptr || c->destroyed_ || !c->gameObject().activeInHierarchy()) continue;
+        for (Component* c : components()) {
+            if (c == nullptr || c->IsDestroyed() || !c->gameObject().activeInHierarchy()) continue;
             if (auto* t = dynamic_cast<T*>(c)) return t;
         }
         return nullptr;
     }
     template <class T>
     void FindObjectsOfType(std::vector<T*>& out) const {
-        for (Component* c : components_) {
-            if (c == nullptr || c->destroyed_ || !c->gameObject().activeInHierarchy()) continue;
+        for (Component* c : components()) {
+            if (c == nullptr || c->IsDestroyed() || !c->gameObject().activeInHierarchy()) continue;
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         }
     }
@@ -73,21 +68,9 @@ public:
     void Compact();
 
 private:
-    friend class GameObject;
-    friend class Component;
-    bool CanWake() const { return woken_ && buildDepth_ == 0; }
-    void RegisterComponent(Component* c);
-    void UnlistComponent(Component* c);
-
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;
-    std::vector<Component*> ticking_;
-    std::vector<Component*> updating_;
-    std::vector<Component*> lateUpdating_;
-    std::vector<GameObject*> builtMeanwhile_;
-    bool woken_ = false;
-    int buildDepth_ = 0;
+    Lifecycle lifecycle_;
     bool needsCompact_ = false;
 };
 

@@ -143,10 +143,24 @@ void SceneManager::Reset() {
     s.destroyComponents.clear();
 }
 
-namespace detail {
-std::vector<ObjectId>& PendingObjectDestroys() { return S().destroyObjects; }
-std::vector<ObjectId>& PendingComponentDestroys() { return S().destroyComponents; }
-}  // namespace detail
+void SceneManager::FlushDestroyed() {
+    auto& objects = S().destroyObjects;
+    auto& components = S().destroyComponents;
+    // A destroy may ask for more (an OnDestroy that destroys another object): until none is left.
+    while (!objects.empty() || !components.empty()) {
+        std::vector<ObjectId> objs;
+        objs.swap(objects);
+        std::vector<ObjectId> comps;
+        comps.swap(components);
+        for (ObjectId id : comps) {
+            if (auto* c = static_cast<Component*>(ObjectRegistry::Resolve(id))) c->scene().DestroyImmediate(*c);
+        }
+        for (ObjectId id : objs) {
+            if (auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(id))) go->scene().DestroyImmediate(*go);
+        }
+    }
+    ForEachScene([](Scene& scene) { scene.Compact(); });
+}
 
 void Destroy(GameObject* object) {
     if (object == nullptr || object->IsDestroyed()) return;

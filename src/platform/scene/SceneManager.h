@@ -39,7 +39,8 @@ public:
     static uint32_t AddSceneLoaded(Object* owner, SmallFunction<void(Scene&)> fn);
     static void RemoveSceneLoaded(uint32_t id);
 
-    // Engine side.
+    // Engine side: the end of a frame destroys what was destroyed, then finishes a due load.
+    static void FlushDestroyed();
     static void FinishPendingLoad();
     static void Reset();
 

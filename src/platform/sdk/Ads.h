@@ -17,7 +17,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/math/Math.h"
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 
 namespace eng::sdk {
 

@@ -2,7 +2,7 @@
 // Named calls after a delay of scaled time, owned by a component (cancelled with it).
 #include <string_view>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 #include "platform/util/SmallFunction.h"
 
 namespace eng {

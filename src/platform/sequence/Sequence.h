@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 #include "platform/util/Coroutine.h"
 
 namespace eng {

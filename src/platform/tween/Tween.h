@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/math/Math.h"
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 #include "platform/tween/Ease.h"
 #include "platform/util/SmallFunction.h"
 

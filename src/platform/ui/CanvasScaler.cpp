@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Engine.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/RectTransform.h"
 
@@ -27,6 +28,12 @@ std::vector<CanvasScaler*>& CanvasScaler::Live() {
 }
 
 void CanvasScaler::Awake() {
+    // From the first canvas on, every frame lays the canvases out again when the screen changed.
+    static bool hooked = false;
+    if (!hooked) {
+        Engine::AddFrameBeginHook(&CanvasScaler::RefreshAll);
+        hooked = true;
+    }
     Apply();
     joined_ = true;
 }

@@ -179,6 +179,59 @@ TEST_F(EngineTest, ReloadDestroysTheOldSceneAndKeepsSurvivors) {
     EXPECT_EQ(FindObjectsOfType<Probe>().size(), 2u);
 }
 
+TEST_F(EngineTest, DestroyDisablesTheWholeSubtreeBeforeAnyOnDestroy) {
+    GameObject* parent = nullptr;
+    Probe* extra = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        parent = &s.CreateGameObject("P");
+        parent->AddComponent<Probe>();
+        auto& child = s.CreateGameObject("C", &parent->transform());
+        child.AddComponent<Probe>();
+        auto& sleeper = s.CreateGameObject("Z", &child.transform());
+        sleeper.AddComponent<Probe>();
+        sleeper.SetActive(false);  // never woken: no OnDisable, no OnDestroy
+        auto& lone = s.CreateGameObject("L");
+        extra = &lone.AddComponent<Probe>("L2");
+        lone.AddComponent<Probe>("L1");
+    });
+    SceneManager::LoadScene("S");
+    Engine::Step();
+    g_calls.clear();
+    Destroy(parent);
+    Destroy(extra);
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"L2:OnDisable", "L2:OnDestroy", "P:OnDisable", "C:OnDisable",
+                                                 "P:OnDestroy", "C:OnDestroy"}));
+    Scene& s = *SceneManager::ActiveScene();
+    ASSERT_NE(s.Find("L"), nullptr) << "destroying a component keeps its object";
+    EXPECT_EQ(s.Find("L")->components().size(), 2u);
+    EXPECT_EQ(s.Find("P"), nullptr);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_TRUE(g_calls.empty()) << "nothing destroyed is called again";
+}
+
+TEST_F(EngineTest, AnObjectMovedToTheSurvivingSceneLivesOnThere) {
+    SceneManager::RegisterScene("Level", [](Scene& s) { s.CreateGameObject("Thing"); });
+    SceneManager::LoadScene("Level");
+    GameObject& keep = SceneManager::ActiveScene()->CreateGameObject("Keep");
+    Probe& before = keep.AddComponent<Probe>("Before");
+    before.recordUpdates = true;
+    DontDestroyOnLoad(keep);
+    Probe& after = keep.AddComponent<Probe>("After");  // joins the surviving scene directly
+    after.recordUpdates = true;
+    SceneManager::LoadScene("Level");  // the old level and its lists are gone
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Before:Start", "After:Start", "Before:Update", "After:Update",
+                                                 "Before:LateUpdate", "After:LateUpdate"}));
+    g_calls.clear();
+    after.SetEnabled(false);
+    keep.SetActive(false);
+    keep.SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"After:OnDisable", "Before:OnDisable", "Before:OnEnable"}));
+}
+
 TEST_F(EngineTest, FirstSequenceStepRunsInsideTheStartCall) {
     Runner* r = nullptr;
     SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });

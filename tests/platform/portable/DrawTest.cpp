@@ -36,6 +36,18 @@ TEST(DrawTest, BelowAndUnitOfTheThirtyTwoBitEngineAreTheStandardDistributions) {
     }
 }
 
+TEST(DrawTest, NormalIsAFreshNormalDistributionsFirstDraw) {
+    for (uint32_t seed = 0; seed < 50; ++seed) {
+        std::mt19937 a(seed), b(seed);
+        for (int i = 0; i < 2000; ++i) {
+            const float mean = 0.05f * static_cast<float>(i % 9), spread = 0.01f + 0.02f * static_cast<float>(i % 4);
+            ASSERT_EQ(eng::draw::Normal(b, mean, spread), std::normal_distribution<float>(mean, spread)(a))
+                << "seed " << seed << " draw " << i;
+        }
+        ASSERT_EQ(a(), b()) << "the same engine outputs used, seed " << seed;
+    }
+}
+
 TEST(DrawTest, UnitStaysBelowOne) {
     std::mt19937 rng(3);
     for (int i = 0; i < 100000; ++i) {

@@ -1,4 +1,4 @@
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 
 namespace eng {
 

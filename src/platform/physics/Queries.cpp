@@ -1,0 +1,93 @@
+// Raycasts against the world's colliders.
+#include <algorithm>
+
+#include "platform/object/GameObject.h"
+#include "platform/physics/BulletWorld.h"
+
+namespace eng {
+namespace physics_detail {
+namespace {
+
+// Rays with no length limit are cast this far.
+constexpr float kLongRay = 1.0e5f;
+
+// Nearest hit that passes the layer mask and the trigger rule, per collider of a compound.
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+    int mask = Physics::DefaultRaycastLayers;
+    bool hitTriggers = false;
+    Collider* collider = nullptr;
+    btVector3 normal{0, 0, 0};
+
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const auto* proxy = static_cast<const Proxy*>(r.m_collisionObject->getUserPointer());
+        if (proxy == nullptr) return m_closestHitFraction;
+        const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = proxy->At(index);
+        if (c == nullptr || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        if (((mask >> c->gameObject().layer()) & 1) == 0) return m_closestHitFraction;
+        if (c->isTrigger() && !hitTriggers) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        collider = c;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+bool World::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, bool hitTriggers) {
+    hit = RaycastHit{};
+    if (!(maxDistance > 0.f) || glm::length(ray.direction) <= 0.f) return false;
+    Sync();
+    const Vec3 dir = glm::normalize(ray.direction);
+    auto cast = [&](float length, RayCallback& cb) {
+        cb.mask = layerMask;
+        cb.hitTriggers = hitTriggers;
+        impl_->world.rayTest(ToBt(ray.origin), ToBt(ray.origin + dir * length), cb);
+        return cb.collider != nullptr;
+    };
+    float length = std::min(maxDistance, kLongRay);
+    RayCallback cb;
+    if (!cast(length, cb)) return false;
+    float distance = cb.m_closestHitFraction * length;
+    if (length > 100.f) {
+        // A long ray measures coarsely; cast again just past the hit for a precise point.
+        const float shorter = std::min(length, distance * 1.01f + 0.1f);
+        RayCallback fine;
+        if (cast(shorter, fine)) {
+            cb = fine;
+            length = shorter;
+            distance = fine.m_closestHitFraction * length;
+        }
+    }
+    hit.collider = cb.collider;
+    hit.rigidbody = cb.collider->attachedRigidbody();
+    hit.distance = distance;
+    hit.point = ray.origin + dir * distance;
+    hit.normal = glm::length(FromBt(cb.normal)) > 0.f ? glm::normalize(FromBt(cb.normal)) : Vec3(0.f);
+    return true;
+}
+
+}  // namespace physics_detail
+
+using physics_detail::World;
+
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+    return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+    World* w = World::Instance();
+    if (w == nullptr) {
+        hit = RaycastHit{};
+        return false;
+    }
+    const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                             (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    return w->Raycast(ray, hit, maxDistance, layerMask, hitTriggers);
+}
+
+}  // namespace eng
