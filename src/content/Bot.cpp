@@ -251,7 +251,7 @@ bool Bot::TryPurchase(bool first) {
     if (first) wantsToBuy_ = tutorialAsks || (profile.purchase != Purchase::None && Chance(profile.upgradeChance));
     if (!wantsToBuy_) return false;
     auto& data = game::AccountMgr::AccountData;
-    auto levelOf = [&data](game::UpgradeType type) { return data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0; };
+    auto levelOf = [&](game::UpgradeType type) { return data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0; };
     // A button in its ad mode sells for a rewarded ad instead of coins.
     std::vector<game::UpgradeButton*> candidates;
     for (game::UpgradeButton* b : eng::FindObjectsOfType<game::UpgradeButton>()) {
