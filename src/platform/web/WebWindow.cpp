@@ -61,6 +61,15 @@ void Down(Vec2 p) {
     Input::PushPointerDown(p.x, p.y);
 }
 
+// What the display hides (a notch, rounded corners, a home bar): the page's CSS safe-area
+// insets, which a hidden element of the page holds as its padding. CSS pixels; 0 without one.
+EM_JS(void, duel_web_safe_insets, (float* out), {
+    var e = document.getElementById('safe');
+    var s = e ? getComputedStyle(e) : null;
+    var v = s ? [s.paddingLeft, s.paddingRight, s.paddingBottom, s.paddingTop] : [0, 0, 0, 0];
+    for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = parseFloat(v[i]) || 0;
+});
+
 // The drawing buffer follows the canvas's size on the page times the device's pixel ratio.
 void UpdateSize() {
     double cssW = 0, cssH = 0;
@@ -74,6 +83,10 @@ void UpdateSize() {
     g.drawableW = w;
     g.drawableH = h;
     Screen::SetSize(w, h);
+    float inset[4] = {0, 0, 0, 0};
+    duel_web_safe_insets(inset);
+    const auto px = [&](float css) { return static_cast<float>(std::lround(css * ratio)); };
+    Screen::cutout = {px(inset[0]), px(inset[1]), px(inset[2]), px(inset[3])};
     glViewport(0, 0, w, h);
 }
 
