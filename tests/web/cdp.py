@@ -35,7 +35,6 @@ class Browser:
         args = [executable, "--headless=new", "--remote-debugging-pipe", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--no-first-run", "--no-default-browser-check",
                 "--disable-background-networking", "--disable-extensions", "--mute-audio",
-                "--autoplay-policy=no-user-gesture-required",
                 f"--user-data-dir={self.profile}", *extra_args]
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # chromium refuses to run as root with its sandbox

@@ -3,7 +3,7 @@
 phone's viewport, in one browser session:
 
   1. the page loads and the menu draws (pixels of a screenshot; the loading cover is gone);
-  2. a tap starts the duel, a tap in the duel shoots;
+  2. a tap starts the duel and the sound, a tap in the duel shoots;
   3. the duel played on to its end screen; after a reload the account it saved is still there
      (IndexedDB), and that save reads with savetool;
   4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
@@ -136,7 +136,10 @@ def main():
         if args.shots:
             save_full(page, os.path.join(args.shots, "menu.png"))
 
-        # 2. A tap starts the duel; a tap in the duel shoots.
+        # 2. A tap starts the duel (and the sound, which the browser holds until a touch); a
+        # tap in the duel shoots.
+        audio = "Module.duelAudio ? Module.duelAudio.ctx.state : 'none'"
+        sound_before = page.eval(audio)
         page.tap(PHONE[0] / 2, PHONE[1] * 0.45)
         try:
             page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('duel')", timeout=30)
@@ -150,6 +153,9 @@ def main():
             event = False
         check(started and event and any('"Level Started"' in l for l in page.console()),
               f"a tap starts the duel ({probe(page)}; the Level Started event in the console and local storage)")
+        sound_after = page.eval(audio)
+        check(sound_before == "suspended" and sound_after == "running",
+              f"sound waits for the first touch (Web Audio {sound_before}, then {sound_after})")
         shots = 0
         deadline = time.monotonic() + 40
         while started and time.monotonic() < deadline and shots == 0:
