@@ -133,8 +133,18 @@ def main():
         n = colours(rows)
         check(page.eval("document.getElementById('cover').className") == "gone" and n >= 12,
               f"the menu draws ({w}x{h}, {n} colours)")
+        check(page.eval("document.getElementById('canvas').width") == 2 * PHONE[0],
+              "the drawing buffer is the viewport at the pixel ratio, up to 2")
         if args.shots:
             save_full(page, os.path.join(args.shots, "menu.png"))
+
+        # The rest at pixel ratio 1: the page follows the change (a resize), and SwiftShader
+        # draws a quarter of the pixels, so the duel runs near real time on a loaded machine.
+        page.phone(PHONE[0], PHONE[1], 1)
+        resized = waited(page, f"document.getElementById('canvas').width === {PHONE[0]} && "
+                               f"document.getElementById('canvas').height === {PHONE[1]}", 10)
+        width = page.eval("document.getElementById('canvas').width")
+        check(resized, f"the drawing buffer follows a change of the pixel ratio ({width} px wide)")
 
         # 2. A tap starts the duel (and the sound, which the browser holds until a touch); a
         # tap in the duel shoots.
@@ -224,7 +234,7 @@ def main():
         server.shutdown()
         server.server_close()
         offline = browser.new_page()
-        offline.phone(*PHONE)
+        offline.phone(PHONE[0], PHONE[1], 1)
         offline.goto(base)
         try:
             offline.wait_for("window.duelFirstFrameMs", timeout=60)
