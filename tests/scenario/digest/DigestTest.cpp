@@ -21,6 +21,7 @@
 
 #include "content/Bot.h"
 #include "content/Scenes.h"
+#include "platform/log/Log.h"
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/DesktopSocial.h"
@@ -157,6 +158,15 @@ std::string Divergence(uint32_t seed, const Part& now, const Recorded& was) {
 
 struct Digest : bot_test::BotRunTest, ::testing::WithParamInterface<uint32_t> {
     Digest() : BotRunTest("digest") {}
+    // Forty levels of log lines on the console would cost more than the levels themselves.
+    void SetUp() override {
+        BotRunTest::SetUp();
+        eng::Log::SetConsoleEnabled(false);
+    }
+    void TearDown() override {
+        eng::Log::SetConsoleEnabled(true);
+        BotRunTest::TearDown();
+    }
 };
 
 TEST_P(Digest, FortyLevelsPlayAsRecorded) {
@@ -200,7 +210,8 @@ TEST_P(Digest, FortyLevelsPlayAsRecorded) {
                                              << " (tools/record_digest writes it)";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         ASSERT_EQ(recorded[i].name, parts[i].name) << file;
-        EXPECT_EQ(parts[i].Hash(), recorded[i].hash) << Divergence(seed, parts[i], recorded[i]);
+        EXPECT_TRUE(parts[i].Hash() == recorded[i].hash)
+            << "not as recorded in " << file.filename().string() << ": " << Divergence(seed, parts[i], recorded[i]);
     }
 }
 
