@@ -556,8 +556,9 @@ struct Replay::Impl {
     }
 
     void SetChildren(Object& o, std::size_t at, std::size_t n) {
-        auto* compound = static_cast<btCompoundShape*>(o.object->getCollisionShape());
-        if (!compound->isCompound()) return;
+        btCollisionShape* shape = o.object->getCollisionShape();
+        if (!shape->isCompound()) return;
+        auto* compound = static_cast<btCompoundShape*>(shape);
         for (std::size_t i = 0; i < n && static_cast<int>(i) < compound->getNumChildShapes(); ++i) {
             compound->updateChildTransform(static_cast<int>(i), trace.poses[at + i], false);
         }
