@@ -26,8 +26,8 @@ constexpr int kWarmupFrames = 1200;  // two reloads: pools, caches and buffers h
 
 double g_medianUs = -1.0;
 double g_allocsPerFrame = -1.0;
-double g_physicsMeanUs = -1.0;
-double g_floorUs = -1.0;
+double g_physicsMeanUs = -1.0, g_physicsMedianUs = -1.0;
+double g_floorUs = -1.0, g_floorMedianUs = -1.0;
 
 // A tutorial duel: the enemy never fires, so it runs for as long as the player keeps it going.
 game::GameState* BeginDuel() {
@@ -100,7 +100,11 @@ void BM_DuelFramePhysics(benchmark::State& state) {
         g_physicsMeanUs = total / static_cast<double>(state.iterations());
         std::sort(samples.begin(), samples.end());
         state.counters["physics_mean_us"] = g_physicsMeanUs;
-        state.counters["physics_median_us"] = samples[samples.size() / 2];
+        g_physicsMedianUs = samples[samples.size() / 2];
+        state.counters["physics_median_us"] = g_physicsMedianUs;
+        // The library's own share of it: its steps and its ray tests.
+        state.counters["library_step_us"] = clock.stepUs() / static_cast<double>(state.iterations());
+        state.counters["library_rays_us"] = clock.rayUs() / static_cast<double>(state.iterations());
     }
 }
 BENCHMARK(BM_DuelFramePhysics)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
@@ -135,9 +139,11 @@ void BM_PhysicsFloor(benchmark::State& state) {
     }
     double seconds = 0.0;
     int rays = 0;
+    std::vector<double> frames;
+    frames.reserve(static_cast<std::size_t>(trace.frames) * 20);
     for (auto _ : state) {
         bench::Replay replay(trace);
-        const double s = replay.Play();
+        const double s = replay.Play(&frames);
         state.SetIterationTime(s / trace.frames);
         seconds += s;
         rays = replay.raysAsRecorded;
@@ -148,6 +154,9 @@ void BM_PhysicsFloor(benchmark::State& state) {
     }
     g_floorUs = seconds * 1e6 / (static_cast<double>(state.iterations()) * trace.frames);
     state.counters["floor_us_per_frame"] = g_floorUs;
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) g_floorMedianUs = frames[frames.size() / 2];
+    state.counters["floor_median_us"] = g_floorMedianUs;
     state.counters["frames"] = trace.frames;
     state.counters["steps"] = trace.steps;
     state.counters["rays"] = static_cast<double>(trace.rays.size());
@@ -200,10 +209,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_medianUs >= 0.0) std::printf("duel frame: median %.1f us (target at most 10 us)\n", g_medianUs);
-    if (g_physicsMeanUs >= 0.0) std::printf("duel frame's physics part: mean %.1f us per frame\n", g_physicsMeanUs);
-    if (g_floorUs >= 0.0) std::printf("physics floor (the same library work alone): %.1f us per frame\n", g_floorUs);
-    if (g_physicsMeanUs >= 0.0 && g_floorUs > 0.0) {
-        std::printf("physics part / floor: %.2fx (target at most 1.3x)\n", g_physicsMeanUs / g_floorUs);
+    if (g_physicsMeanUs >= 0.0) {
+        std::printf("duel frame's physics part: median %.1f us, mean %.1f us per frame\n", g_physicsMedianUs, g_physicsMeanUs);
+    }
+    if (g_floorUs >= 0.0) {
+        std::printf("physics floor (the same library work alone): median %.1f us, mean %.1f us per frame\n",
+                    g_floorMedianUs, g_floorUs);
+    }
+    // Medians: a busy machine's pre-emptions inflate means, and both sides have the same frames.
+    if (g_physicsMedianUs >= 0.0 && g_floorMedianUs > 0.0) {
+        std::printf("physics part / floor: %.2fx by medians, %.2fx by means (target at most 1.3x)\n",
+                    g_physicsMedianUs / g_floorMedianUs, g_physicsMeanUs / g_floorUs);
     }
     if (g_allocsPerFrame >= 0.0) std::printf("duel heap allocations: %.3f per frame (target 0)\n", g_allocsPerFrame);
     return 0;

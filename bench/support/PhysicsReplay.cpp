@@ -401,6 +401,11 @@ void PhysicsClock::Leave() {
     if (--depth_ == 0) spentNs_ += NowNs() - begin_;
 }
 
+void PhysicsClock::BeforeStep(btDiscreteDynamicsWorld&, float) { innerBegin_ = NowNs(); }
+void PhysicsClock::AfterStep(btDiscreteDynamicsWorld&) { stepNs_ += NowNs() - innerBegin_; }
+void PhysicsClock::BeforeRay(btDiscreteDynamicsWorld&, const float[3], const float[3], int, bool) { innerBegin_ = NowNs(); }
+void PhysicsClock::AfterRay(const btCollisionObject*, float) { rayNs_ += NowNs() - innerBegin_; }
+
 double PhysicsClock::Take() {
     const double us = static_cast<double>(spentNs_) / 1000.0;
     spentNs_ = 0;
@@ -654,10 +659,23 @@ struct Replay::Impl {
 Replay::Replay(const Trace& trace) : impl_(std::make_unique<Impl>(trace)) {}
 Replay::~Replay() = default;
 
-double Replay::Play() {
+double Replay::Play(std::vector<double>* frameUs) {
     const Trace& t = impl_->trace;
     const auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = t.setupOps; i < t.ops.size(); ++i) impl_->Apply(t.ops[i]);
+    if (frameUs == nullptr) {
+        for (std::size_t i = t.setupOps; i < t.ops.size(); ++i) impl_->Apply(t.ops[i]);
+    } else {
+        auto frameStart = t0;
+        for (std::size_t i = t.setupOps; i < t.ops.size(); ++i) {
+            if (t.ops[i].kind != Trace::Kind::Frame) {
+                impl_->Apply(t.ops[i]);
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            frameUs->push_back(std::chrono::duration<double, std::micro>(now - frameStart).count());
+            frameStart = now;
+        }
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     raysAsRecorded = impl_->raysAsRecorded;
     return seconds;

@@ -138,13 +138,20 @@ class PhysicsClock final : public eng::physics_trace::Observer {
 public:
     void Enter() override;
     void Leave() override;
+    void BeforeStep(btDiscreteDynamicsWorld&, float) override;
+    void AfterStep(btDiscreteDynamicsWorld&) override;
+    void BeforeRay(btDiscreteDynamicsWorld&, const float[3], const float[3], int, bool) override;
+    void AfterRay(const btCollisionObject*, float) override;
     // Time since the last Take(), in microseconds.
     double Take();
+    // Of all the time taken so far, what the library's own steps and ray tests took (us).
+    double stepUs() const { return static_cast<double>(stepNs_) / 1000.0; }
+    double rayUs() const { return static_cast<double>(rayNs_) / 1000.0; }
 
 private:
     int depth_ = 0;
-    int64_t begin_ = 0;
-    int64_t spentNs_ = 0;
+    int64_t begin_ = 0, innerBegin_ = 0;
+    int64_t spentNs_ = 0, stepNs_ = 0, rayNs_ = 0;
 };
 
 // A minimal world built from a trace and played through once.
@@ -155,8 +162,9 @@ public:
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
-    // Plays the recorded frames; returns the wall time in seconds.
-    double Play();
+    // Plays the recorded frames; returns the wall time in seconds. Each frame's time (us) is
+    // added to `frameUs` when given: its median stands up to a busy machine better than a mean.
+    double Play(std::vector<double>* frameUs = nullptr);
     // Of the recorded ray tests, how many hit the same object at the same fraction again.
     int raysAsRecorded = 0;
 
