@@ -34,14 +34,25 @@ void GameMgr::Awake() {
 void GameMgr::UpdateCurrency(int32_t amount) {
     AccountMgr::AccountData.Currency += amount;
     AccountMgr::Save();
-    if (Links::UpateCurrency != nullptr) Links::UpateCurrency();
+    CurrencyChanged.Raise();
 }
 
-int32_t GameMgr::GetEarnings(bool won) const {
+namespace {
+
+// A duel at account level `level` pays level x 100 + 100 and the bottles broken; a loss 35 % of it.
+int32_t Pay(int32_t level, bool won) {
     const BonusLevelMgr* bonus = BonusLevelMgr::Instance();
-    const int32_t base = AccountMgr::AccountData.Level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);
+    const int32_t base = level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);
     if (won) return base;
     return eng::R(static_cast<float>(base) * 0.35f);
+}
+
+}  // namespace
+
+int32_t GameMgr::GetEarnings(bool won) const { return Pay(AccountMgr::AccountData.Level, won); }
+
+int32_t GameMgr::GetEarnings(const DuelOutcome& outcome) const {
+    return Pay(outcome.Won ? outcome.Level + 1 : outcome.Level, outcome.Won);
 }
 
 namespace {

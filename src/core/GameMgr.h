@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/Singleton.h"
+#include "platform/object/Event.h"
 #include "platform/object/Ref.h"
+#include "progression/DuelOutcome.h"
 #include "progression/ShootSpots.h"
 #include "progression/Variety.h"
 
@@ -62,8 +64,12 @@ public:
     // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display.
     // No bounds: a purchase checks the balance before it calls.
     void UpdateCurrency(int32_t amount);
-    // The coins the duel just ended pays, from AccountData.Level as it is at the call.
+    // The coins a duel pays, from AccountData.Level as it is at the call (a bonus level's
+    // bottles use it before the duel, as a won duel of the current level).
     int32_t GetEarnings(bool won) const;
+    // The coins the duel of `outcome` pays, plus the bonus level's bottles: a win pays by the
+    // level it opens, that is the duel's level + 1.
+    int32_t GetEarnings(const DuelOutcome& outcome) const;
     // Shows the armour pieces and barrels the level calls for; never hides any.
     void SetVariety(const game::Variety& variety);
     // A level without a variety record shows nothing.
@@ -73,11 +79,9 @@ public:
     // of the scene set-up) the stats it would take from the bought upgrades.
     FighterStats PlayerStats() const;
 
-    // The HUD's coin display, installed by the HUD manager when it wakes (its UpateCurrency).
-    // Unset, there is no display to refresh.
-    struct Links {
-        static inline void (*UpateCurrency)() = nullptr;
-    };
+    // Raised after every change of the balance, once it is saved: the HUD's coin display
+    // listens. Class-wide, so a listener need not find the game manager to subscribe.
+    static inline eng::Event<> CurrencyChanged;
 };
 
 }  // namespace game

@@ -18,6 +18,8 @@ public:
 
     void SetState(State* state);
 
+    // Listens for the player's death, which ends the duel as lost.
+    void Awake() override;
     void Start() override;
     void Update() override;
 

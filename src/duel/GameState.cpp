@@ -32,6 +32,7 @@
 #include "platform/ui/UITween.h"
 #include "progression/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/DuelOutcome.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
@@ -63,7 +64,7 @@ void LogEvent(const AnalyticsEvent& event) {
 // Launches a pooled bullet from `muzzle` at `aim`; returns its velocity.
 eng::Vec3 Launch(eng::GameObject& bullet, const eng::Vec3& muzzle, const eng::Vec3& aim) {
     if (auto* collider = bullet.GetComponent<eng::Collider>()) collider->SetEnabled(true);
-    const eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    const eng::Vec3 velocity = (aim - muzzle) * GameState::kBulletSpeedFactor;
     if (auto* body = bullet.GetComponent<eng::Rigidbody>()) body->SetVelocity(velocity);
     LookAlong(bullet.transform(), velocity);
     return velocity;
@@ -198,7 +199,7 @@ void GameState::Update() {
     gm->Crosshair->SetCrosshairColor(onTarget ? eng::Color(1.f, 0.f, 0.f, 1.f) : eng::Color(1.f, 1.f, 1.f, 1.f));
 
     if (!eng::Input::GetMouseButtonDown(0)) return;
-    if (ShotsFired > 5) ShowReloadPrompt();
+    if (ShotsFired >= kMagazine) ShowReloadPrompt();
     if (AllowShoot) PlayerShoot();
 }
 
@@ -215,58 +216,88 @@ void GameState::ShowReloadPrompt() {
     eng::TweenFade(*label, 0.f, 0.1f).SetDelay(0.5f).OnComplete([prompt] { prompt->SetActive(false); });
 }
 
+// One tap's shot. The aim ray was cast earlier in this frame (Update); what it met takes the hit,
+// while the bullet that flies only splashes blood and breaks armour and bottles.
 void GameState::PlayerShoot() {
-    GameMgr* gm = GameMgr::Instance();
-    // The magazine's last shot still fires; the button comes up with it.
-    if (ShotsFired >= 5 && !gm->Enemy->IsDead()) {
-        AllowShoot = false;
-        ShowReloadButton();
-        // A bonus level offers three reloads.
-        if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3) {
-            gm->ReloadButton->gameObject().SetActive(false);
-        }
+    OfferReloadOnLastShot();
+    SpendBullet();
+    eng::Vec3 velocity;
+    eng::GameObject* bullet = FireBullet(velocity);
+    ShotFeedback(velocity);
+    // One collider carries one tag, so at most one of the two acts.
+    if (eng::Collider* collider = hitInfo.collider.get()) {
+        if (collider->gameObject().CompareTag("Barrel")) ExplodeBarrel(collider->gameObject());
+        if (collider->gameObject().CompareTag("Body Part")) HitBodyPart(*collider, bullet);
     }
+    EndBonusLevelAfterLastMagazine();
+}
+
+// The magazine's last shot still fires; the reload button comes up with it.
+void GameState::OfferReloadOnLastShot() {
+    GameMgr* gm = GameMgr::Instance();
+    if (ShotsFired < kLastShot || gm->Enemy->IsDead()) return;
+    AllowShoot = false;
+    ShowReloadButton();
+    if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= BonusLevelMgr::kReloads) {
+        gm->ReloadButton->gameObject().SetActive(false);
+    }
+}
+
+// This shot's icon goes, the count goes up, and the crosshair holds still for a moment.
+void GameState::SpendBullet() {
     TutorialMgr::Instance()->ChangeStep(2);
     UpdateBulletUI();
     ShotsFired += 1;
-    gm->Crosshair->PauseCrosshair();
+    GameMgr::Instance()->Crosshair->PauseCrosshair();
+}
 
+// A pooled bullet from the player's muzzle towards the point under the crosshair; null when the
+// pool has none, and the velocity is still the one it would have had.
+eng::GameObject* GameState::FireBullet(eng::Vec3& velocity) {
+    GameMgr* gm = GameMgr::Instance();
     const eng::Vec3 aim = gm->MainCamera->ScreenToWorldPoint(gm->Crosshair->position());
     const eng::Vec3 muzzle = gm->Player->ShootSpot->position();
     eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("Bullet", muzzle, kNoRotation);
-    eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    velocity = (aim - muzzle) * kBulletSpeedFactor;
     if (bullet != nullptr && bullet->GetComponent<Bullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
+    return bullet;
+}
 
+// The gun's kick, flash and sound; the magazine's first shot also ends the slow motion.
+void GameState::ShotFeedback(const eng::Vec3& velocity) {
+    GameMgr* gm = GameMgr::Instance();
     Play(gm->Player->Animator.get(), "Shoot");
     FlashMuzzle(*gm->Player, velocity);
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
     if (InSlowMo) DisableSloMo();
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->HapticVibrate(eng::sdk::HapticKind::LightImpact);
+}
 
-    eng::Collider* collider = hitInfo.collider.get();
-    if (collider != nullptr && collider->gameObject().CompareTag("Barrel")) ExplodeBarrel(collider->gameObject());
-    if (collider != nullptr && collider->gameObject().CompareTag("Body Part")) {
-        const Target target = SetTarget(collider->gameObject().name());
-        if (target == Target::Head) {
-            AudioMgr::Instance()->PlayOneShot(Sounds::Headshot);
-            UIMgr::Instance()->ShowHeadshot();
-        }
-        if (target == Target::Weapon && !Disarmed) Disarm();
-        gm = GameMgr::Instance();
-        gm->Enemy->TakeDamage(gm->Player->Damage, target);
-        gm->Enemy->AddForce(hitInfo.rigidbody.get());
-        if (gm->Enemy->IsDead()) {
-            if (bullet != nullptr) bullet->SetActive(false);
-            ObjectPooler::Instance()->SpawnFromPool("Blood", hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
-            if (DecideOutcome(true)) EndGame();
-        }
+// The enemy takes the shot in the zone of the body part the ray met; a fatal one wins the duel.
+void GameState::HitBodyPart(const eng::Collider& part, eng::GameObject* bullet) {
+    const Target target = SetTarget(part.gameObject().name());
+    if (target == Target::Head) {
+        AudioMgr::Instance()->PlayOneShot(Sounds::Headshot);
+        UIMgr::Instance()->ShowHeadshot();
     }
+    if (target == Target::Weapon && !Disarmed) Disarm();
+    GameMgr* gm = GameMgr::Instance();
+    gm->Enemy->TakeDamage(gm->Player->Damage, target);
+    gm->Enemy->AddForce(hitInfo.rigidbody.get());
+    if (!gm->Enemy->IsDead()) return;
+    if (bullet != nullptr) bullet->SetActive(false);
+    ObjectPooler::Instance()->SpawnFromPool("Blood", hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
+    EndGame(true);
+}
 
-    // A bonus level ends with the sixth shot of its fourth magazine.
-    if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3 && ShotsFired >= 6) {
-        LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));
-        if (DecideOutcome(true)) EndGame();
+// A bonus level ends with the last shot of its last magazine, as a win.
+void GameState::EndBonusLevelAfterLastMagazine() {
+    if (!BonusLevelMgr::BonusLevel || BonusLevelMgr::Instance()->Reloaded < BonusLevelMgr::kReloads ||
+        ShotsFired < kMagazine) {
+        return;
     }
+    LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));
+    EndGame(true);
 }
 
 Target GameState::SetTarget(std::string_view bodyPart) {
@@ -324,7 +355,7 @@ void GameState::EnemyShoot() {
     const float up = eng::Random::Range(0.5f, 1.5f);
     const float side = eng::Random::Range(-0.25f, 0.5f);
     const eng::Vec3 aim = gm->Player->transform().position() + eng::Vec3(side, up, 0.f);
-    eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    eng::Vec3 velocity = (aim - muzzle) * kBulletSpeedFactor;
     if (bullet != nullptr && bullet->GetComponent<EnemyBullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
     Play(gm->Enemy->Animator.get(), "Shoot");
     FlashMuzzle(*gm->Enemy, velocity);
@@ -350,7 +381,7 @@ void GameState::ExplodeBarrel(eng::GameObject& barrel) {
     const int damage = eng::R(eng::Random::Range(0.5f * maxHealth, 2.f * maxHealth));
     gm->Enemy->TakeDamage(damage, Target::Body);
     gm->Enemy->Explode(barrel.transform().position());
-    if (gm->Enemy->IsDead() && DecideOutcome(true)) EndGame();
+    if (gm->Enemy->IsDead()) EndGame(true);
 }
 
 bool GameState::DecideOutcome(bool won) {
@@ -360,10 +391,19 @@ bool GameState::DecideOutcome(bool won) {
     return true;
 }
 
-void GameState::EndGame() {
-    if (EnemyShooting) GameMgr::Instance()->StopSequence(EnemyShooting);
-    BonusLevelMgr::BonusLevel = false;
+void GameState::EndGame(bool won) {
+    if (!DecideOutcome(won)) return;
+    GameMgr* gm = GameMgr::Instance();
+    if (won) {
+        // The enemy is dead, or was never there: his fire stops now. After a loss it ends at
+        // its own next check, which may still let one more shot go.
+        if (EnemyShooting) gm->StopSequence(EnemyShooting);
+        // The next level is a normal one unless the menu starts another bonus level (a bonus
+        // level cannot be lost: nobody shoots at the player there).
+        BonusLevelMgr::BonusLevel = false;
+    }
     StateMachine* machine = StateMachine::Instance();
+    machine->EndState->Outcome = DuelOutcome{won, AccountMgr::AccountData.Level};
     machine->SetState(machine->EndState.get());
 }
 

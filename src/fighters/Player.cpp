@@ -1,8 +1,6 @@
 #include "fighters/Player.h"
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
-#include "duel/GameState.h"
 #include "fighters/PPSEffects.h"
 #include "platform/anim/IKChain.h"
 #include "progression/AccountMgr.h"
@@ -39,9 +37,7 @@ void Player::Death() {
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->Vibrate();
     GameMgr* mgr = GameMgr::Instance();
     if (mgr != nullptr && mgr->Elbow) mgr->Elbow->SetEnabled(false);
-    // Lost, unless the enemy died first and the duel is already won.
-    StateMachine* machine = StateMachine::Instance();
-    if (machine->GameState->DecideOutcome(false)) machine->SetState(machine->EndState.get());
+    Died.Raise();
 }
 
 }  // namespace game

@@ -16,6 +16,8 @@ class BonusLevelMgr : public Singleton<BonusLevelMgr> {
 public:
     // True while a bonus level is played; outlives the scene reload.
     static inline bool BonusLevel = false;
+    // Reloads a bonus level offers: its fourth magazine is its last.
+    static constexpr int32_t kReloads = 3;
 
     // Scene content.
     eng::Ref<eng::Canvas> BonusView;

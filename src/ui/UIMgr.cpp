@@ -15,13 +15,9 @@
 
 namespace game {
 
-namespace {
-void RefreshCoinDisplay() {
-    if (UIMgr* ui = UIMgr::Instance()) ui->UpateCurrency();
+void UIMgr::Awake() {
+    GameMgr::CurrencyChanged.Subscribe(*this, [this] { UpateCurrency(); });
 }
-}  // namespace
-
-void UIMgr::Awake() { GameMgr::Links::UpateCurrency = &RefreshCoinDisplay; }
 
 void UIMgr::Start() {
     UpateCurrency();

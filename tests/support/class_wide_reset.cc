@@ -30,7 +30,6 @@ void ResetClassWideState() {
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;
     game::LevelMgr::BarrelBonusChance = 0.f;
-    game::GameMgr::Links::UpateCurrency = nullptr;
     game::MaxABConfig::debugLogString.clear();
     game::AdMgr::ResetForTests();
     game::AudioMgr::ResetForTests();

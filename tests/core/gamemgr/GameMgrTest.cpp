@@ -41,7 +41,6 @@ struct GameMgrTest : ::testing::Test {
         eng::Engine::Reset();
         eng::sdk::FakeServices::Install();
         g_displayRefreshes = 0;
-        GameMgr::Links::UpateCurrency = &CountRefresh;
         eng::SceneManager::RegisterScene("Level", [this](eng::Scene& s) {
             armor.clear();
             barrels.clear();
@@ -57,6 +56,8 @@ struct GameMgrTest : ::testing::Test {
             }
             s.CreateGameObject("Bonus").AddComponent<BonusLevelMgr>();
             auto& mgr = s.CreateGameObject("GameMgr").AddComponent<GameMgr>();
+            // Stands for the HUD's coin display, for as long as this scene lives.
+            GameMgr::CurrencyChanged.Subscribe(mgr, &CountRefresh);
             mgr.Armor = armor;
             mgr.ExplodingBarrels = barrels;
             if (withPlayer) mgr.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
@@ -65,7 +66,6 @@ struct GameMgrTest : ::testing::Test {
     void TearDown() override {
         eng::Engine::Reset();
         eng::sdk::Services::Reset();
-        GameMgr::Links::UpateCurrency = nullptr;
         BonusLevelMgr::BonusLevel = false;
         eng::DataDir::SetPath("");
         std::error_code ec;
