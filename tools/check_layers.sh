@@ -7,9 +7,10 @@ repo="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$repo"
 
 # Reads a layers file and every #include "..." under src/, then judges each include.
-find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.cc' -o -name '*.hpp' \) -print0 | sort -z |
-    xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null |
-    awk -v layers=tools/layers.txt '
+# A batch of files without any include makes grep report "no match": not a failure here.
+{ find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.cc' -o -name '*.hpp' \) -print0 | sort -z |
+    xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null || true; } |
+    awk -v layers="${DUEL_LAYERS_FILE:-tools/layers.txt}" '
     function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
     # The module (a listed folder under src/) that holds `path`, by the longest listed prefix.
     function moduleOf(path,    best, m) {

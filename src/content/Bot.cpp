@@ -22,7 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "progression/RewardMgr.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/Level.h"
+#include "progression/account/Level.h"
 
 namespace eng {
 class Scene;

@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "core/StateMachine.h"
+#include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
+#include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/UpgradeMgr.h"
 
 namespace game {
 
@@ -29,6 +31,14 @@ void GameMgr::Awake() {
     }
     // A loaded skin id must name a skin that this scene's fighters have.
     AccountMgr::Load(AccountLimits{SkinsOf(Player.get()), SkinsOf(Enemy.get())});
+    game::Player::Hit.Subscribe(*this, [this] {
+        if (PPSEffects) PPSEffects->PlayerHitEffect();
+    });
+    game::Player::Died.Subscribe(*this, [this] {
+        if (Elbow) Elbow->SetEnabled(false);
+        // Lost, unless the enemy died first and the duel is already won.
+        StateMachine::Instance()->GameState->EndGame(false);
+    });
 }
 
 void GameMgr::UpdateCurrency(int32_t amount) {
@@ -92,7 +102,7 @@ FighterStats GameMgr::PlayerStats() const {
     if (const game::Player* player = Player.get()) return FighterStats{player->Health, player->Damage};
     // The fighter would have taken exactly these from the upgrades.
     eng::Log::Error("[GameMgr] Player is not set in the scene; using the stats of the bought upgrades");
-    return UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades);
+    return game::Player::StatsFor(AccountMgr::AccountData.Upgrades);
 }
 
 }  // namespace game

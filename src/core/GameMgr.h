@@ -7,12 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
+#include "fighters/FighterStats.h"
 #include "platform/object/Event.h"
 #include "platform/object/Ref.h"
 #include "progression/DuelOutcome.h"
-#include "progression/ShootSpots.h"
-#include "progression/Variety.h"
+#include "progression/account/ShootSpots.h"
+#include "progression/account/Variety.h"
 
 namespace eng {
 class Camera;
@@ -29,13 +30,6 @@ class Player;
 class PlayerController;
 class PPSEffects;
 class Crosshair;
-
-// The two numbers the level catalogue reads off a fighter.
-struct FighterStats {
-    int32_t Health = 0;
-    int32_t Damage = 0;
-    bool operator==(const FighterStats&) const = default;
-};
 
 class GameMgr : public Singleton<GameMgr> {
 public:
@@ -58,7 +52,8 @@ public:
     // 0 right, 1 middle, 2 left.
     std::vector<eng::Ref<eng::GameObject>> ExplodingBarrels;
 
-    // Every scene build starts from the saved account.
+    // Every scene build starts from the saved account. Listens to the player's fighter for the
+    // scene's answer to a hit (flash, shake) and to a death (the aiming arm drops, the duel is lost).
     void Awake() override;
 
     // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display.

@@ -1,7 +1,5 @@
 #include "core/StateMachine.h"
 
-#include "fighters/Player.h"
-
 namespace game {
 
 StateMachine::StateMachine()
@@ -10,11 +8,6 @@ StateMachine::StateMachine()
       EndState(std::make_unique<game::EndState>()) {}
 
 StateMachine::~StateMachine() = default;
-
-void StateMachine::Awake() {
-    // Lost, unless the enemy died first and the duel is already won.
-    Player::Died.Subscribe(*this, [this] { GameState->EndGame(false); });
-}
 
 void StateMachine::Start() { SetState(MenuState.get()); }
 

@@ -1,7 +1,7 @@
 #include "duel/EnemyBullet.h"
 
 #include "core/GameMgr.h"
-#include "duel/Target.h"
+#include "fighters/Target.h"
 #include "fighters/Player.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collision.h"

@@ -30,7 +30,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/DuelOutcome.h"
 #include "services/SdkMgr.h"

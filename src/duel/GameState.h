@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/State.h"
-#include "duel/Target.h"
+#include "core/base/State.h"
+#include "fighters/Target.h"
 #include "platform/physics/Physics.h"
 #include "platform/sequence/Sequence.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "duel/Target.h"
+#include "fighters/Target.h"
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"

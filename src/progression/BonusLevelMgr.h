@@ -3,7 +3,7 @@
 // fourth magazine's end is a win.
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"

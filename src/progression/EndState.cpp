@@ -5,7 +5,7 @@
 #include "core/GameMgr.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/EndView.h"
 #include "progression/RewardMgr.h"
 #include "services/SdkMgr.h"

@@ -3,7 +3,7 @@
 // the reward track. Its button reloads the scene; nothing else leaves this state.
 #include <cstdint>
 
-#include "core/State.h"
+#include "core/base/State.h"
 #include "platform/object/Ref.h"
 #include "progression/DuelOutcome.h"
 

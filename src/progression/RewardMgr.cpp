@@ -1,7 +1,7 @@
 #include "progression/RewardMgr.h"
 
 #include "platform/random/Random.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/EndView.h"
 #include "services/SdkMgr.h"
 #include "ui/UIMgr.h"

@@ -5,12 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "core/GameMgr.h"
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
-#include "progression/AccountData.h"
-#include "progression/UpgradeType.h"
+#include "progression/account/AccountData.h"
+#include "progression/account/UpgradeType.h"
 
 namespace eng {
 class ParticleSystem;
@@ -60,10 +59,6 @@ public:
     void GiveUpgrade(UpgradeType type);
 
     void Start() override;
-
-    // The player's fighter's stats for the bought upgrades: health 35 + 25 per health level,
-    // damage 10 + 15 per damage level.
-    static FighterStats PlayerStatsFor(const UpgradeMap& upgrades);
 
 private:
     void ShowUpgradeEffect(UpgradeType type);

@@ -11,7 +11,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

@@ -29,7 +29,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/Variety.h"
+#include "progression/account/Variety.h"
 #include "support/DuelFixture.h"
 #include "ui/UIMgr.h"
 

@@ -10,7 +10,7 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/ObjectPooler.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/RewardMgr.h"

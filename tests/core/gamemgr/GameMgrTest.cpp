@@ -13,7 +13,7 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 
 namespace fs = std::filesystem;

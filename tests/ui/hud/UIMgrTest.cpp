@@ -15,7 +15,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/UIMgr.h"
 
 namespace {
