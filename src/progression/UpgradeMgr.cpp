@@ -8,7 +8,6 @@
 #include "platform/sdk/Haptics.h"
 #include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
-#include "ui/TutorialMgr.h"
 
 namespace game {
 
@@ -41,7 +40,7 @@ void UpgradeMgr::PurchaseUpgrade(UpgradeType type) {
     if (game == nullptr) return;  // quitting
     game->UpdateCurrency(-cost);
     GiveUpgrade(type);
-    if (TutorialMgr* tutorial = TutorialMgr::Instance()) tutorial->ChangeStep(4);
+    Purchased.Raise();
 }
 
 void UpgradeMgr::GiveUpgrade(UpgradeType type) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/Singleton.h"
+#include "platform/object/Event.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
 #include "progression/account/AccountData.h"
@@ -46,6 +47,9 @@ class UpgradeMgr : public Singleton<UpgradeMgr> {
 public:
     // Called after every upgrade given, and once before the first frame.
     UpgradeEvent OnUpgrade;
+    // Raised after an upgrade bought with coins (not one given for an ad), once it is given:
+    // the tutorial, which asks for the first purchase, listens.
+    static inline eng::Event<> Purchased;
     // Set in the scene.
     eng::Ref<eng::ParticleSystem> HealthUpgrade;
     eng::Ref<eng::ParticleSystem> DamageUpgrade;

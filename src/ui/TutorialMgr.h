@@ -23,6 +23,9 @@ public:
     eng::Ref<eng::GameObject> UpgradeBlock;
     eng::Ref<eng::GameObject> TapToStartText;
 
+    // Listens for the first upgrade bought, which ends the tutorial.
+    void Awake() override;
+
     void ActivateTutorial();
     // Moves the tutorial on to `step` (1..4); calls that do not move it forward are ignored.
     void ChangeStep(int32_t step);

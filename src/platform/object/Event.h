@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/object/Object.h"
+#include "platform/registry/Object.h"
 #include "platform/util/SmallFunction.h"
 
 namespace eng {

@@ -125,6 +125,33 @@ TEST_F(GameMgrTest, EarningsFollowTheLevelAndRoundLostPayHalfToEvenInSinglePreci
     }
 }
 
+// The end screen pays a duel from its outcome: a win by the level it opens, a loss by its own,
+// whatever the account's level is by the time the pay is counted.
+TEST_F(GameMgrTest, ADuelPaysFromItsOutcomeNotFromTheAccountsLevelAtThePay) {
+    struct Case {
+        game::DuelOutcome outcome;
+        int32_t bonusEarnings;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{true, 0}, 0, 200},    // the first win
+        {{false, 0}, 0, 35},
+        {{false, 2}, 0, 105},   // 300 x 0.35
+        {{true, 3}, 0, 500},    // the fourth win
+        {{true, 4}, 1000, 1600},  // a bonus level at account level 4 with eight bottles
+        {{false, 1}, 50, 88},   // base 250: halves to even in single precision
+    };
+    Load();
+    for (const Case& c : cases) {
+        for (const int32_t accountLevel : {0, 7}) {
+            AccountMgr::AccountData.Level = accountLevel;
+            BonusLevelMgr::Instance()->BonusEarnings = c.bonusEarnings;
+            EXPECT_EQ(GameMgr::Instance()->GetEarnings(c.outcome), c.expected)
+                << "level " << c.outcome.Level << " won " << c.outcome.Won << " account level " << accountLevel;
+        }
+    }
+}
+
 TEST_F(GameMgrTest, UpdateCurrencySavesAndRefreshesTheDisplayEvenForZero) {
     Load();
     AccountMgr::AccountData.Currency = 100;
