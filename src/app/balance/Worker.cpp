@@ -20,7 +20,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 
 namespace balance {
