@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/SceneNames.h"
 #include "fighters/Player.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
@@ -24,7 +25,7 @@ int32_t SkinsOf(const PlayerController* fighter) {
 
 void GameMgr::Awake() {
     // The picture comes from the camera tagged as main, the aim from this one: they must agree.
-    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag("MainCamera")) {
+    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag(tags::kMainCamera)) {
         eng::Log::Error("[GameMgr] MainCamera \"" + camera->gameObject().name() + "\" is not tagged \"MainCamera\" in the scene");
     }
     // A loaded skin id must name a skin that this scene's fighters have.
