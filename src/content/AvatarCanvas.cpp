@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/PlayerController.h"
@@ -18,19 +15,6 @@
 #include "platform/ui/WorldPointPlacement.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using eng::Vec3;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 namespace {
 

@@ -2,9 +2,6 @@
 // stands for reload i + 1, child::ReloadIcon) and the parent of the bottles' coin pop-ups.
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -14,19 +11,6 @@
 #include "progression/BonusLevelMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildBonusCanvas(eng::Scene& s, game::BonusLevelMgr& bonus, PopupParents& popups) {
     eng::Canvas& canvas = MakeCanvas(s, "BonusView", lay::kBonusOrder, false, false);

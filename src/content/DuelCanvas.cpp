@@ -2,9 +2,6 @@
 // crosshair, drawn over everything of the duel.
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "core/GameMgr.h"
 #include "core/SceneChildren.h"
@@ -21,19 +18,6 @@
 #include "ui/UIMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using eng::Vec3;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildDuelCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::GameMgr& gm, PopupParents& popups) {
     eng::Canvas& canvas = MakeCanvas(s, "GameCanvas", lay::kGameOrder, true, false);

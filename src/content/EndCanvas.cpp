@@ -2,9 +2,6 @@
 // button to the next level (a retry after a loss).
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -18,19 +15,6 @@
 #include "ui/UIMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     eng::Canvas& canvas = MakeCanvas(s, "EndCanvas", lay::kEndOrder, false, false);

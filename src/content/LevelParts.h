@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "content/Assets.h"
 #include "content/Fighter.h"
+#include "content/Interface.h"
+#include "content/Layout.h"
 #include "platform/math/Math.h"
 #include "platform/object/Ref.h"
 #include "progression/ShootSpots.h"
@@ -38,6 +41,21 @@ class UpgradeMgr;
 }  // namespace game
 
 namespace content {
+
+// The short names every part of the level scene is written with.
+using eng::AnchorPreset;
+using eng::Color;
+using eng::GameObject;
+using eng::Transform;
+using eng::Vec2;
+using eng::Vec3;
+using ui::Anchor;
+using ui::Box;
+using ui::Element;
+using ui::Label;
+using ui::MakeCanvas;
+namespace pal = palette;
+namespace lay = layout;
 
 // ---- The duel's layout, world units (metres) ----
 // The player at the origin looking along +Z, the enemy down the street facing him. The camera

@@ -1,7 +1,4 @@
 // The loading cover: opaque over everything while a level opens, then faded out.
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -11,17 +8,6 @@
 #include "ui/LevelLoader.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildLoadingCanvas(eng::Scene& s, game::LevelLoader& loader) {
     // Starts enabled and opaque: the new level opens behind its fade-out.

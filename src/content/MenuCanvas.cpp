@@ -1,9 +1,6 @@
 // The menu between duels: the top bar (level, coins), the tap prompt and the two upgrade cards.
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "core/SceneNames.h"
 #include "platform/anim/Animator.h"
@@ -18,19 +15,6 @@
 #include "ui/UIMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 eng::Canvas& BuildMenuCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::TutorialMgr& tutorial) {
     eng::Canvas& menu = MakeCanvas(s, "MenuCanvas", lay::kMenuOrder, true, true);

@@ -1,8 +1,6 @@
 // The object pools of the level scene: the template of every pooled copy (bullets, hit
 // effects, floating texts) and how many of each a duel needs.
-#include "content/Assets.h"
 #include "content/LevelParts.h"
-#include "content/Layout.h"
 #include "content/SceneParts.h"
 #include "core/SceneNames.h"
 #include "duel/Bullet.h"
@@ -23,13 +21,7 @@ namespace content {
 
 namespace {
 
-using eng::Color;
-using eng::GameObject;
-using eng::Vec2;
-using eng::Vec3;
 using game::PoolTag;
-namespace pal = palette;
-namespace lay = layout;
 
 // Tracers: thickness, length, thickness (metres), along the bullet's flight.
 const Vec3 kPlayerTracerSize{0.035f, 0.14f, 0.035f};

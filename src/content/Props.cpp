@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "content/Assets.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "core/SceneNames.h"
@@ -23,12 +22,7 @@
 
 namespace content {
 
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec3;
 namespace bones = game::bones;
-namespace pal = palette;
 
 AimingArm BuildAimingArm(eng::Scene& s, const FighterRig& player) {
     GameObject& elbowRotate = Child(s, "ElbowRotate", player.root, RestBonePosition(bones::kShoulderR));

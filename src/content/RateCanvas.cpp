@@ -1,9 +1,7 @@
-// The rating prompt: five stars (child i the star of rating i + 1, child::Star) and a later.
+// The rating prompt: five stars (child i the star of rating i + 1, child::Star) and a button
+// to be asked later.
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "platform/object/GameObject.h"
@@ -15,18 +13,6 @@
 #include "ui/RateMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildRateCanvas(eng::Scene& s, game::RateMgr& rate) {
     eng::Canvas& canvas = MakeCanvas(s, "RateCanvas", lay::kRateOrder, false, true);

@@ -1,7 +1,7 @@
 // The start-up scene, and the registration of both scenes with the scene manager.
 #include "content/Scenes.h"
 
-#include "content/SceneParts.h"
+#include "platform/object/Component.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
@@ -10,6 +10,12 @@
 #include "services/SdkMgr.h"
 
 namespace content {
+
+// The start-up scene's one job after the services are up: load the level.
+class StartupLoader final : public eng::Component {
+public:
+    void Start() override { eng::SceneManager::LoadSceneAsync(kLevelScene); }
+};
 
 void BuildStartupScene(eng::Scene& s) {
     // One root object for the services that outlive levels: each keeps its whole root.

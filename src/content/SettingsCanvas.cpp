@@ -2,9 +2,6 @@
 // asked for. The panel is a canvas of its own, drawn over every layer it is opened from.
 #include <string>
 
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -15,18 +12,6 @@
 #include "ui/SettingsUI.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildSettingsPanel(eng::Scene& s, eng::Canvas& menu, game::SettingsUI& settings) {
     Transform* m = &menu.transform();

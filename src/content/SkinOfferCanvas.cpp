@@ -1,8 +1,5 @@
 // The skin offer, every fourth win: the fighter in the offered skin (a picture that the reward
 // camera takes of a turning model on a stage of its own), a claim button and a refusal.
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "content/Scenes.h"
@@ -19,20 +16,6 @@
 #include "progression/RewardMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using eng::Vec3;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 namespace {
 

@@ -1,8 +1,5 @@
 // The tutorial's layer: the tip line under the top bar, and the frame that points at the
 // upgrade cards.
-#include "content/Assets.h"
-#include "content/Interface.h"
-#include "content/Layout.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -12,18 +9,6 @@
 #include "ui/TutorialMgr.h"
 
 namespace content {
-
-using eng::AnchorPreset;
-using eng::Color;
-using eng::GameObject;
-using eng::Vec2;
-using ui::Anchor;
-using ui::Box;
-using ui::Element;
-using ui::Label;
-using ui::MakeCanvas;
-namespace pal = palette;
-namespace lay = layout;
 
 void BuildTutorialCanvas(eng::Scene& s, game::TutorialMgr& tutorial) {
     eng::Canvas& view = MakeCanvas(s, "TutorialView", lay::kTutorialOrder, false, false);

@@ -2,7 +2,6 @@
 // post-processing; and the helpers every part of the level scene builds with.
 #include <memory>
 
-#include "content/Assets.h"
 #include "content/LevelParts.h"
 #include "core/SceneNames.h"
 #include "fighters/AudioMgr.h"
@@ -19,12 +18,6 @@
 #include "platform/scene/Scene.h"
 
 namespace content {
-
-using eng::Color;
-using eng::GameObject;
-using eng::Transform;
-using eng::Vec2;
-using eng::Vec3;
 
 namespace {
 
