@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content/SoundSynth.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/render/Mesh.h"

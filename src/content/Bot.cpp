@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/GameMgr.h"
-#include "core/SceneNames.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "platform/camera/Camera.h"

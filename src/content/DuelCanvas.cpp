@@ -4,8 +4,8 @@
 
 #include "content/LevelParts.h"
 #include "core/GameMgr.h"
-#include "core/SceneChildren.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "platform/anim/Animator.h"

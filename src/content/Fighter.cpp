@@ -5,7 +5,7 @@
 
 #include "content/Assets.h"
 #include "content/SceneParts.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/anim/Animator.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "content/LevelParts.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "platform/anim/Animator.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"

@@ -2,7 +2,7 @@
 // effects, floating texts) and how many of each a duel needs.
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/EnemyBullet.h"
 #include "fighters/ObjectPooler.h"

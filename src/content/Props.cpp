@@ -6,7 +6,7 @@
 
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "platform/anim/IKChain.h"

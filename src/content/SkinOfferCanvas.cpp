@@ -3,7 +3,7 @@
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "content/Scenes.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "platform/camera/Camera.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/RenderTexture.h"

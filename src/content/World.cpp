@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "content/LevelParts.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/CameraShake.h"
 #include "fighters/PPSEffects.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "fighters/Player.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"

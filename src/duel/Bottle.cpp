@@ -1,7 +1,7 @@
 #include "duel/Bottle.h"
 
 #include "core/GameMgr.h"
-#include "core/SceneChildren.h"
+#include "core/base/SceneChildren.h"
 #include "platform/camera/Camera.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"

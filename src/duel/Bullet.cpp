@@ -1,6 +1,6 @@
 #include "duel/Bullet.h"
 
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "fighters/AudioMgr.h"

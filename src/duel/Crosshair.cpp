@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/SceneChildren.h"
+#include "core/base/SceneChildren.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"

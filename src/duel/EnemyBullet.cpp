@@ -1,7 +1,7 @@
 #include "duel/EnemyBullet.h"
 
 #include "core/GameMgr.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "duel/Target.h"
 #include "fighters/Player.h"
 #include "platform/object/GameObject.h"

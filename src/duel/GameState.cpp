@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/SceneChildren.h"
-#include "core/SceneNames.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"

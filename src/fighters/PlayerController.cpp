@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/SceneChildren.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/ObjectPooler.h"
 #include "platform/anim/Animator.h"

@@ -1,8 +1,8 @@
 #include "progression/BonusLevelMgr.h"
 
 #include "core/GameMgr.h"
-#include "core/SceneChildren.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/ObjectPooler.h"
 #include "fighters/PlayerController.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/SceneChildren.h"
+#include "core/base/SceneChildren.h"
 #include "duel/GameState.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"

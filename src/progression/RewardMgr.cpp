@@ -1,6 +1,6 @@
 #include "progression/RewardMgr.h"
 
-#include "core/SceneChildren.h"
+#include "core/base/SceneChildren.h"
 #include "platform/random/Random.h"
 #include "progression/AccountMgr.h"
 #include "progression/EndView.h"

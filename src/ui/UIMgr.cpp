@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
-#include "core/SceneNames.h"
+#include "core/base/SceneNames.h"
 #include "fighters/ObjectPooler.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"

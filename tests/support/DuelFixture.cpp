@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/SceneNames.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
