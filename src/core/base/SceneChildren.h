@@ -1,6 +1,7 @@
 #pragma once
-// Where the level scene puts the parts that the game finds by position rather than by name:
-// one accessor per convention, used by the scene's builders' tests and by the game alike.
+// The parts of the level scene that the game finds by their place among their parent's
+// children rather than by name: one accessor per convention, so that the convention is written
+// once. The scene's builders put each child there, and the scene's tests check it through these.
 // Each returns null where the scene lacks the child (or is given no parent); the caller logs.
 #include "platform/object/Transform.h"
 
