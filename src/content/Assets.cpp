@@ -1,3 +1,5 @@
+// The level scene's shared assets, made once on first use: meshes, animation clips (their tracks
+// named by bone paths joined from the shared bone names) and sounds.
 #include "content/Assets.h"
 
 #include <initializer_list>
