@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/StateMachine.h"
+#include "core/base/SceneNames.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "platform/anim/IKChain.h"
@@ -26,7 +27,7 @@ int32_t SkinsOf(const PlayerController* fighter) {
 
 void GameMgr::Awake() {
     // The picture comes from the camera tagged as main, the aim from this one: they must agree.
-    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag("MainCamera")) {
+    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag(tags::kMainCamera)) {
         eng::Log::Error("[GameMgr] MainCamera \"" + camera->gameObject().name() + "\" is not tagged \"MainCamera\" in the scene");
     }
     // A loaded skin id must name a skin that this scene's fighters have.

@@ -4,6 +4,8 @@
 
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"
@@ -104,8 +106,8 @@ eng::Sequence GameState::EnterState() {
 eng::Sequence GameState::PrepLevel() {
     {
         GameMgr* gm = GameMgr::Instance();
-        Play(gm->Player->Animator.get(), "Draw");
-        if (!BonusLevelMgr::BonusLevel) Play(gm->Enemy->Animator.get(), "Draw");
+        Play(gm->Player->Animator.get(), states::kDraw);
+        if (!BonusLevelMgr::BonusLevel) Play(gm->Enemy->Animator.get(), states::kDraw);
         TutorialMgr::Instance()->ChangeStep(1);
         FillBulletUI(0.025f);
     }
@@ -158,12 +160,12 @@ void GameState::FillBulletUI(float delay) { GameMgr::Instance()->StartSequence(F
 
 eng::Sequence GameState::FillBulletUIDelay(float delay) {
     for (int i = 0; i < GameMgr::Instance()->BulletContainer->childCount(); ++i) {
-        eng::Transform* slot = GameMgr::Instance()->BulletContainer->GetChild(i);
-        if (slot->childCount() == 0) {
+        eng::Transform* slot = child::BulletSlot(GameMgr::Instance()->BulletContainer.get(), i);
+        eng::Transform* icon = child::BulletIcon(slot);
+        if (icon == nullptr) {
             eng::Log::Error("[GameState] Bullet slot " + std::to_string(i) + " has no icon.");
             co_return;
         }
-        eng::Transform* icon = slot->GetChild(0);
         icon->gameObject().SetActive(true);
         eng::TweenScale(*icon, 1.f, 0.1f);
         if (delay >= 0.1f) AudioMgr::Instance()->PlayOneShot(Sounds::Reload);
@@ -173,12 +175,11 @@ eng::Sequence GameState::FillBulletUIDelay(float delay) {
 
 void GameState::UpdateBulletUI() {
     eng::Transform* container = GameMgr::Instance()->BulletContainer.get();
-    eng::Transform* slot = container->GetChild(ShotsFired);
-    if (slot == nullptr || slot->childCount() == 0) {
+    eng::Transform* icon = child::BulletIcon(child::BulletSlot(container, ShotsFired));
+    if (icon == nullptr) {
         eng::Log::Error("[GameState] The bullet counter has no icon for shot " + std::to_string(ShotsFired + 1) + ".");
         return;
     }
-    eng::Transform* icon = slot->GetChild(0);
     eng::TweenScale(*icon, 0.f, 0.1f).OnComplete([icon] { icon->gameObject().SetActive(false); });
 }
 
@@ -194,8 +195,8 @@ void GameState::Update() {
     hitInfo = eng::RaycastHit{};
     const bool hit = eng::Physics::Raycast(rayOrigin, hitInfo);
     const eng::Collider* collider = hit ? hitInfo.collider.get() : nullptr;
-    const bool onTarget = collider != nullptr && (collider->gameObject().CompareTag("Body Part") ||
-                                                  collider->gameObject().CompareTag("Barrel"));
+    const bool onTarget = collider != nullptr && (collider->gameObject().CompareTag(tags::kBodyPart) ||
+                                                  collider->gameObject().CompareTag(tags::kBarrel));
     gm->Crosshair->SetCrosshairColor(onTarget ? eng::Color(1.f, 0.f, 0.f, 1.f) : eng::Color(1.f, 1.f, 1.f, 1.f));
 
     if (!eng::Input::GetMouseButtonDown(0)) return;
@@ -205,7 +206,7 @@ void GameState::Update() {
 
 void GameState::ShowReloadPrompt() {
     GameMgr* gm = GameMgr::Instance();
-    eng::GameObject* prompt = ObjectPooler::Instance()->SpawnFromPool("HeadshotText", eng::Vec3(0.f), kNoRotation);
+    eng::GameObject* prompt = ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::HeadshotText), eng::Vec3(0.f), kNoRotation);
     if (prompt == nullptr) return;
     eng::Text* label = prompt->GetComponent<eng::Text>();
     eng::Transform& t = prompt->transform();
@@ -226,8 +227,8 @@ void GameState::PlayerShoot() {
     ShotFeedback(velocity);
     // One collider carries one tag, so at most one of the two acts.
     if (eng::Collider* collider = hitInfo.collider.get()) {
-        if (collider->gameObject().CompareTag("Barrel")) ExplodeBarrel(collider->gameObject());
-        if (collider->gameObject().CompareTag("Body Part")) HitBodyPart(*collider, bullet);
+        if (collider->gameObject().CompareTag(tags::kBarrel)) ExplodeBarrel(collider->gameObject());
+        if (collider->gameObject().CompareTag(tags::kBodyPart)) HitBodyPart(*collider, bullet);
     }
     EndBonusLevelAfterLastMagazine();
 }
@@ -257,7 +258,7 @@ eng::GameObject* GameState::FireBullet(eng::Vec3& velocity) {
     GameMgr* gm = GameMgr::Instance();
     const eng::Vec3 aim = gm->MainCamera->ScreenToWorldPoint(gm->Crosshair->position());
     const eng::Vec3 muzzle = gm->Player->ShootSpot->position();
-    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("Bullet", muzzle, kNoRotation);
+    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::Bullet), muzzle, kNoRotation);
     velocity = (aim - muzzle) * kBulletSpeedFactor;
     if (bullet != nullptr && bullet->GetComponent<Bullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
     return bullet;
@@ -266,7 +267,7 @@ eng::GameObject* GameState::FireBullet(eng::Vec3& velocity) {
 // The gun's kick, flash and sound; the magazine's first shot also ends the slow motion.
 void GameState::ShotFeedback(const eng::Vec3& velocity) {
     GameMgr* gm = GameMgr::Instance();
-    Play(gm->Player->Animator.get(), "Shoot");
+    Play(gm->Player->Animator.get(), states::kShoot);
     FlashMuzzle(*gm->Player, velocity);
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
     if (InSlowMo) DisableSloMo();
@@ -286,7 +287,7 @@ void GameState::HitBodyPart(const eng::Collider& part, eng::GameObject* bullet) 
     gm->Enemy->AddForce(hitInfo.rigidbody.get());
     if (!gm->Enemy->IsDead()) return;
     if (bullet != nullptr) bullet->SetActive(false);
-    ObjectPooler::Instance()->SpawnFromPool("Blood", hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
+    ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::Blood), hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
     EndGame(true);
 }
 
@@ -301,9 +302,9 @@ void GameState::EndBonusLevelAfterLastMagazine() {
 }
 
 Target GameState::SetTarget(std::string_view bodyPart) {
-    if (bodyPart == "Head") return Target::Head;
-    if (bodyPart == "Spine_02" || bodyPart == "Hips") return Target::Body;
-    if (bodyPart == "Elbow_R") return Target::Weapon;
+    if (bodyPart == bones::kHead) return Target::Head;
+    if (bodyPart == bones::kSpine || bodyPart == bones::kHips) return Target::Body;
+    if (bodyPart == bones::kElbowR) return Target::Weapon;
     // The other arm and leg bones, and anything unnamed here.
     return Target::Limbs;
 }
@@ -317,12 +318,12 @@ void GameState::ShowReloadButton() {
         reloading_ = GameMgr::Instance()->StartSequence(Reload());
     });
     button->gameObject().SetActive(true);
-    Play(button->gameObject().GetComponent<eng::Animator>(), "Show");
+    Play(button->gameObject().GetComponent<eng::Animator>(), states::kShow);
 }
 
 eng::Sequence GameState::Reload() {
     LogEvent(Analytics::Reloaded());
-    Play(GameMgr::Instance()->ReloadButton->gameObject().GetComponent<eng::Animator>(), "Hide");
+    Play(GameMgr::Instance()->ReloadButton->gameObject().GetComponent<eng::Animator>(), states::kHide);
     FillBulletUI(0.1f);
     if (BonusLevelMgr::BonusLevel) BonusLevelMgr::Instance()->UpdateReloadContainer();
     co_await eng::Wait(0.7f);
@@ -351,13 +352,13 @@ eng::Sequence GameState::EnemyShots() {
 void GameState::EnemyShoot() {
     GameMgr* gm = GameMgr::Instance();
     const eng::Vec3 muzzle = gm->Enemy->ShootSpot->position();
-    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("EnemyBullet", muzzle, kNoRotation);
+    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::EnemyBullet), muzzle, kNoRotation);
     const float up = eng::Random::Range(0.5f, 1.5f);
     const float side = eng::Random::Range(-0.25f, 0.5f);
     const eng::Vec3 aim = gm->Player->transform().position() + eng::Vec3(side, up, 0.f);
     eng::Vec3 velocity = (aim - muzzle) * kBulletSpeedFactor;
     if (bullet != nullptr && bullet->GetComponent<EnemyBullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
-    Play(gm->Enemy->Animator.get(), "Shoot");
+    Play(gm->Enemy->Animator.get(), states::kShoot);
     FlashMuzzle(*gm->Enemy, velocity);
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
 }
@@ -366,14 +367,14 @@ void GameState::Disarm() {
     Disarmed = true;
     UIMgr::Instance()->ShowDisarmed();
     GameMgr* gm = GameMgr::Instance();
-    Play(gm->Enemy->Animator.get(), "Disarmed");
+    Play(gm->Enemy->Animator.get(), states::kDisarmed);
     if (EnemyShooting) gm->StopSequence(EnemyShooting);
     gm->Enemy->DropGun();
 }
 
 void GameState::ExplodeBarrel(eng::GameObject& barrel) {
     AudioMgr::Instance()->PlayOneShot(Sounds::Explode);
-    if (eng::Transform* explosion = barrel.transform().GetChild(0)) explosion->gameObject().SetActive(true);
+    if (eng::Transform* explosion = child::Explosion(&barrel.transform())) explosion->gameObject().SetActive(true);
     if (auto* renderer = barrel.GetComponent<eng::MeshRenderer>()) renderer->SetEnabled(false);
     if (auto* collider = barrel.GetComponent<eng::Collider>()) collider->SetEnabled(false);
     GameMgr* gm = GameMgr::Instance();

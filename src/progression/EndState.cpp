@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/GameMgr.h"
+#include "core/base/SceneChildren.h"
+#include "duel/GameState.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
 #include "progression/account/AccountMgr.h"
@@ -139,7 +141,7 @@ eng::Sequence EndState::AnimateEndView() {
     if (view == nullptr) co_return;
     if (eng::Button* next = view->NextButton.get()) {
         if (!Outcome.Won) {
-            if (eng::Transform* label = next->transform().GetChild(0)) {
+            if (eng::Transform* label = child::Caption(&next->transform())) {
                 if (eng::Text* text = label->gameObject().GetComponent<eng::Text>()) text->text = "RETRY";
             }
         }
