@@ -4,7 +4,6 @@
 
 #include "core/GameMgr.h"
 #include "core/base/SceneChildren.h"
-#include "duel/GameState.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
 #include "progression/account/AccountMgr.h"
