@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -17,12 +18,21 @@
 namespace {
 
 double g_speedup = -1.0;
+double g_cpuSpeedup = -1.0;
+
+// This process's processor time in seconds: the wall time less the waits for the disk (the
+// saves' fsync), which vary with what else the machine's disk is doing.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 double g_reloadMedianMs = -1.0;
 
 constexpr int kLevels = 20;
 
 void BM_WholeLevels(benchmark::State& state) {
-    double gameSeconds = 0.0, wallSeconds = 0.0;
+    double gameSeconds = 0.0, wallSeconds = 0.0, cpuSeconds = 0.0;
     int levels = 0;
     for (auto _ : state) {
         bench::BenchWorld world("levels");
@@ -33,6 +43,7 @@ void BM_WholeLevels(benchmark::State& state) {
         options.output = [](const std::string&) {};
         content::Bot bot(options);
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuSeconds();
         eng::SceneManager::LoadScene(content::kStartupScene);
         uint64_t ticks = 0;
         while (!bot.Done()) {
@@ -40,6 +51,7 @@ void BM_WholeLevels(benchmark::State& state) {
             ++ticks;
         }
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuSeconds += CpuSeconds() - c0;
         // Every tick is one frame of game time, under an ad too (the ad's clock runs).
         gameSeconds += static_cast<double>(ticks) * options.frameTime;
         levels += bot.tally().levels;
@@ -47,6 +59,8 @@ void BM_WholeLevels(benchmark::State& state) {
     }
     g_speedup = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
     state.counters["x_real_time"] = g_speedup;
+    g_cpuSpeedup = cpuSeconds > 0.0 ? gameSeconds / cpuSeconds : 0.0;
+    state.counters["x_real_time_cpu"] = g_cpuSpeedup;
     state.counters["game_s_per_level"] = levels > 0 ? gameSeconds / levels : 0.0;
     state.counters["levels"] = levels;
 }
@@ -84,7 +98,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_speedup >= 0.0) std::printf("whole levels: %.0fx faster than real time (target at least 2000x)\n", g_speedup);
-    if (g_reloadMedianMs >= 0.0) std::printf("scene reload: median %.2f ms (target at most 2 ms)\n", g_reloadMedianMs);
+    if (g_speedup >= 0.0) {
+        std::printf("whole levels: %.0fx faster than real time (target at least 800x); %.0fx of processor time\n",
+                    g_speedup, g_cpuSpeedup);
+    }
+    if (g_reloadMedianMs >= 0.0) std::printf("scene reload: median %.2f ms (target at most 0.5 ms)\n", g_reloadMedianMs);
     return 0;
 }

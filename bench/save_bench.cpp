@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/log/Log.h"
-#include "progression/AccountCodec.h"
+#include "progression/account/AccountCodec.h"
 
 namespace {
 

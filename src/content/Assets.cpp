@@ -1,8 +1,12 @@
+// The level scene's shared assets, made once on first use: meshes, animation clips (their tracks
+// named by bone paths joined from the shared bone names) and sounds.
 #include "content/Assets.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "content/SoundSynth.h"
+#include "core/base/SceneNames.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/render/Mesh.h"
@@ -16,11 +20,15 @@ using eng::EulerDegrees;
 using eng::TransformKey;
 using eng::Vec3;
 
-constexpr const char* kSpine = "Hips/Spine_02";
-constexpr const char* kShoulderL = "Hips/Spine_02/Shoulder_L";
-constexpr const char* kShoulderR = "Hips/Spine_02/Shoulder_R";
-constexpr const char* kHandR = "Hips/Spine_02/Shoulder_R/Elbow_R/Hand_R";
-constexpr const char* kHips = "Hips";
+// A bone's path from the fighter's root, as an animation track names it.
+std::string Path(std::initializer_list<const char*> bonesFromHips) {
+    std::string path;
+    for (const char* bone : bonesFromHips) {
+        if (!path.empty()) path += '/';
+        path += bone;
+    }
+    return path;
+}
 
 TransformKey Rot(float t, float x, float y = 0.f, float z = 0.f) {
     TransformKey k;
@@ -36,7 +44,7 @@ TransformKey Scale(float t, float s) {
     return k;
 }
 
-BoneTrack Track(const char* path, std::vector<TransformKey> keys) { return BoneTrack{path, std::move(keys)}; }
+BoneTrack Track(const std::string& path, std::vector<TransformKey> keys) { return BoneTrack{path, std::move(keys)}; }
 
 // Arm raised along the view with the hand turned back level, so the gun points ahead.
 constexpr float kAimShoulder = -90.f;
@@ -67,34 +75,40 @@ const Meshes& SharedMeshes() {
 
 const FighterClips& SharedFighterClips() {
     static const FighterClips clips = [] {
+        namespace b = game::bones;
+        const std::string hips = Path({b::kHips});
+        const std::string spine = Path({b::kHips, b::kSpine});
+        const std::string shoulderL = Path({b::kHips, b::kSpine, b::kShoulderL});
+        const std::string shoulderR = Path({b::kHips, b::kSpine, b::kShoulderR});
+        const std::string handR = Path({b::kHips, b::kSpine, b::kShoulderR, b::kElbowR, b::kHandR});
         FighterClips c;
         c.idle = eng::AnimationClip::Make(
             "Idle", 2.f, true,
-            {Track(kShoulderR, {Rot(0.f, 0.f, 0.f, 6.f)}), Track(kHandR, {Rot(0.f, 0.f)}),
-             Track(kShoulderL, {Rot(0.f, 0.f, 0.f, -6.f)}),
-             Track(kSpine, {Rot(0.f, 0.f), Rot(1.f, 2.f), Rot(2.f, 0.f)})});
+            {Track(shoulderR, {Rot(0.f, 0.f, 0.f, 6.f)}), Track(handR, {Rot(0.f, 0.f)}),
+             Track(shoulderL, {Rot(0.f, 0.f, 0.f, -6.f)}),
+             Track(spine, {Rot(0.f, 0.f), Rot(1.f, 2.f), Rot(2.f, 0.f)})});
         c.draw = eng::AnimationClip::Make(
             "Draw", 0.3f, false,
-            {Track(kShoulderR, {Rot(0.f, 0.f, 0.f, 6.f), Rot(0.3f, kAimShoulder)}),
-             Track(kHandR, {Rot(0.f, 0.f), Rot(0.3f, kAimHand)}), Track(kSpine, {Rot(0.f, 0.f), Rot(0.3f, 0.f, -8.f)})});
+            {Track(shoulderR, {Rot(0.f, 0.f, 0.f, 6.f), Rot(0.3f, kAimShoulder)}),
+             Track(handR, {Rot(0.f, 0.f), Rot(0.3f, kAimHand)}), Track(spine, {Rot(0.f, 0.f), Rot(0.3f, 0.f, -8.f)})});
         c.aim = eng::AnimationClip::Make("Aim", 1.f, true,
-                                         {Track(kShoulderR, {Rot(0.f, kAimShoulder)}), Track(kHandR, {Rot(0.f, kAimHand)}),
-                                          Track(kSpine, {Rot(0.f, 0.f, -8.f)})});
+                                         {Track(shoulderR, {Rot(0.f, kAimShoulder)}), Track(handR, {Rot(0.f, kAimHand)}),
+                                          Track(spine, {Rot(0.f, 0.f, -8.f)})});
         // Recoil: the gun kicks up and settles.
         c.shoot = eng::AnimationClip::Make(
             "Shoot", 0.2f, false,
-            {Track(kShoulderR, {Rot(0.f, kAimShoulder), Rot(0.05f, kAimShoulder - 16.f), Rot(0.2f, kAimShoulder)}),
-             Track(kHandR, {Rot(0.f, kAimHand), Rot(0.05f, kAimHand - 10.f), Rot(0.2f, kAimHand)}),
-             Track(kSpine, {Rot(0.f, 0.f, -8.f), Rot(0.05f, -4.f, -8.f), Rot(0.2f, 0.f, -8.f)})});
+            {Track(shoulderR, {Rot(0.f, kAimShoulder), Rot(0.05f, kAimShoulder - 16.f), Rot(0.2f, kAimShoulder)}),
+             Track(handR, {Rot(0.f, kAimHand), Rot(0.05f, kAimHand - 10.f), Rot(0.2f, kAimHand)}),
+             Track(spine, {Rot(0.f, 0.f, -8.f), Rot(0.05f, -4.f, -8.f), Rot(0.2f, 0.f, -8.f)})});
         // Hands up.
         c.disarmed = eng::AnimationClip::Make(
             "Disarmed", 0.35f, false,
-            {Track(kShoulderR, {Rot(0.f, kAimShoulder), Rot(0.35f, -165.f, 0.f, -15.f)}),
-             Track(kShoulderL, {Rot(0.f, 0.f), Rot(0.35f, -165.f, 0.f, 15.f)}), Track(kHandR, {Rot(0.f, kAimHand), Rot(0.35f, 0.f)}),
-             Track(kSpine, {Rot(0.f, 0.f, -8.f), Rot(0.35f, -6.f)})});
+            {Track(shoulderR, {Rot(0.f, kAimShoulder), Rot(0.35f, -165.f, 0.f, -15.f)}),
+             Track(shoulderL, {Rot(0.f, 0.f), Rot(0.35f, -165.f, 0.f, 15.f)}), Track(handR, {Rot(0.f, kAimHand), Rot(0.35f, 0.f)}),
+             Track(spine, {Rot(0.f, 0.f, -8.f), Rot(0.35f, -6.f)})});
         c.death = eng::AnimationClip::Make("Death", 0.5f, false,
-                                           {Track(kSpine, {Rot(0.f, 0.f), Rot(0.5f, -25.f)}),
-                                            Track(kHips, {Rot(0.f, 0.f), Rot(0.5f, -10.f)})});
+                                           {Track(spine, {Rot(0.f, 0.f), Rot(0.5f, -25.f)}),
+                                            Track(hips, {Rot(0.f, 0.f), Rot(0.5f, -10.f)})});
         return c;
     }();
     return clips;

@@ -7,7 +7,7 @@
 
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
-#include "duel/Bullet.h"
+#include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "platform/camera/Camera.h"
@@ -23,7 +23,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "progression/RewardMgr.h"
@@ -62,7 +62,7 @@ std::string HitName(const eng::RaycastHit& hit) {
     const eng::Collider* collider = hit.collider.get();
     if (collider == nullptr) return "";
     const eng::GameObject& go = collider->gameObject();
-    if (go.CompareTag("Body Part")) return go.name();
+    if (go.CompareTag(game::tags::kBodyPart)) return go.name();
     if (!go.tag().empty() && go.tag() != "Untagged") return go.tag();
     return go.name();
 }
@@ -311,12 +311,12 @@ bool Bot::TryPurchase(bool first) {
 bool Bot::Wanted(const eng::Collider* collider, bool red) const {
     using Aim = PlayerProfile::Aim;
     if (options_.profile.aim == Aim::Any) return true;
-    if (!red || collider == nullptr || !collider->gameObject().CompareTag("Body Part")) return false;
+    if (!red || collider == nullptr || !collider->gameObject().CompareTag(game::tags::kBodyPart)) return false;
     const std::string& part = collider->gameObject().name();
     switch (options_.profile.aim) {
         case Aim::Body: return true;
-        case Aim::Vital: return part == "Head" || part == "Elbow_R";
-        case Aim::Head: return part == "Head";
+        case Aim::Vital: return part == game::bones::kHead || part == game::bones::kElbowR;
+        case Aim::Head: return part == game::bones::kHead;
         case Aim::Any: return true;
     }
     return false;
@@ -375,7 +375,7 @@ void Bot::Duel() {
     const bool red = image != nullptr && image->color == eng::Color(1.f, 0.f, 0.f, 1.f);
     bool good = false;
     if (game::BonusLevelMgr::BonusLevel) {
-        good = collider != nullptr && collider->gameObject().CompareTag(game::Bullet::kBottleTag);
+        good = collider != nullptr && collider->gameObject().CompareTag(game::tags::kBottle);
         good = good || Chance(options_.profile.bonusShotChance);
     } else {
         good = Wanted(collider, red) || Chance(options_.profile.earlyShotChance);

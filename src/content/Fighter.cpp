@@ -5,6 +5,7 @@
 
 #include "content/Assets.h"
 #include "content/SceneParts.h"
+#include "core/base/SceneNames.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/anim/Animator.h"
@@ -24,6 +25,7 @@ namespace {
 using eng::GameObject;
 using eng::Transform;
 using eng::Vec3;
+using namespace game::bones;
 
 enum class Shape { None, Box, Sphere, Capsule };
 
@@ -39,20 +41,20 @@ struct BoneSpec {
 
 // Rest pose: standing, arms hanging, facing +Z. Arms and legs hang along -Y from their joints.
 const std::array<BoneSpec, 14> kBones = {{
-    {"Hips", nullptr, {0.f, 0.95f, 0.f}, Shape::Box, {0.34f, 0.2f, 0.22f}, {0.f, 0.f, 0.f}, 10.f},
-    {"Spine_02", "Hips", {0.f, 0.12f, 0.f}, Shape::Box, {0.38f, 0.42f, 0.24f}, {0.f, 0.2f, 0.f}, 12.f},
-    {"Head", "Spine_02", {0.f, 0.48f, 0.f}, Shape::Sphere, {0.14f, 0.f, 0.f}, {0.f, 0.16f, 0.f}, 4.f},
-    {"Shoulder_L", "Spine_02", {-0.25f, 0.36f, 0.f}, Shape::Capsule, {0.065f, 0.32f, 0.f}, {0.f, -0.14f, 0.f}, 2.f},
-    {"Elbow_L", "Shoulder_L", {0.f, -0.28f, 0.f}, Shape::Capsule, {0.06f, 0.32f, 0.f}, {0.f, -0.13f, 0.f}, 1.5f},
-    {"Hand_L", "Elbow_L", {0.f, -0.26f, 0.f}, Shape::None, {}, {}, 0.f},
-    {"Shoulder_R", "Spine_02", {0.25f, 0.36f, 0.f}, Shape::Capsule, {0.065f, 0.32f, 0.f}, {0.f, -0.14f, 0.f}, 2.f},
-    {"Elbow_R", "Shoulder_R", {0.f, -0.28f, 0.f}, Shape::Capsule, {0.06f, 0.32f, 0.f}, {0.f, -0.13f, 0.f}, 1.5f},
-    {"Hand_R", "Elbow_R", {0.f, -0.26f, 0.f}, Shape::None, {}, {}, 0.f},
-    {"UpperLeg_L", "Hips", {-0.1f, -0.06f, 0.f}, Shape::Capsule, {0.085f, 0.48f, 0.f}, {0.f, -0.21f, 0.f}, 5.f},
-    {"LowerLeg_L", "UpperLeg_L", {0.f, -0.44f, 0.f}, Shape::Capsule, {0.07f, 0.46f, 0.f}, {0.f, -0.21f, 0.f}, 4.f},
-    {"UpperLeg_R", "Hips", {0.1f, -0.06f, 0.f}, Shape::Capsule, {0.085f, 0.48f, 0.f}, {0.f, -0.21f, 0.f}, 5.f},
-    {"LowerLeg_R", "UpperLeg_R", {0.f, -0.44f, 0.f}, Shape::Capsule, {0.07f, 0.46f, 0.f}, {0.f, -0.21f, 0.f}, 4.f},
-    {"Neck", "Spine_02", {0.f, 0.44f, 0.f}, Shape::None, {}, {}, 0.f},
+    {kHips, nullptr, {0.f, 0.95f, 0.f}, Shape::Box, {0.34f, 0.2f, 0.22f}, {0.f, 0.f, 0.f}, 10.f},
+    {kSpine, kHips, {0.f, 0.12f, 0.f}, Shape::Box, {0.38f, 0.42f, 0.24f}, {0.f, 0.2f, 0.f}, 12.f},
+    {kHead, kSpine, {0.f, 0.48f, 0.f}, Shape::Sphere, {0.14f, 0.f, 0.f}, {0.f, 0.16f, 0.f}, 4.f},
+    {kShoulderL, kSpine, {-0.25f, 0.36f, 0.f}, Shape::Capsule, {0.065f, 0.32f, 0.f}, {0.f, -0.14f, 0.f}, 2.f},
+    {kElbowL, kShoulderL, {0.f, -0.28f, 0.f}, Shape::Capsule, {0.06f, 0.32f, 0.f}, {0.f, -0.13f, 0.f}, 1.5f},
+    {kHandL, kElbowL, {0.f, -0.26f, 0.f}, Shape::None, {}, {}, 0.f},
+    {kShoulderR, kSpine, {0.25f, 0.36f, 0.f}, Shape::Capsule, {0.065f, 0.32f, 0.f}, {0.f, -0.14f, 0.f}, 2.f},
+    {kElbowR, kShoulderR, {0.f, -0.28f, 0.f}, Shape::Capsule, {0.06f, 0.32f, 0.f}, {0.f, -0.13f, 0.f}, 1.5f},
+    {kHandR, kElbowR, {0.f, -0.26f, 0.f}, Shape::None, {}, {}, 0.f},
+    {kUpperLegL, kHips, {-0.1f, -0.06f, 0.f}, Shape::Capsule, {0.085f, 0.48f, 0.f}, {0.f, -0.21f, 0.f}, 5.f},
+    {kLowerLegL, kUpperLegL, {0.f, -0.44f, 0.f}, Shape::Capsule, {0.07f, 0.46f, 0.f}, {0.f, -0.21f, 0.f}, 4.f},
+    {kUpperLegR, kHips, {0.1f, -0.06f, 0.f}, Shape::Capsule, {0.085f, 0.48f, 0.f}, {0.f, -0.21f, 0.f}, 5.f},
+    {kLowerLegR, kUpperLegR, {0.f, -0.44f, 0.f}, Shape::Capsule, {0.07f, 0.46f, 0.f}, {0.f, -0.21f, 0.f}, 4.f},
+    {kNeck, kSpine, {0.f, 0.44f, 0.f}, Shape::None, {}, {}, 0.f},
 }};
 
 const BoneSpec* FindBoneSpec(const std::string& name) {
@@ -72,19 +74,19 @@ struct Piece {
 };
 
 const Piece kBody[] = {
-    {"Hips", 0, {0.f, 0.f, 0.f}, {0.34f, 0.22f, 0.22f}, 1},
-    {"Spine_02", 0, {0.f, 0.21f, 0.f}, {0.4f, 0.44f, 0.24f}, 0},
-    {"Head", 1, {0.f, 0.16f, 0.f}, {0.26f, 0.3f, 0.26f}, 2},
-    {"Shoulder_L", 2, {0.f, -0.14f, 0.f}, {0.13f, 0.34f, 0.13f}, 0},
-    {"Shoulder_R", 2, {0.f, -0.14f, 0.f}, {0.13f, 0.34f, 0.13f}, 0},
-    {"Elbow_L", 2, {0.f, -0.13f, 0.f}, {0.11f, 0.3f, 0.11f}, 2},
-    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.11f, 0.3f, 0.11f}, 2},
-    {"UpperLeg_L", 2, {0.f, -0.21f, 0.f}, {0.17f, 0.5f, 0.17f}, 1},
-    {"UpperLeg_R", 2, {0.f, -0.21f, 0.f}, {0.17f, 0.5f, 0.17f}, 1},
-    {"LowerLeg_L", 2, {0.f, -0.2f, 0.f}, {0.14f, 0.44f, 0.14f}, 1},
-    {"LowerLeg_R", 2, {0.f, -0.2f, 0.f}, {0.14f, 0.44f, 0.14f}, 1},
-    {"LowerLeg_L", 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
-    {"LowerLeg_R", 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
+    {kHips, 0, {0.f, 0.f, 0.f}, {0.34f, 0.22f, 0.22f}, 1},
+    {kSpine, 0, {0.f, 0.21f, 0.f}, {0.4f, 0.44f, 0.24f}, 0},
+    {kHead, 1, {0.f, 0.16f, 0.f}, {0.26f, 0.3f, 0.26f}, 2},
+    {kShoulderL, 2, {0.f, -0.14f, 0.f}, {0.13f, 0.34f, 0.13f}, 0},
+    {kShoulderR, 2, {0.f, -0.14f, 0.f}, {0.13f, 0.34f, 0.13f}, 0},
+    {kElbowL, 2, {0.f, -0.13f, 0.f}, {0.11f, 0.3f, 0.11f}, 2},
+    {kElbowR, 2, {0.f, -0.13f, 0.f}, {0.11f, 0.3f, 0.11f}, 2},
+    {kUpperLegL, 2, {0.f, -0.21f, 0.f}, {0.17f, 0.5f, 0.17f}, 1},
+    {kUpperLegR, 2, {0.f, -0.21f, 0.f}, {0.17f, 0.5f, 0.17f}, 1},
+    {kLowerLegL, 2, {0.f, -0.2f, 0.f}, {0.14f, 0.44f, 0.14f}, 1},
+    {kLowerLegR, 2, {0.f, -0.2f, 0.f}, {0.14f, 0.44f, 0.14f}, 1},
+    {kLowerLegL, 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
+    {kLowerLegR, 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
 };
 
 // The player's own fighter as he sees it: the right arm that holds the gun, the sleeve rolled
@@ -92,30 +94,30 @@ const Piece kBody[] = {
 // Slimmer than the enemy's, being this close to the eye; the sleeve stops short of the
 // shoulder, which stays below the picture whether the arm hangs or aims.
 const Piece kGunArm[] = {
-    {"Shoulder_R", 2, {0.f, -0.17f, 0.f}, {0.1f, 0.52f, 0.1f}, 0},
-    {"Elbow_R", 2, {0.f, -0.13f, 0.f}, {0.08f, 0.56f, 0.08f}, 2},
-    {"Elbow_R", 3, {0.f, -0.04f, 0.f}, {0.1f, 0.06f, 0.1f}, 0},
-    {"Hand_R", 0, {0.f, -0.03f, 0.03f}, {0.06f, 0.08f, 0.09f}, 2},
+    {kShoulderR, 2, {0.f, -0.17f, 0.f}, {0.1f, 0.52f, 0.1f}, 0},
+    {kElbowR, 2, {0.f, -0.13f, 0.f}, {0.08f, 0.56f, 0.08f}, 2},
+    {kElbowR, 3, {0.f, -0.04f, 0.f}, {0.1f, 0.06f, 0.1f}, 0},
+    {kHandR, 0, {0.f, -0.03f, 0.03f}, {0.06f, 0.08f, 0.09f}, 2},
 };
 
 std::vector<Piece> HeadwearPieces(Headwear h) {
     switch (h) {
         case Headwear::CowboyHat:
-            return {{"Head", 3, {0.f, 0.27f, 0.f}, {0.46f, 0.02f, 0.46f}, 3}, {"Head", 3, {0.f, 0.33f, 0.f}, {0.24f, 0.06f, 0.24f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.46f, 0.02f, 0.46f}, 3}, {kHead, 3, {0.f, 0.33f, 0.f}, {0.24f, 0.06f, 0.24f}, 3}};
         case Headwear::Hair:
-            return {{"Head", 1, {0.f, 0.2f, -0.02f}, {0.28f, 0.26f, 0.28f}, 3}};
+            return {{kHead, 1, {0.f, 0.2f, -0.02f}, {0.28f, 0.26f, 0.28f}, 3}};
         case Headwear::Sombrero:
-            return {{"Head", 3, {0.f, 0.27f, 0.f}, {0.7f, 0.02f, 0.7f}, 3}, {"Head", 4, {0.f, 0.36f, 0.f}, {0.24f, 0.18f, 0.24f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.7f, 0.02f, 0.7f}, 3}, {kHead, 4, {0.f, 0.36f, 0.f}, {0.24f, 0.18f, 0.24f}, 3}};
         case Headwear::TopHat:
-            return {{"Head", 3, {0.f, 0.27f, 0.f}, {0.36f, 0.02f, 0.36f}, 3}, {"Head", 3, {0.f, 0.38f, 0.f}, {0.22f, 0.11f, 0.22f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.36f, 0.02f, 0.36f}, 3}, {kHead, 3, {0.f, 0.38f, 0.f}, {0.22f, 0.11f, 0.22f}, 3}};
         case Headwear::Bowler:
-            return {{"Head", 3, {0.f, 0.26f, 0.f}, {0.34f, 0.02f, 0.34f}, 3}, {"Head", 1, {0.f, 0.28f, 0.f}, {0.25f, 0.16f, 0.25f}, 3}};
+            return {{kHead, 3, {0.f, 0.26f, 0.f}, {0.34f, 0.02f, 0.34f}, 3}, {kHead, 1, {0.f, 0.28f, 0.f}, {0.25f, 0.16f, 0.25f}, 3}};
         case Headwear::Cap:
-            return {{"Head", 1, {0.f, 0.24f, 0.f}, {0.27f, 0.14f, 0.27f}, 3}, {"Head", 0, {0.f, 0.23f, 0.14f}, {0.2f, 0.02f, 0.12f}, 3}};
+            return {{kHead, 1, {0.f, 0.24f, 0.f}, {0.27f, 0.14f, 0.27f}, 3}, {kHead, 0, {0.f, 0.23f, 0.14f}, {0.2f, 0.02f, 0.12f}, 3}};
         case Headwear::WideHat:
-            return {{"Head", 3, {0.f, 0.27f, 0.f}, {0.56f, 0.02f, 0.56f}, 3}, {"Head", 3, {0.f, 0.32f, 0.f}, {0.26f, 0.05f, 0.26f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.56f, 0.02f, 0.56f}, 3}, {kHead, 3, {0.f, 0.32f, 0.f}, {0.26f, 0.05f, 0.26f}, 3}};
         case Headwear::Mohawk:
-            return {{"Head", 0, {0.f, 0.3f, -0.02f}, {0.05f, 0.1f, 0.26f}, 3}};
+            return {{kHead, 0, {0.f, 0.3f, -0.02f}, {0.05f, 0.1f, 0.26f}, 3}};
     }
     return {};
 }
@@ -162,12 +164,12 @@ void AddSkinPiece(eng::Scene& s, Transform& skin, const FighterRig& rig, const S
 void AddAnimator(GameObject& root) {
     const FighterClips& clips = SharedFighterClips();
     auto& animator = root.AddComponent<eng::Animator>();
-    animator.AddState("Idle", clips.idle);
-    animator.AddState("Draw", clips.draw, "Aim");
-    animator.AddState("Aim", clips.aim);
-    animator.AddState("Shoot", clips.shoot, "Aim");
-    animator.AddState("Disarmed", clips.disarmed);
-    animator.AddState("Death", clips.death);
+    animator.AddState(game::states::kIdle, clips.idle);
+    animator.AddState(game::states::kDraw, clips.draw, game::states::kAim);
+    animator.AddState(game::states::kAim, clips.aim);
+    animator.AddState(game::states::kShoot, clips.shoot, game::states::kAim);
+    animator.AddState(game::states::kDisarmed, clips.disarmed);
+    animator.AddState(game::states::kDeath, clips.death);
 }
 
 // The player's flash is a small burst under his eyes; the enemy's is seen from ten metres
@@ -238,9 +240,9 @@ void SetLayerDeep(Transform& t, int layer) {
 }  // namespace
 
 const std::vector<std::string>& ColliderBones() {
-    static const std::vector<std::string> names = {"Spine_02",   "Hips",       "Head",       "Shoulder_L",
-                                                   "Elbow_L",    "Shoulder_R", "Elbow_R",    "UpperLeg_L",
-                                                   "LowerLeg_L", "UpperLeg_R", "LowerLeg_R"};
+    static const std::vector<std::string> names = {kSpine,   kHips,       kHead,       kShoulderL,
+                                                   kElbowL,    kShoulderR, kElbowR,    kUpperLegL,
+                                                   kLowerLegL, kUpperLegR, kLowerLegR};
     return names;
 }
 
@@ -296,10 +298,10 @@ FighterRig BuildFighter(eng::Scene& s, const std::string& name, bool player, Vec
             joint.swingAxis = Vec3(1.f, 0.f, 0.f);
         }
     }
-    rig.hips = rig.bone("Hips");
-    rig.shoulderR = rig.bone("Shoulder_R");
-    rig.elbowR = rig.bone("Elbow_R");
-    rig.handR = rig.bone("Hand_R");
+    rig.hips = rig.bone(kHips);
+    rig.shoulderR = rig.bone(kShoulderR);
+    rig.elbowR = rig.bone(kElbowR);
+    rig.handR = rig.bone(kHandR);
     for (const std::string& b : ColliderBones()) fighter.RagdollPart.emplace_back(bodies.at(b));
 
     BuildGun(s, rig, /*physical=*/true, player);
@@ -321,7 +323,7 @@ FighterModel BuildFighterModel(eng::Scene& s, const std::string& name, Transform
         Transform* boneParent = b.parent != nullptr ? rig.bone(b.parent) : rig.root;
         rig.bones.emplace_back(b.name, &Child(s, b.name, boneParent, b.local).transform());
     }
-    rig.handR = rig.bone("Hand_R");
+    rig.handR = rig.bone(kHandR);
     BuildGun(s, rig, /*physical=*/false, /*player=*/false);
     FighterModel model;
     model.root = rig.root;

@@ -36,10 +36,11 @@ eng::Text& Label(eng::Scene& s, const std::string& name, eng::Transform* parent,
 eng::Button& CaptionButton(eng::Scene& s, const std::string& name, eng::Transform* parent, eng::Vec2 at, eng::Vec2 size,
                            eng::Color colour, const std::string& caption, int fontSize);
 
-// Ties an element, as built, to a point of its parent's rectangle or stretches it over it.
+// Ties an element, as built, to a point of its parent's rectangle or stretches it over it, so
+// that it holds on to its edge, corner or the middle when the window is not the reference
+// 540 x 960. Each canvas anchors its own elements where it builds them; elements not anchored
+// keep the middle of their parent, and the children of an element go with it.
 // False (and an error in the log) if `path` names no element under `root`.
 bool Anchor(eng::Transform& root, const std::string& path, eng::AnchorPreset preset);
-// The anchors of the level scene's interface, once it is built.
-void AnchorLevelInterface(eng::Scene& s);
 
 }  // namespace content::ui

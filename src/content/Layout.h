@@ -30,6 +30,8 @@ constexpr float kTipY = 800.f;
 constexpr eng::Vec2 kTipSize{500.f, 50.f};
 // The enemy's health bar stands over his head, but never higher than this (under the tip).
 constexpr float kEnemyAvatarMaxY = 740.f;
+// ... and here on a screen where his head is out of view.
+constexpr float kEnemyAvatarFallbackY = 700.f;
 
 // ---- Menu ----
 constexpr eng::Vec2 kUpgradeCardSize{230.f, 190.f};

@@ -1,10 +1,8 @@
 #include "content/SceneParts.h"
 
-#include "content/Scenes.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
-#include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -71,7 +69,5 @@ void StarRow::Show(int count) {
         star->color = filled ? FilledColor : EmptyColor;
     }
 }
-
-void StartupLoader::Start() { eng::SceneManager::LoadSceneAsync(kLevelScene); }
 
 }  // namespace content

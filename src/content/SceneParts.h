@@ -86,10 +86,4 @@ private:
     int shown_ = -1;
 };
 
-// The start-up scene's one job after the services are up: load the level.
-class StartupLoader final : public eng::Component {
-public:
-    void Start() override;
-};
-
 }  // namespace content

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/Level.h"
+#include "progression/account/Level.h"
 
 namespace eng {
 class Scene;
@@ -44,8 +44,6 @@ std::vector<game::Level> BuiltInLevels();
 // Skins every fighter offers (children of its skin parent).
 constexpr int kSkinCount = 8;
 
-// The layer of the skin offer's model: only the reward camera sees it, the main camera never.
-constexpr int kRewardPreviewLayer = 8;
 // The picture of the skin offer, in pixels (the size it takes on a 540 x 960 screen).
 constexpr int kRewardPictureWidth = 340;
 constexpr int kRewardPictureHeight = 440;

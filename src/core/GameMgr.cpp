@@ -2,14 +2,17 @@
 
 #include <string>
 
+#include "core/StateMachine.h"
+#include "core/base/SceneNames.h"
+#include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
+#include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/UpgradeMgr.h"
 
 namespace game {
 
@@ -24,24 +27,43 @@ int32_t SkinsOf(const PlayerController* fighter) {
 
 void GameMgr::Awake() {
     // The picture comes from the camera tagged as main, the aim from this one: they must agree.
-    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag("MainCamera")) {
+    if (eng::Camera* camera = MainCamera.get(); camera != nullptr && !camera->gameObject().CompareTag(tags::kMainCamera)) {
         eng::Log::Error("[GameMgr] MainCamera \"" + camera->gameObject().name() + "\" is not tagged \"MainCamera\" in the scene");
     }
     // A loaded skin id must name a skin that this scene's fighters have.
     AccountMgr::Load(AccountLimits{SkinsOf(Player.get()), SkinsOf(Enemy.get())});
+    game::Player::Hit.Subscribe(*this, [this] {
+        if (PPSEffects) PPSEffects->PlayerHitEffect();
+    });
+    game::Player::Died.Subscribe(*this, [this] {
+        if (Elbow) Elbow->SetEnabled(false);
+        // Lost, unless the enemy died first and the duel is already won.
+        StateMachine::Instance()->GameState->EndGame(false);
+    });
 }
 
 void GameMgr::UpdateCurrency(int32_t amount) {
     AccountMgr::AccountData.Currency += amount;
     AccountMgr::Save();
-    if (Links::UpateCurrency != nullptr) Links::UpateCurrency();
+    CurrencyChanged.Raise();
 }
 
-int32_t GameMgr::GetEarnings(bool won) const {
+namespace {
+
+// A duel at account level `level` pays level x 100 + 100 and the bottles broken; a loss 35 % of it.
+int32_t Pay(int32_t level, bool won) {
     const BonusLevelMgr* bonus = BonusLevelMgr::Instance();
-    const int32_t base = AccountMgr::AccountData.Level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);
+    const int32_t base = level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);
     if (won) return base;
     return eng::R(static_cast<float>(base) * 0.35f);
+}
+
+}  // namespace
+
+int32_t GameMgr::GetEarnings(bool won) const { return Pay(AccountMgr::AccountData.Level, won); }
+
+int32_t GameMgr::GetEarnings(const DuelOutcome& outcome) const {
+    return Pay(outcome.Won ? outcome.Level + 1 : outcome.Level, outcome.Won);
 }
 
 namespace {
@@ -81,7 +103,7 @@ FighterStats GameMgr::PlayerStats() const {
     if (const game::Player* player = Player.get()) return FighterStats{player->Health, player->Damage};
     // The fighter would have taken exactly these from the upgrades.
     eng::Log::Error("[GameMgr] Player is not set in the scene; using the stats of the bought upgrades");
-    return UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades);
+    return game::Player::StatsFor(AccountMgr::AccountData.Upgrades);
 }
 
 }  // namespace game

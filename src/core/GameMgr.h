@@ -7,10 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
+#include "fighters/FighterStats.h"
+#include "platform/object/Event.h"
 #include "platform/object/Ref.h"
-#include "progression/ShootSpots.h"
-#include "progression/Variety.h"
+#include "progression/DuelOutcome.h"
+#include "progression/account/ShootSpots.h"
+#include "progression/account/Variety.h"
 
 namespace eng {
 class Camera;
@@ -27,13 +30,6 @@ class Player;
 class PlayerController;
 class PPSEffects;
 class Crosshair;
-
-// The two numbers the level catalogue reads off a fighter.
-struct FighterStats {
-    int32_t Health = 0;
-    int32_t Damage = 0;
-    bool operator==(const FighterStats&) const = default;
-};
 
 class GameMgr : public Singleton<GameMgr> {
 public:
@@ -56,14 +52,19 @@ public:
     // 0 right, 1 middle, 2 left.
     std::vector<eng::Ref<eng::GameObject>> ExplodingBarrels;
 
-    // Every scene build starts from the saved account.
+    // Every scene build starts from the saved account. Listens to the player's fighter for the
+    // scene's answer to a hit (flash, shake) and to a death (the aiming arm drops, the duel is lost).
     void Awake() override;
 
     // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display.
     // No bounds: a purchase checks the balance before it calls.
     void UpdateCurrency(int32_t amount);
-    // The coins the duel just ended pays, from AccountData.Level as it is at the call.
+    // The coins a duel pays, from AccountData.Level as it is at the call (a bonus level's
+    // bottles use it before the duel, as a won duel of the current level).
     int32_t GetEarnings(bool won) const;
+    // The coins the duel of `outcome` pays, plus the bonus level's bottles: a win pays by the
+    // level it opens, that is the duel's level + 1.
+    int32_t GetEarnings(const DuelOutcome& outcome) const;
     // Shows the armour pieces and barrels the level calls for; never hides any.
     void SetVariety(const game::Variety& variety);
     // A level without a variety record shows nothing.
@@ -73,11 +74,9 @@ public:
     // of the scene set-up) the stats it would take from the bought upgrades.
     FighterStats PlayerStats() const;
 
-    // The HUD's coin display, installed by the HUD manager when it wakes (its UpateCurrency).
-    // Unset, there is no display to refresh.
-    struct Links {
-        static inline void (*UpateCurrency)() = nullptr;
-    };
+    // Raised after every change of the balance, once it is saved: the HUD's coin display
+    // listens. Class-wide, so a listener need not find the game manager to subscribe.
+    static inline eng::Event<> CurrencyChanged;
 };
 
 }  // namespace game

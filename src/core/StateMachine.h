@@ -3,8 +3,8 @@
 // to its end, then the new state's enter sequence. Requests made during a change are dropped.
 #include <memory>
 
-#include "core/Singleton.h"
-#include "core/State.h"
+#include "core/base/Singleton.h"
+#include "core/base/State.h"
 #include "duel/GameState.h"
 #include "progression/EndState.h"
 #include "ui/MenuState.h"

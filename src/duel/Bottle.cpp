@@ -1,6 +1,7 @@
 #include "duel/Bottle.h"
 
 #include "core/GameMgr.h"
+#include "core/base/SceneChildren.h"
 #include "platform/camera/Camera.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
@@ -20,7 +21,7 @@ void Bottle::Hit() {
 
     if (auto* collider = gameObject().GetComponent<eng::Collider>()) collider->SetEnabled(false);
     if (auto* renderer = gameObject().GetComponent<eng::MeshRenderer>()) renderer->SetEnabled(false);
-    eng::Transform* broken = transform().childCount() > 0 ? transform().GetChild(0) : nullptr;
+    eng::Transform* broken = child::BrokenBottle(&transform());
     if (broken != nullptr) broken->gameObject().SetActive(true);
 
     GameMgr* mgr = GameMgr::Instance();

@@ -1,5 +1,6 @@
 #include "duel/Bullet.h"
 
+#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "fighters/AudioMgr.h"
@@ -19,8 +20,8 @@ eng::Vec3 ContactPoint(const eng::Collision& col, const eng::Transform& fallback
     return col.contactCount > 0 ? col.GetContact(0).point : fallback.position();
 }
 
-void SpawnEffect(const char* tag, const eng::Vec3& at) {
-    if (ObjectPooler* pool = ObjectPooler::Instance()) pool->SpawnFromPool(tag, at, kTurned);
+void SpawnEffect(PoolTag effect, const eng::Vec3& at) {
+    if (ObjectPooler* pool = ObjectPooler::Instance()) pool->SpawnFromPool(Tag(effect), at, kTurned);
 }
 
 void Play(Sounds sound) {
@@ -41,18 +42,18 @@ void Bullet::OnImpact(const eng::Collision& col) {
         return;
     }
     const eng::Vec3 point = ContactPoint(col, transform());
-    if (struck->CompareTag(kArmorTag)) {
+    if (struck->CompareTag(tags::kArmor)) {
         Play(Sounds::MetalHit);
         if (auto* armor = struck->GetComponent<Armor>()) armor->Hit();
         Land();
-        SpawnEffect("MetalHit", point);
-    } else if (struck->CompareTag(kBottleTag)) {
+        SpawnEffect(PoolTag::MetalHit, point);
+    } else if (struck->CompareTag(tags::kBottle)) {
         Play(Sounds::GlassBreak);
         if (auto* bottle = struck->GetComponent<Bottle>()) bottle->Hit();
         Land();
-        SpawnEffect("LiquidExplode", point);
-    } else if (struck->CompareTag(kBodyPartTag)) {
-        SpawnEffect("Blood", point);
+        SpawnEffect(PoolTag::LiquidExplode, point);
+    } else if (struck->CompareTag(tags::kBodyPart)) {
+        SpawnEffect(PoolTag::Blood, point);
         Land();
     } else {
         Land();

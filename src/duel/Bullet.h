@@ -12,11 +12,6 @@ namespace game {
 
 class Bullet : public eng::Component {
 public:
-    // Object tags a bullet tells apart; anything else is scenery.
-    static constexpr const char* kArmorTag = "Armor";
-    static constexpr const char* kBottleTag = "Bottle";
-    static constexpr const char* kBodyPartTag = "Body Part";
-
     void OnCollisionEnter(const eng::Collision& col) final { OnImpact(col); }
 
 protected:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/GameMgr.h"
+#include "core/base/SceneChildren.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -43,7 +44,7 @@ bool Crosshair::ScreenPointOf(int row, int index, eng::Vec3& out) const {
         eng::Log::Error("[Crosshair] Aim row " + std::to_string(row) + " is missing.");
         return false;
     }
-    eng::Transform* point = rows[row]->GetChild(index);
+    eng::Transform* point = child::AimPoint(rows[row], index);
     if (point == nullptr) {
         eng::Log::Error("[Crosshair] Aim row " + std::to_string(row) + " has no aim point " + std::to_string(index) + ".");
         return false;

@@ -10,7 +10,7 @@
 #include "platform/object/Ref.h"
 #include "platform/sequence/Sequence.h"
 #include "platform/ui/Image.h"
-#include "progression/ShootSpots.h"
+#include "progression/account/ShootSpots.h"
 
 namespace game {
 

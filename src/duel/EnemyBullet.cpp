@@ -1,7 +1,8 @@
 #include "duel/EnemyBullet.h"
 
 #include "core/GameMgr.h"
-#include "duel/Target.h"
+#include "core/base/SceneNames.h"
+#include "fighters/Target.h"
 #include "fighters/Player.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collision.h"
@@ -10,7 +11,7 @@ namespace game {
 
 void EnemyBullet::OnImpact(const eng::Collision& col) {
     // Read before the impact: the base only hides the bullet, but the check must not depend on it.
-    const bool bodyPart = col.gameObject && col.gameObject->CompareTag(kBodyPartTag);
+    const bool bodyPart = col.gameObject && col.gameObject->CompareTag(tags::kBodyPart);
     Bullet::OnImpact(col);
     if (!bodyPart) return;
     // Whoever's body part it is, the hurt goes to the player.

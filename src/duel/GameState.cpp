@@ -4,6 +4,8 @@
 
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"
@@ -30,8 +32,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/DuelOutcome.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
@@ -63,7 +66,7 @@ void LogEvent(const AnalyticsEvent& event) {
 // Launches a pooled bullet from `muzzle` at `aim`; returns its velocity.
 eng::Vec3 Launch(eng::GameObject& bullet, const eng::Vec3& muzzle, const eng::Vec3& aim) {
     if (auto* collider = bullet.GetComponent<eng::Collider>()) collider->SetEnabled(true);
-    const eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    const eng::Vec3 velocity = (aim - muzzle) * GameState::kBulletSpeedFactor;
     if (auto* body = bullet.GetComponent<eng::Rigidbody>()) body->SetVelocity(velocity);
     LookAlong(bullet.transform(), velocity);
     return velocity;
@@ -103,8 +106,8 @@ eng::Sequence GameState::EnterState() {
 eng::Sequence GameState::PrepLevel() {
     {
         GameMgr* gm = GameMgr::Instance();
-        Play(gm->Player->Animator.get(), "Draw");
-        if (!BonusLevelMgr::BonusLevel) Play(gm->Enemy->Animator.get(), "Draw");
+        Play(gm->Player->Animator.get(), states::kDraw);
+        if (!BonusLevelMgr::BonusLevel) Play(gm->Enemy->Animator.get(), states::kDraw);
         TutorialMgr::Instance()->ChangeStep(1);
         FillBulletUI(0.025f);
     }
@@ -157,12 +160,12 @@ void GameState::FillBulletUI(float delay) { GameMgr::Instance()->StartSequence(F
 
 eng::Sequence GameState::FillBulletUIDelay(float delay) {
     for (int i = 0; i < GameMgr::Instance()->BulletContainer->childCount(); ++i) {
-        eng::Transform* slot = GameMgr::Instance()->BulletContainer->GetChild(i);
-        if (slot->childCount() == 0) {
+        eng::Transform* slot = child::BulletSlot(GameMgr::Instance()->BulletContainer.get(), i);
+        eng::Transform* icon = child::BulletIcon(slot);
+        if (icon == nullptr) {
             eng::Log::Error("[GameState] Bullet slot " + std::to_string(i) + " has no icon.");
             co_return;
         }
-        eng::Transform* icon = slot->GetChild(0);
         icon->gameObject().SetActive(true);
         eng::TweenScale(*icon, 1.f, 0.1f);
         if (delay >= 0.1f) AudioMgr::Instance()->PlayOneShot(Sounds::Reload);
@@ -172,12 +175,11 @@ eng::Sequence GameState::FillBulletUIDelay(float delay) {
 
 void GameState::UpdateBulletUI() {
     eng::Transform* container = GameMgr::Instance()->BulletContainer.get();
-    eng::Transform* slot = container->GetChild(ShotsFired);
-    if (slot == nullptr || slot->childCount() == 0) {
+    eng::Transform* icon = child::BulletIcon(child::BulletSlot(container, ShotsFired));
+    if (icon == nullptr) {
         eng::Log::Error("[GameState] The bullet counter has no icon for shot " + std::to_string(ShotsFired + 1) + ".");
         return;
     }
-    eng::Transform* icon = slot->GetChild(0);
     eng::TweenScale(*icon, 0.f, 0.1f).OnComplete([icon] { icon->gameObject().SetActive(false); });
 }
 
@@ -193,18 +195,18 @@ void GameState::Update() {
     hitInfo = eng::RaycastHit{};
     const bool hit = eng::Physics::Raycast(rayOrigin, hitInfo);
     const eng::Collider* collider = hit ? hitInfo.collider.get() : nullptr;
-    const bool onTarget = collider != nullptr && (collider->gameObject().CompareTag("Body Part") ||
-                                                  collider->gameObject().CompareTag("Barrel"));
+    const bool onTarget = collider != nullptr && (collider->gameObject().CompareTag(tags::kBodyPart) ||
+                                                  collider->gameObject().CompareTag(tags::kBarrel));
     gm->Crosshair->SetCrosshairColor(onTarget ? eng::Color(1.f, 0.f, 0.f, 1.f) : eng::Color(1.f, 1.f, 1.f, 1.f));
 
     if (!eng::Input::GetMouseButtonDown(0)) return;
-    if (ShotsFired > 5) ShowReloadPrompt();
+    if (ShotsFired >= kMagazine) ShowReloadPrompt();
     if (AllowShoot) PlayerShoot();
 }
 
 void GameState::ShowReloadPrompt() {
     GameMgr* gm = GameMgr::Instance();
-    eng::GameObject* prompt = ObjectPooler::Instance()->SpawnFromPool("HeadshotText", eng::Vec3(0.f), kNoRotation);
+    eng::GameObject* prompt = ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::HeadshotText), eng::Vec3(0.f), kNoRotation);
     if (prompt == nullptr) return;
     eng::Text* label = prompt->GetComponent<eng::Text>();
     eng::Transform& t = prompt->transform();
@@ -215,64 +217,94 @@ void GameState::ShowReloadPrompt() {
     eng::TweenFade(*label, 0.f, 0.1f).SetDelay(0.5f).OnComplete([prompt] { prompt->SetActive(false); });
 }
 
+// One tap's shot. The aim ray was cast earlier in this frame (Update); what it met takes the hit,
+// while the bullet that flies only splashes blood and breaks armour and bottles.
 void GameState::PlayerShoot() {
-    GameMgr* gm = GameMgr::Instance();
-    // The magazine's last shot still fires; the button comes up with it.
-    if (ShotsFired >= 5 && !gm->Enemy->IsDead()) {
-        AllowShoot = false;
-        ShowReloadButton();
-        // A bonus level offers three reloads.
-        if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3) {
-            gm->ReloadButton->gameObject().SetActive(false);
-        }
+    OfferReloadOnLastShot();
+    SpendBullet();
+    eng::Vec3 velocity;
+    eng::GameObject* bullet = FireBullet(velocity);
+    ShotFeedback(velocity);
+    // One collider carries one tag, so at most one of the two acts.
+    if (eng::Collider* collider = hitInfo.collider.get()) {
+        if (collider->gameObject().CompareTag(tags::kBarrel)) ExplodeBarrel(collider->gameObject());
+        if (collider->gameObject().CompareTag(tags::kBodyPart)) HitBodyPart(*collider, bullet);
     }
+    EndBonusLevelAfterLastMagazine();
+}
+
+// The magazine's last shot still fires; the reload button comes up with it.
+void GameState::OfferReloadOnLastShot() {
+    GameMgr* gm = GameMgr::Instance();
+    if (ShotsFired < kLastShot || gm->Enemy->IsDead()) return;
+    AllowShoot = false;
+    ShowReloadButton();
+    if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= BonusLevelMgr::kReloads) {
+        gm->ReloadButton->gameObject().SetActive(false);
+    }
+}
+
+// This shot's icon goes, the count goes up, and the crosshair holds still for a moment.
+void GameState::SpendBullet() {
     TutorialMgr::Instance()->ChangeStep(2);
     UpdateBulletUI();
     ShotsFired += 1;
-    gm->Crosshair->PauseCrosshair();
+    GameMgr::Instance()->Crosshair->PauseCrosshair();
+}
 
+// A pooled bullet from the player's muzzle towards the point under the crosshair; null when the
+// pool has none, and the velocity is still the one it would have had.
+eng::GameObject* GameState::FireBullet(eng::Vec3& velocity) {
+    GameMgr* gm = GameMgr::Instance();
     const eng::Vec3 aim = gm->MainCamera->ScreenToWorldPoint(gm->Crosshair->position());
     const eng::Vec3 muzzle = gm->Player->ShootSpot->position();
-    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("Bullet", muzzle, kNoRotation);
-    eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::Bullet), muzzle, kNoRotation);
+    velocity = (aim - muzzle) * kBulletSpeedFactor;
     if (bullet != nullptr && bullet->GetComponent<Bullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
+    return bullet;
+}
 
-    Play(gm->Player->Animator.get(), "Shoot");
+// The gun's kick, flash and sound; the magazine's first shot also ends the slow motion.
+void GameState::ShotFeedback(const eng::Vec3& velocity) {
+    GameMgr* gm = GameMgr::Instance();
+    Play(gm->Player->Animator.get(), states::kShoot);
     FlashMuzzle(*gm->Player, velocity);
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
     if (InSlowMo) DisableSloMo();
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->HapticVibrate(eng::sdk::HapticKind::LightImpact);
+}
 
-    eng::Collider* collider = hitInfo.collider.get();
-    if (collider != nullptr && collider->gameObject().CompareTag("Barrel")) ExplodeBarrel(collider->gameObject());
-    if (collider != nullptr && collider->gameObject().CompareTag("Body Part")) {
-        const Target target = SetTarget(collider->gameObject().name());
-        if (target == Target::Head) {
-            AudioMgr::Instance()->PlayOneShot(Sounds::Headshot);
-            UIMgr::Instance()->ShowHeadshot();
-        }
-        if (target == Target::Weapon && !Disarmed) Disarm();
-        gm = GameMgr::Instance();
-        gm->Enemy->TakeDamage(gm->Player->Damage, target);
-        gm->Enemy->AddForce(hitInfo.rigidbody.get());
-        if (gm->Enemy->IsDead()) {
-            if (bullet != nullptr) bullet->SetActive(false);
-            ObjectPooler::Instance()->SpawnFromPool("Blood", hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
-            if (DecideOutcome(true)) EndGame();
-        }
+// The enemy takes the shot in the zone of the body part the ray met; a fatal one wins the duel.
+void GameState::HitBodyPart(const eng::Collider& part, eng::GameObject* bullet) {
+    const Target target = SetTarget(part.gameObject().name());
+    if (target == Target::Head) {
+        AudioMgr::Instance()->PlayOneShot(Sounds::Headshot);
+        UIMgr::Instance()->ShowHeadshot();
     }
+    if (target == Target::Weapon && !Disarmed) Disarm();
+    GameMgr* gm = GameMgr::Instance();
+    gm->Enemy->TakeDamage(gm->Player->Damage, target);
+    gm->Enemy->AddForce(hitInfo.rigidbody.get());
+    if (!gm->Enemy->IsDead()) return;
+    if (bullet != nullptr) bullet->SetActive(false);
+    ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::Blood), hitInfo.point, eng::EulerDegrees(0.f, 180.f, 0.f));
+    EndGame(true);
+}
 
-    // A bonus level ends with the sixth shot of its fourth magazine.
-    if (BonusLevelMgr::BonusLevel && BonusLevelMgr::Instance()->Reloaded >= 3 && ShotsFired >= 6) {
-        LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));
-        if (DecideOutcome(true)) EndGame();
+// A bonus level ends with the last shot of its last magazine, as a win.
+void GameState::EndBonusLevelAfterLastMagazine() {
+    if (!BonusLevelMgr::BonusLevel || BonusLevelMgr::Instance()->Reloaded < BonusLevelMgr::kReloads ||
+        ShotsFired < kMagazine) {
+        return;
     }
+    LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));
+    EndGame(true);
 }
 
 Target GameState::SetTarget(std::string_view bodyPart) {
-    if (bodyPart == "Head") return Target::Head;
-    if (bodyPart == "Spine_02" || bodyPart == "Hips") return Target::Body;
-    if (bodyPart == "Elbow_R") return Target::Weapon;
+    if (bodyPart == bones::kHead) return Target::Head;
+    if (bodyPart == bones::kSpine || bodyPart == bones::kHips) return Target::Body;
+    if (bodyPart == bones::kElbowR) return Target::Weapon;
     // The other arm and leg bones, and anything unnamed here.
     return Target::Limbs;
 }
@@ -286,12 +318,12 @@ void GameState::ShowReloadButton() {
         reloading_ = GameMgr::Instance()->StartSequence(Reload());
     });
     button->gameObject().SetActive(true);
-    Play(button->gameObject().GetComponent<eng::Animator>(), "Show");
+    Play(button->gameObject().GetComponent<eng::Animator>(), states::kShow);
 }
 
 eng::Sequence GameState::Reload() {
     LogEvent(Analytics::Reloaded());
-    Play(GameMgr::Instance()->ReloadButton->gameObject().GetComponent<eng::Animator>(), "Hide");
+    Play(GameMgr::Instance()->ReloadButton->gameObject().GetComponent<eng::Animator>(), states::kHide);
     FillBulletUI(0.1f);
     if (BonusLevelMgr::BonusLevel) BonusLevelMgr::Instance()->UpdateReloadContainer();
     co_await eng::Wait(0.7f);
@@ -320,13 +352,13 @@ eng::Sequence GameState::EnemyShots() {
 void GameState::EnemyShoot() {
     GameMgr* gm = GameMgr::Instance();
     const eng::Vec3 muzzle = gm->Enemy->ShootSpot->position();
-    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool("EnemyBullet", muzzle, kNoRotation);
+    eng::GameObject* bullet = ObjectPooler::Instance()->SpawnFromPool(Tag(PoolTag::EnemyBullet), muzzle, kNoRotation);
     const float up = eng::Random::Range(0.5f, 1.5f);
     const float side = eng::Random::Range(-0.25f, 0.5f);
     const eng::Vec3 aim = gm->Player->transform().position() + eng::Vec3(side, up, 0.f);
-    eng::Vec3 velocity = (aim - muzzle) * 20.f;
+    eng::Vec3 velocity = (aim - muzzle) * kBulletSpeedFactor;
     if (bullet != nullptr && bullet->GetComponent<EnemyBullet>() != nullptr) velocity = Launch(*bullet, muzzle, aim);
-    Play(gm->Enemy->Animator.get(), "Shoot");
+    Play(gm->Enemy->Animator.get(), states::kShoot);
     FlashMuzzle(*gm->Enemy, velocity);
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
 }
@@ -335,14 +367,14 @@ void GameState::Disarm() {
     Disarmed = true;
     UIMgr::Instance()->ShowDisarmed();
     GameMgr* gm = GameMgr::Instance();
-    Play(gm->Enemy->Animator.get(), "Disarmed");
+    Play(gm->Enemy->Animator.get(), states::kDisarmed);
     if (EnemyShooting) gm->StopSequence(EnemyShooting);
     gm->Enemy->DropGun();
 }
 
 void GameState::ExplodeBarrel(eng::GameObject& barrel) {
     AudioMgr::Instance()->PlayOneShot(Sounds::Explode);
-    if (eng::Transform* explosion = barrel.transform().GetChild(0)) explosion->gameObject().SetActive(true);
+    if (eng::Transform* explosion = child::Explosion(&barrel.transform())) explosion->gameObject().SetActive(true);
     if (auto* renderer = barrel.GetComponent<eng::MeshRenderer>()) renderer->SetEnabled(false);
     if (auto* collider = barrel.GetComponent<eng::Collider>()) collider->SetEnabled(false);
     GameMgr* gm = GameMgr::Instance();
@@ -350,7 +382,7 @@ void GameState::ExplodeBarrel(eng::GameObject& barrel) {
     const int damage = eng::R(eng::Random::Range(0.5f * maxHealth, 2.f * maxHealth));
     gm->Enemy->TakeDamage(damage, Target::Body);
     gm->Enemy->Explode(barrel.transform().position());
-    if (gm->Enemy->IsDead() && DecideOutcome(true)) EndGame();
+    if (gm->Enemy->IsDead()) EndGame(true);
 }
 
 bool GameState::DecideOutcome(bool won) {
@@ -360,10 +392,19 @@ bool GameState::DecideOutcome(bool won) {
     return true;
 }
 
-void GameState::EndGame() {
-    if (EnemyShooting) GameMgr::Instance()->StopSequence(EnemyShooting);
-    BonusLevelMgr::BonusLevel = false;
+void GameState::EndGame(bool won) {
+    if (!DecideOutcome(won)) return;
+    GameMgr* gm = GameMgr::Instance();
+    if (won) {
+        // The enemy is dead, or was never there: his fire stops now. After a loss it ends at
+        // its own next check, which may still let one more shot go.
+        if (EnemyShooting) gm->StopSequence(EnemyShooting);
+        // The next level is a normal one unless the menu starts another bonus level (a bonus
+        // level cannot be lost: nobody shoots at the player there).
+        BonusLevelMgr::BonusLevel = false;
+    }
     StateMachine* machine = StateMachine::Instance();
+    machine->EndState->Outcome = DuelOutcome{won, AccountMgr::AccountData.Level};
     machine->SetState(machine->EndState.get());
 }
 

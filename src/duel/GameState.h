@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/State.h"
-#include "duel/Target.h"
+#include "core/base/State.h"
+#include "fighters/Target.h"
 #include "platform/physics/Physics.h"
 #include "platform/sequence/Sequence.h"
 
 namespace eng {
+class Collider;
 class GameObject;
 }
 
@@ -33,10 +34,18 @@ public:
     // bullet still in flight that kills the player after his killing shot cannot turn the win
     // into a loss, and the other way round.
     bool DecideOutcome(bool won);
+    // The one end of a duel: the enemy's death by a shot or a barrel, the bonus level's last
+    // shot and the player's death all come here. The first call decides the outcome, hands it
+    // to the end state and asks for that state; later calls change nothing.
+    void EndGame(bool won);
 
     static constexpr float kSlowMoScale = 0.25f;
     static constexpr float kPhysicsStep = 0.02f;
     static constexpr int kMagazine = 6;
+    // The shot, counted from 0, that empties the magazine.
+    static constexpr int kLastShot = kMagazine - 1;
+    // Every bullet reaches its aim point after 1/20 s of game time, whatever the distance.
+    static constexpr float kBulletSpeedFactor = 20.f;
 
     // The aim ray of this frame and what it hit (empty when nothing).
     eng::Ray rayOrigin{};
@@ -57,6 +66,13 @@ private:
 
     void ShowReloadPrompt();
     void PlayerShoot();
+    // The steps of one shot, in the order PlayerShoot takes them.
+    void OfferReloadOnLastShot();
+    void SpendBullet();
+    eng::GameObject* FireBullet(eng::Vec3& velocity);
+    void ShotFeedback(const eng::Vec3& velocity);
+    void HitBodyPart(const eng::Collider& part, eng::GameObject* bullet);
+    void EndBonusLevelAfterLastMagazine();
     void ShowReloadButton();
     eng::Sequence Reload();
 
@@ -64,7 +80,6 @@ private:
     void EnemyShoot();
     void Disarm();
     void ExplodeBarrel(eng::GameObject& barrel);
-    void EndGame();
 
     // The reload that is running, so that a second press cannot start another.
     eng::SequenceHandle reloading_{};

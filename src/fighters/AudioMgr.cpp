@@ -5,7 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "fighters/Sounds.h"
 #include "platform/object/Ref.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"

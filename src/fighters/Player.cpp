@@ -1,11 +1,6 @@
 #include "fighters/Player.h"
 
-#include "core/GameMgr.h"
-#include "core/StateMachine.h"
-#include "duel/GameState.h"
-#include "fighters/PPSEffects.h"
-#include "platform/anim/IKChain.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"
 
@@ -20,16 +15,21 @@ void Player::Start() {
 void Player::SetStats() {
     const AccountData& account = AccountMgr::AccountData;
     ActivateSkin(account.Skin);
-    const FighterStats stats = UpgradeMgr::PlayerStatsFor(account.Upgrades);
+    const FighterStats stats = StatsFor(account.Upgrades);
     MaxHealth = Health = stats.Health;
     Damage = stats.Damage;
     SetAvatar();
 }
 
+FighterStats Player::StatsFor(const UpgradeMap& upgrades) {
+    // Both keys are there from the first load on; a record that was never loaded counts as none bought.
+    const auto level = [&](UpgradeType t) { return upgrades.contains(t) ? upgrades.at(t) : 0; };
+    return FighterStats{35 + 25 * level(UpgradeType::Health), 10 + 15 * level(UpgradeType::Damage)};
+}
+
 void Player::TakeDamage(int32_t amount, Target target) {
     PlayerController::TakeDamage(amount, target);
-    GameMgr* mgr = GameMgr::Instance();
-    if (mgr != nullptr && mgr->PPSEffects) mgr->PPSEffects->PlayerHitEffect();
+    Hit.Raise();
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->HapticVibrate(eng::sdk::HapticKind::HeavyImpact);
 }
 
@@ -37,11 +37,7 @@ void Player::Death() {
     DropGun();
     UnlockRagdoll();
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->Vibrate();
-    GameMgr* mgr = GameMgr::Instance();
-    if (mgr != nullptr && mgr->Elbow) mgr->Elbow->SetEnabled(false);
-    // Lost, unless the enemy died first and the duel is already won.
-    StateMachine* machine = StateMachine::Instance();
-    if (machine->GameState->DecideOutcome(false)) machine->SetState(machine->EndState.get());
+    Died.Raise();
 }
 
 }  // namespace game

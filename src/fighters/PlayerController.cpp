@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/ObjectPooler.h"
 #include "platform/anim/Animator.h"
@@ -44,8 +46,7 @@ void PlayerController::Awake() { SetStats(); }
 
 void PlayerController::Start() {
     Animator = gameObject().GetComponent<eng::Animator>();
-    eng::Transform* shootSpot = ShootSpot.get();
-    eng::Transform* flash = shootSpot != nullptr && shootSpot->childCount() > 0 ? shootSpot->GetChild(0) : nullptr;
+    eng::Transform* flash = child::MuzzleFlash(ShootSpot.get());
     MuzzleFlash = flash != nullptr ? flash->gameObject().GetComponent<eng::ParticleSystem>() : nullptr;
     if (MuzzleFlash == nullptr) eng::Log::Error(gameObject().name() + ": no muzzle flash under the shoot spot");
     LockRagdoll();
@@ -79,8 +80,7 @@ void PlayerController::TakeDamage(int32_t amount, Target target) {
 }
 
 void PlayerController::ActivateSkin(int32_t id) {
-    eng::Transform* parent = SkinParent.get();
-    eng::Transform* skin = parent != nullptr && id >= 0 && id < parent->childCount() ? parent->GetChild(id) : nullptr;
+    eng::Transform* skin = child::Skin(SkinParent.get(), id);
     if (skin == nullptr) {
         eng::Log::Error(gameObject().name() + ": no skin " + std::to_string(id));
         return;
@@ -123,7 +123,7 @@ void PlayerController::UpdateAvatar(int32_t damage) {
 
     ObjectPooler* pool = ObjectPooler::Instance();
     eng::GameObject* copy =
-        pool != nullptr ? pool->SpawnFromPool("DamageText", transform().position(), eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
+        pool != nullptr ? pool->SpawnFromPool(Tag(PoolTag::DamageText), transform().position(), eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
     eng::Text* label = copy != nullptr ? copy->GetComponent<eng::Text>() : nullptr;
     if (label == nullptr) return;
     label->alignment = healthText->alignment;
@@ -155,7 +155,7 @@ void PlayerController::LockRagdoll() {
         eng::Rigidbody* body = part.get();
         if (body == nullptr) continue;
         body->SetIsKinematic(true);
-        body->gameObject().SetTag(kBodyPartTag);
+        body->gameObject().SetTag(tags::kBodyPart);
     }
 }
 

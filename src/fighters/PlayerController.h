@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "duel/Target.h"
+#include "fighters/Target.h"
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
@@ -22,8 +22,6 @@ class AvatarUI;
 
 class PlayerController : public eng::Component {
 public:
-    // Tag of every ragdoll part: what the aim ray and the bullets read as a hit on a fighter.
-    static constexpr const char* kBodyPartTag = "Body Part";
     // Impulse on a hit body part (world axes); it only shows once the ragdoll is loose.
     static constexpr eng::Vec3 kHitImpulse{0.f, 50.f, 125.f};
 

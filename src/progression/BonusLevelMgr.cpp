@@ -1,6 +1,8 @@
 #include "progression/BonusLevelMgr.h"
 
 #include "core/GameMgr.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/ObjectPooler.h"
 #include "fighters/PlayerController.h"
@@ -27,11 +29,11 @@ void BonusLevelMgr::ActivateBonusLevel() {
 void BonusLevelMgr::IncreaseEarnings(eng::Vec3 pos) {
     BonusEarnings += EarningsIncrease;
     ObjectPooler* pooler = ObjectPooler::Instance();
-    eng::GameObject* popup = pooler != nullptr ? pooler->SpawnFromPool("BottleBreakText", pos, eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
+    eng::GameObject* popup = pooler != nullptr ? pooler->SpawnFromPool(Tag(PoolTag::BottleBreakText), pos, eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
     if (popup == nullptr) return;
     eng::CanvasGroup* group = popup->GetComponent<eng::CanvasGroup>();
-    if (eng::Transform* second = popup->transform().GetChild(1)) {
-        if (eng::Text* label = second->gameObject().GetComponent<eng::Text>()) label->text = "+" + std::to_string(EarningsIncrease);
+    if (eng::Transform* amount = child::PopupAmount(&popup->transform())) {
+        if (eng::Text* label = amount->gameObject().GetComponent<eng::Text>()) label->text = "+" + std::to_string(EarningsIncrease);
     }
     eng::Transform& t = popup->transform();
     eng::TweenLocalMoveY(t, t.localPosition().y + 35.f, 1.f);
@@ -44,10 +46,8 @@ void BonusLevelMgr::IncreaseEarnings(eng::Vec3 pos) {
 }
 
 void BonusLevelMgr::UpdateReloadContainer() {
-    if (eng::Transform* container = ReloadContainer.get()) {
-        if (eng::Transform* icon = container->GetChild(Reloaded)) {
-            if (eng::Image* image = icon->gameObject().GetComponent<eng::Image>()) image->sprite = ReloadInactive;
-        }
+    if (eng::Transform* icon = child::ReloadIcon(ReloadContainer.get(), Reloaded)) {
+        if (eng::Image* image = icon->gameObject().GetComponent<eng::Image>()) image->sprite = ReloadInactive;
     }
     Reloaded += 1;
 }

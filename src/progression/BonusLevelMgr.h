@@ -3,7 +3,7 @@
 // fourth magazine's end is a win.
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
@@ -16,6 +16,8 @@ class BonusLevelMgr : public Singleton<BonusLevelMgr> {
 public:
     // True while a bonus level is played; outlives the scene reload.
     static inline bool BonusLevel = false;
+    // Reloads a bonus level offers: its fourth magazine is its last.
+    static constexpr int32_t kReloads = 3;
 
     // Scene content.
     eng::Ref<eng::Canvas> BonusView;

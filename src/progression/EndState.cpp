@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "duel/GameState.h"
+#include "core/base/SceneChildren.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/EndView.h"
 #include "progression/RewardMgr.h"
 #include "services/SdkMgr.h"
@@ -40,9 +40,9 @@ float EndState::FillEnd(int32_t p) { return kFillEnd[ProgressIndex(p)]; }
 
 eng::Sequence EndState::EnterState() {
     auto& account = AccountMgr::AccountData;
-    if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(Analytics::LevelCompleted(account.Level, GameState::Win));
+    if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(Analytics::LevelCompleted(Outcome.Level, Outcome.Won));
     View = UIMgr::Instance()->EndCanvas;
-    if (GameState::Win) {
+    if (Outcome.Won) {
         account.SavedLevel.reset();
         account.Level += 1;
         AccountMgr::Save();
@@ -75,21 +75,21 @@ eng::Sequence EndState::AnimateEndView() {
     // 1. The title.
     if (eng::Canvas* canvas = view->ScreenCanvas()) canvas->SetEnabled(true);
     if (view->CurrencyText) view->CurrencyText->text = "+0";
-    if (GameState::Win) {
+    if (Outcome.Won) {
         UpdateProgressView();
     } else if (!view->ProgressBubbles.empty() && view->ProgressBubbles[0]) {
         if (eng::Transform* track = view->ProgressBubbles[0]->transform().parent()) track->gameObject().SetActive(false);
     }
     if (view->NextButton) view->NextButton->gameObject().SetActive(false);
     if (eng::Text* title = view->ResultsText.get()) {
-        if (GameState::Win) {
+        if (Outcome.Won) {
             title->text = "YOU WIN!";
         } else {
             title->color = eng::Color(1.f, 0.f, 0.f, 1.f);
             title->text = "YOU LOST!";
         }
     }
-    if (AccountMgr::AccountData.Level == 2 && GameState::Win) {
+    if (AccountMgr::AccountData.Level == 2 && Outcome.Won) {
         if (RateMgr* rate = RateMgr::Instance()) rate->AskForReview();
     }
     if (eng::Text* title = view->ResultsText.get()) {
@@ -110,7 +110,7 @@ eng::Sequence EndState::AnimateEndView() {
     co_await eng::Wait(0.5f);
 
     // 3. The reward track.
-    if (GameState::Win) {
+    if (Outcome.Won) {
         FillProgressView();
         co_await eng::Wait(1.f);
     }
@@ -119,7 +119,7 @@ eng::Sequence EndState::AnimateEndView() {
     view = View.get();
     if (view == nullptr) co_return;
     GameMgr* gm = GameMgr::Instance();
-    const int32_t amount = gm->GetEarnings(GameState::Win);
+    const int32_t amount = gm->GetEarnings(Outcome);
     gm->UpdateCurrency(amount);
     if (eng::Text* counter = view->CurrencyText.get()) {
         counter->transform().SetLocalScale(eng::Vec3(2.f));
@@ -139,8 +139,8 @@ eng::Sequence EndState::AnimateEndView() {
     view = View.get();
     if (view == nullptr) co_return;
     if (eng::Button* next = view->NextButton.get()) {
-        if (!GameState::Win) {
-            if (eng::Transform* label = next->transform().GetChild(0)) {
+        if (!Outcome.Won) {
+            if (eng::Transform* label = child::Caption(&next->transform())) {
                 if (eng::Text* text = label->gameObject().GetComponent<eng::Text>()) text->text = "RETRY";
             }
         }

@@ -3,8 +3,9 @@
 // the reward track. Its button reloads the scene; nothing else leaves this state.
 #include <cstdint>
 
-#include "core/State.h"
+#include "core/base/State.h"
 #include "platform/object/Ref.h"
+#include "progression/DuelOutcome.h"
 
 namespace game {
 
@@ -17,6 +18,8 @@ public:
     void Update() override;
 
     eng::Ref<EndView> View;
+    // The duel just ended, handed over by the duel's end before it asks for this state.
+    DuelOutcome Outcome;
 
     // p: the place of the duel just won in its group of four (1, 2, 3; 0 for the fourth).
     static int32_t GetCurrentProgress();

@@ -10,7 +10,7 @@
 #include "platform/math/Math.h"
 #include "platform/random/Random.h"
 #include "platform/storage/AtomicFile.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

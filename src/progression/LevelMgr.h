@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Singleton.h"
-#include "progression/Level.h"
-#include "progression/Variety.h"
+#include "core/base/Singleton.h"
+#include "progression/account/Level.h"
+#include "progression/account/Variety.h"
 
 namespace game {
 

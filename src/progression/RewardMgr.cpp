@@ -1,7 +1,8 @@
 #include "progression/RewardMgr.h"
 
+#include "core/base/SceneChildren.h"
 #include "platform/random/Random.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/EndView.h"
 #include "services/SdkMgr.h"
 #include "ui/UIMgr.h"
@@ -15,9 +16,7 @@ void RewardMgr::ShowRewardView() {
     ShowEndScreen(false);
     if (RewardCamera) RewardCamera->SetActive(true);
     SkinToUnlock = GetSkinUnlock();
-    if (eng::Transform* parent = SkinRewardsParent.get()) {
-        if (eng::Transform* skin = parent->GetChild(SkinToUnlock)) skin->gameObject().SetActive(true);
-    }
+    if (eng::Transform* skin = child::Skin(SkinRewardsParent.get(), SkinToUnlock)) skin->gameObject().SetActive(true);
 }
 
 int32_t RewardMgr::GetSkinUnlock() const {

@@ -3,7 +3,7 @@
 // on, close lets it go.
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Button.h"

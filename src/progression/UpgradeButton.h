@@ -8,7 +8,7 @@
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Sprite.h"
-#include "progression/UpgradeType.h"
+#include "progression/account/UpgradeType.h"
 
 namespace eng {
 class Animator;

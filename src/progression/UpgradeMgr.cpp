@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/GameMgr.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/Haptics.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
-#include "ui/TutorialMgr.h"
 
 namespace game {
 
@@ -40,7 +40,7 @@ void UpgradeMgr::PurchaseUpgrade(UpgradeType type) {
     if (game == nullptr) return;  // quitting
     game->UpdateCurrency(-cost);
     GiveUpgrade(type);
-    if (TutorialMgr* tutorial = TutorialMgr::Instance()) tutorial->ChangeStep(4);
+    Purchased.Raise();
 }
 
 void UpgradeMgr::GiveUpgrade(UpgradeType type) {
@@ -68,11 +68,5 @@ void UpgradeMgr::ShowUpgradeEffect(UpgradeType type) {
 }
 
 void UpgradeMgr::Start() { OnUpgrade.Invoke(); }
-
-FighterStats UpgradeMgr::PlayerStatsFor(const UpgradeMap& upgrades) {
-    // Both keys are there from the first load on; a record that was never loaded counts as none bought.
-    const auto level = [&](UpgradeType t) { return upgrades.contains(t) ? upgrades.at(t) : 0; };
-    return FighterStats{35 + 25 * level(UpgradeType::Health), 10 + 15 * level(UpgradeType::Damage)};
-}
 
 }  // namespace game

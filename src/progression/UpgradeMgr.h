@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "core/GameMgr.h"
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
+#include "platform/object/Event.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
-#include "progression/AccountData.h"
-#include "progression/UpgradeType.h"
+#include "progression/account/AccountData.h"
+#include "progression/account/UpgradeType.h"
 
 namespace eng {
 class ParticleSystem;
@@ -47,6 +47,9 @@ class UpgradeMgr : public Singleton<UpgradeMgr> {
 public:
     // Called after every upgrade given, and once before the first frame.
     UpgradeEvent OnUpgrade;
+    // Raised after an upgrade bought with coins (not one given for an ad), once it is given:
+    // the tutorial, which asks for the first purchase, listens.
+    static inline eng::Event<> Purchased;
     // Set in the scene.
     eng::Ref<eng::ParticleSystem> HealthUpgrade;
     eng::Ref<eng::ParticleSystem> DamageUpgrade;
@@ -60,10 +63,6 @@ public:
     void GiveUpgrade(UpgradeType type);
 
     void Start() override;
-
-    // The player's fighter's stats for the bought upgrades: health 35 + 25 per health level,
-    // damage 10 + 15 per damage level.
-    static FighterStats PlayerStatsFor(const UpgradeMap& upgrades);
 
 private:
     void ShowUpgradeEffect(UpgradeType type);

@@ -7,7 +7,7 @@
 #include "platform/object/Transform.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/MaxABConfig.h"
 
 namespace game {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 
 namespace game {
 

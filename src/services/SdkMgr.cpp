@@ -6,7 +6,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Services.h"
 #include "platform/time/Time.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

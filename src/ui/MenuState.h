@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/State.h"
+#include "core/base/State.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "ui/RateMgr.h"
 
+#include "core/base/SceneChildren.h"
 #include "platform/app/Application.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -19,7 +20,7 @@ void RateMgr::ShowUI() {
     StoreLink = std::string(eng::Application::kStoreLinkPrefix) + eng::Application::identifier();
     CloseButton->onClick.AddListener([this] { HideUI(); });
     for (int i = 0; i < StarContainer->childCount(); ++i) {
-        auto* star = StarContainer->GetChild(i)->gameObject().GetComponent<eng::Button>();
+        auto* star = child::Star(StarContainer.get(), i)->gameObject().GetComponent<eng::Button>();
         if (star == nullptr) {
             eng::Log::Error("RateMgr: star " + std::to_string(i + 1) + " has no button");
             continue;

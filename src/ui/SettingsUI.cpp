@@ -4,7 +4,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

@@ -1,8 +1,13 @@
 #include "ui/TutorialMgr.h"
 
+#include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"
 
 namespace game {
+
+void TutorialMgr::Awake() {
+    UpgradeMgr::Purchased.Subscribe(*this, [this] { ChangeStep(4); });
+}
 
 void TutorialMgr::ActivateTutorial() {
     TutorialActive = true;

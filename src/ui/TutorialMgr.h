@@ -3,7 +3,7 @@
 // menu, and its end when the player does. Driven from outside by step numbers.
 #include <cstdint>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Canvas.h"
@@ -22,6 +22,9 @@ public:
     eng::Ref<eng::Text> TipText;
     eng::Ref<eng::GameObject> UpgradeBlock;
     eng::Ref<eng::GameObject> TapToStartText;
+
+    // Listens for the first upgrade bought, which ends the tutorial.
+    void Awake() override;
 
     void ActivateTutorial();
     // Moves the tutorial on to `step` (1..4); calls that do not move it forward are ignored.

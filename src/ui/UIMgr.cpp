@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
+#include "core/base/SceneNames.h"
 #include "fighters/ObjectPooler.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -11,17 +12,13 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 
-namespace {
-void RefreshCoinDisplay() {
-    if (UIMgr* ui = UIMgr::Instance()) ui->UpateCurrency();
+void UIMgr::Awake() {
+    GameMgr::CurrencyChanged.Subscribe(*this, [this] { UpateCurrency(); });
 }
-}  // namespace
-
-void UIMgr::Awake() { GameMgr::Links::UpateCurrency = &RefreshCoinDisplay; }
 
 void UIMgr::Start() {
     UpateCurrency();
@@ -52,7 +49,7 @@ void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
     const eng::Vec3 origin(0.f);
     const eng::Quat none(1.f, 0.f, 0.f, 0.f);
     ObjectPooler* pool = ObjectPooler::Instance();
-    eng::GameObject* copy = pool != nullptr ? pool->SpawnFromPool("HeadshotText", origin, none) : nullptr;
+    eng::GameObject* copy = pool != nullptr ? pool->SpawnFromPool(Tag(PoolTag::HeadshotText), origin, none) : nullptr;
     if (copy == nullptr) return;  // the pool has no such tag; nothing to show
     eng::Transform& t = copy->transform();
     t.SetLocalPosition(start);

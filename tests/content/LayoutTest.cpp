@@ -269,8 +269,7 @@ TEST_F(LayoutTest, EndScreensShowNothingOfTheDuelsLayersAndTheHintGoesWithTheTra
         TapToStart();
         GameMgr& gm = *GameMgr::Instance();
         if (c.win) {
-            GameState::Win = true;
-            Machine().SetState(Machine().EndState.get());
+            Machine().GameState->EndGame(true);
         } else {
             gm.Player->TakeDamage(gm.Player->Health + 10, Target::Body);
         }

@@ -8,6 +8,8 @@
 #include "content/Fighter.h"
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneChildren.h"
+#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
@@ -30,6 +32,7 @@
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Volume.h"
@@ -46,13 +49,12 @@
 #include "progression/RewardMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
+#include "services/SdkMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
-#include "services/SdkMgr.h"
-#include "platform/physics/Physics.h"
 
 namespace {
 
@@ -157,9 +159,9 @@ TEST_F(LevelSceneTest, SetsEverySceneReferenceTheGameReads) {
                                audio.Reload && audio.Spin && audio.GlassBreak.size() == 3},
         {"PPSEffects overrides", gm.PPSEffects->Volume && gm.PPSEffects->GreyScale && gm.PPSEffects->ColorAdjust},
         {"EndView", end.ResultsText && end.Container && end.CurrencyText && end.NextButton && end.Glow && end.ProgressFill &&
-                        end.ProgressBubbles.size() == 4 && end.NextButton->transform().childCount() > 0 &&
-                        end.NextButton->transform().GetChild(0)->gameObject().GetComponent<eng::Text>() != nullptr},
-        {"Main camera", eng::Camera::main() == gm.MainCamera.get() && gm.MainCamera->gameObject().CompareTag("MainCamera")},
+                        end.ProgressBubbles.size() == 4 && child::Caption(&end.NextButton->transform()) != nullptr &&
+                        child::Caption(&end.NextButton->transform())->gameObject().GetComponent<eng::Text>() != nullptr},
+        {"Main camera", eng::Camera::main() == gm.MainCamera.get() && gm.MainCamera->gameObject().CompareTag(tags::kMainCamera)},
     };
     for (const auto& [name, ok] : checks) EXPECT_TRUE(ok) << name;
     for (const auto& bubble : end.ProgressBubbles) EXPECT_TRUE(bubble && bubble->LevelNumber && bubble->Check);
@@ -178,6 +180,42 @@ TEST_F(LevelSceneTest, SetsEverySceneReferenceTheGameReads) {
     }
 }
 
+// The parts that the game finds by their place among their parent's children stand where
+// its accessors look, each with the component the game takes from it.
+TEST_F(LevelSceneTest, PartsFoundByPositionStandWhereTheGameLooks) {
+    Load();
+    GameMgr& gm = *GameMgr::Instance();
+    for (int shot = 0; shot < GameState::kMagazine; ++shot) {
+        eng::Transform* icon = child::BulletIcon(child::BulletSlot(gm.BulletContainer.get(), shot));
+        ASSERT_NE(icon, nullptr) << "shot " << shot + 1;
+        EXPECT_NE(icon->gameObject().GetComponent<eng::Image>(), nullptr) << "shot " << shot + 1;
+    }
+    EXPECT_EQ(child::BulletSlot(gm.BulletContainer.get(), GameState::kMagazine), nullptr) << "a slot per shot of a magazine";
+    for (PlayerController* fighter : {static_cast<PlayerController*>(gm.Player.get()), gm.Enemy.get()}) {
+        eng::Transform* flash = child::MuzzleFlash(fighter->ShootSpot.get());
+        ASSERT_NE(flash, nullptr) << fighter->gameObject().name();
+        EXPECT_NE(flash->gameObject().GetComponent<eng::ParticleSystem>(), nullptr) << fighter->gameObject().name();
+    }
+    EXPECT_EQ(child::MuzzleFlash(gm.Player->ShootSpot.get())->gameObject().GetComponent<eng::LineRenderer>(), nullptr)
+        << "the laser sight comes after the flash";
+    const BonusLevelMgr& bonus = *BonusLevelMgr::Instance();
+    for (int reload = 0; reload < 3; ++reload) {
+        eng::Transform* icon = child::ReloadIcon(bonus.ReloadContainer.get(), reload);
+        ASSERT_NE(icon, nullptr) << "reload " << reload + 1;
+        EXPECT_NE(icon->gameObject().GetComponent<eng::Image>(), nullptr) << "reload " << reload + 1;
+    }
+    const RateMgr& rate = *RateMgr::Instance();
+    for (int star = 0; star < 5; ++star) {
+        eng::Transform* t = child::Star(rate.StarContainer.get(), star);
+        ASSERT_NE(t, nullptr) << "star " << star + 1;
+        EXPECT_NE(t->gameObject().GetComponent<eng::Button>(), nullptr) << "star " << star + 1;
+    }
+    eng::Transform* caption = child::Caption(&gm.ReloadButton->transform());
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(caption->gameObject().GetComponent<eng::Text>(), nullptr);
+    EXPECT_EQ(caption->gameObject().GetComponent<eng::Text>()->text, "RELOAD");
+}
+
 TEST_F(LevelSceneTest, FightersCarryBoneCollidersTheDuelReads) {
     Load();
     GameMgr& gm = *GameMgr::Instance();
@@ -188,21 +226,21 @@ TEST_F(LevelSceneTest, FightersCarryBoneCollidersTheDuelReads) {
             eng::Rigidbody* body = part.get();
             ASSERT_NE(body, nullptr);
             EXPECT_TRUE(body->isKinematic());
-            EXPECT_TRUE(body->gameObject().CompareTag("Body Part"));
+            EXPECT_TRUE(body->gameObject().CompareTag(tags::kBodyPart));
             EXPECT_NE(body->gameObject().GetComponent<eng::Collider>(), nullptr);
             names.push_back(body->gameObject().name());
         }
         EXPECT_EQ(names, content::ColliderBones());
-        for (const char* bone : {"Head", "Spine_02", "Hips", "Elbow_R", "Elbow_L", "Shoulder_L", "Shoulder_R", "UpperLeg_L",
-                                 "UpperLeg_R", "LowerLeg_L", "LowerLeg_R"}) {
+        for (const char* bone : {bones::kHead, bones::kSpine, bones::kHips, bones::kElbowR, bones::kElbowL, bones::kShoulderL,
+                                 bones::kShoulderR, bones::kUpperLegL, bones::kUpperLegR, bones::kLowerLegL, bones::kLowerLegR}) {
             EXPECT_NE(std::find(names.begin(), names.end(), bone), names.end()) << bone;
         }
         // Exactly one skin shows, the gun is held, the states the duel plays exist.
         int shown = 0;
-        for (int i = 0; i < fighter->SkinParent->childCount(); ++i) shown += fighter->SkinParent->GetChild(i)->gameObject().activeSelf();
+        for (int i = 0; i < fighter->SkinParent->childCount(); ++i) shown += child::Skin(fighter->SkinParent.get(), i)->gameObject().activeSelf();
         EXPECT_EQ(fighter->SkinParent->childCount(), content::kSkinCount);
         EXPECT_EQ(shown, 1);
-        for (const char* state : {"Draw", "Shoot", "Disarmed"}) EXPECT_TRUE(fighter->Animator->HasState(state)) << state;
+        for (const char* state : {states::kDraw, states::kShoot, states::kDisarmed}) EXPECT_TRUE(fighter->Animator->HasState(state)) << state;
         EXPECT_TRUE(fighter->Weapon->gameObject().GetComponent<eng::Rigidbody>()->isKinematic());
         EXPECT_TRUE(fighter->Weapon->gameObject().GetComponent<eng::Collider>()->isTrigger());
     }
@@ -252,7 +290,7 @@ TEST_F(LevelSceneTest, TheRewardCameraAloneSeesAModelOfTheFighterAndDrawsIntoThe
     stage.GetComponentsInChildren<eng::Collider>(colliders, true);
     EXPECT_TRUE(colliders.empty()) << "nothing for the aim ray or the bullets to meet";
     ASSERT_EQ(rewards.SkinRewardsParent->childCount(), content::kSkinCount);
-    for (int i = 0; i < content::kSkinCount; ++i) EXPECT_FALSE(rewards.SkinRewardsParent->GetChild(i)->gameObject().activeSelf()) << i;
+    for (int i = 0; i < content::kSkinCount; ++i) EXPECT_FALSE(child::Skin(rewards.SkinRewardsParent.get(), i)->gameObject().activeSelf()) << i;
 
     // Shown, the model stands in front of the camera and turns.
     rewards.ShowRewardView();
@@ -269,7 +307,7 @@ TEST_F(LevelSceneTest, TheAimRayMeetsTheEnemyBoneUnderEveryDuelAimPoint) {
     int points = 0;
     for (eng::Transform* row : gm.ShootSpots[0].ShootRows) {
         for (int i = 0; i < row->childCount(); ++i) {
-            eng::Transform* point = row->GetChild(i);
+            eng::Transform* point = child::AimPoint(row, i);
             const eng::Ray ray = gm.MainCamera->ScreenPointToRay(gm.MainCamera->WorldToScreenPoint(point->position()));
             eng::RaycastHit hit;
             ASSERT_TRUE(eng::Physics::Raycast(ray, hit)) << point->gameObject().name();
@@ -283,45 +321,46 @@ TEST_F(LevelSceneTest, TheAimRayMeetsTheEnemyBoneUnderEveryDuelAimPoint) {
 TEST_F(LevelSceneTest, PoolsHoldEveryTagWithTemplatesShapedForTheirUsers) {
     Load();
     ObjectPooler& pool = *ObjectPooler::Instance();
-    for (const char* tag : {"Bullet", "EnemyBullet", "Blood", "MetalHit", "LiquidExplode", "HeadshotText", "DamageText", "BottleBreakText"}) {
+    for (PoolTag pooled : kPoolTags) {
+        const char* tag = Tag(pooled);
         ASSERT_EQ(pool.poolDictionary.count(tag), 1u) << tag;
         EXPECT_GE(pool.poolDictionary.at(tag).size(), 6u) << tag;
         for (const auto& copy : pool.poolDictionary.at(tag)) ASSERT_NE(copy.get(), nullptr);
     }
-    auto first = [&](const char* tag) -> eng::GameObject& { return *pool.poolDictionary.at(tag).front(); };
-    EXPECT_NE(first("Bullet").GetComponent<Bullet>(), nullptr);
-    EXPECT_EQ(first("Bullet").GetComponent<EnemyBullet>(), nullptr);
-    EXPECT_NE(first("EnemyBullet").GetComponent<EnemyBullet>(), nullptr);
-    for (const char* tag : {"Bullet", "EnemyBullet"}) {
+    auto first = [&](PoolTag tag) -> eng::GameObject& { return *pool.poolDictionary.at(Tag(tag)).front(); };
+    EXPECT_NE(first(PoolTag::Bullet).GetComponent<Bullet>(), nullptr);
+    EXPECT_EQ(first(PoolTag::Bullet).GetComponent<EnemyBullet>(), nullptr);
+    EXPECT_NE(first(PoolTag::EnemyBullet).GetComponent<EnemyBullet>(), nullptr);
+    for (PoolTag tag : {PoolTag::Bullet, PoolTag::EnemyBullet}) {
         EXPECT_NE(first(tag).GetComponent<eng::Rigidbody>(), nullptr);
         EXPECT_FALSE(first(tag).GetComponent<eng::Collider>()->enabled());
         EXPECT_EQ(first(tag).layer(), eng::Layers::IgnoreRaycast);
     }
-    for (const char* tag : {"Blood", "MetalHit", "LiquidExplode"}) EXPECT_NE(first(tag).GetComponent<eng::ParticleSystem>(), nullptr);
-    for (const char* tag : {"HeadshotText", "DamageText"}) {
+    for (PoolTag tag : {PoolTag::Blood, PoolTag::MetalHit, PoolTag::LiquidExplode}) EXPECT_NE(first(tag).GetComponent<eng::ParticleSystem>(), nullptr);
+    for (PoolTag tag : {PoolTag::HeadshotText, PoolTag::DamageText}) {
         EXPECT_NE(first(tag).GetComponent<eng::Text>(), nullptr);
-        EXPECT_NE(eng::Canvas::Of(first(tag)), nullptr) << tag << " copies sit under a canvas";
+        EXPECT_NE(eng::Canvas::Of(first(tag)), nullptr) << Tag(tag) << " copies sit under a canvas";
     }
-    eng::GameObject& bottleText = first("BottleBreakText");
+    eng::GameObject& bottleText = first(PoolTag::BottleBreakText);
     EXPECT_NE(bottleText.GetComponent<eng::CanvasGroup>(), nullptr);
-    ASSERT_GE(bottleText.transform().childCount(), 2);
-    EXPECT_NE(bottleText.transform().GetChild(1)->gameObject().GetComponent<eng::Text>(), nullptr);
+    ASSERT_NE(child::PopupAmount(&bottleText.transform()), nullptr);
+    EXPECT_NE(child::PopupAmount(&bottleText.transform())->gameObject().GetComponent<eng::Text>(), nullptr);
 }
 
 TEST_F(LevelSceneTest, PooledPopupsComeBackOpaqueAndEffectsFireWherePlaced) {
     Load();
     ObjectPooler& pool = *ObjectPooler::Instance();
-    const size_t n = pool.poolDictionary.at("HeadshotText").size();
-    eng::GameObject* copy = pool.SpawnFromPool("HeadshotText", eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f));
+    const size_t n = pool.poolDictionary.at(Tag(PoolTag::HeadshotText)).size();
+    eng::GameObject* copy = pool.SpawnFromPool(Tag(PoolTag::HeadshotText), eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f));
     ASSERT_NE(copy, nullptr);
     copy->GetComponent<eng::Text>()->color.a = 0.f;  // what its users leave behind
     copy->SetActive(false);
-    for (size_t i = 1; i < n; ++i) pool.SpawnFromPool("HeadshotText", eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f));
-    EXPECT_EQ(pool.SpawnFromPool("HeadshotText", eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f)), copy);
+    for (size_t i = 1; i < n; ++i) pool.SpawnFromPool(Tag(PoolTag::HeadshotText), eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f));
+    EXPECT_EQ(pool.SpawnFromPool(Tag(PoolTag::HeadshotText), eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f)), copy);
     EXPECT_FLOAT_EQ(copy->GetComponent<eng::Text>()->color.a, 1.f);
 
     const eng::Vec3 at(0.5f, 1.2f, 10.f);
-    eng::GameObject* blood = pool.SpawnFromPool("Blood", at, eng::Quat(1.f, 0.f, 0.f, 0.f));
+    eng::GameObject* blood = pool.SpawnFromPool(Tag(PoolTag::Blood), at, eng::Quat(1.f, 0.f, 0.f, 0.f));
     ASSERT_NE(blood, nullptr);
     eng::Engine::Step();
     auto* fx = blood->GetComponent<eng::ParticleSystem>();
@@ -337,17 +376,18 @@ TEST_F(LevelSceneTest, ArmourBarrelsAndBottlesAreShapedForTheDuel) {
     const int expectedHits[] = {3, 2, 2, 2};
     for (size_t i = 0; i < gm.Armor.size(); ++i) {
         eng::GameObject& piece = *gm.Armor[i];
-        EXPECT_TRUE(piece.CompareTag("Armor"));
+        EXPECT_TRUE(piece.CompareTag(tags::kArmor));
         ASSERT_NE(piece.GetComponent<Armor>(), nullptr);
         EXPECT_EQ(piece.GetComponent<Armor>()->MaxHits, expectedHits[i]);
         EXPECT_TRUE(piece.GetComponent<eng::Rigidbody>()->isKinematic());
         EXPECT_TRUE(piece.transform().IsChildOf(gm.Enemy->transform()));
     }
     for (const auto& barrel : gm.ExplodingBarrels) {
-        EXPECT_TRUE(barrel->CompareTag("Barrel"));
-        ASSERT_GE(barrel->transform().childCount(), 1);
-        EXPECT_NE(barrel->transform().GetChild(0)->gameObject().GetComponent<eng::ParticleSystem>(), nullptr);
-        EXPECT_FALSE(barrel->transform().GetChild(0)->gameObject().activeSelf());
+        EXPECT_TRUE(barrel->CompareTag(tags::kBarrel));
+        eng::Transform* explosion = child::Explosion(&barrel->transform());
+        ASSERT_NE(explosion, nullptr);
+        EXPECT_NE(explosion->gameObject().GetComponent<eng::ParticleSystem>(), nullptr);
+        EXPECT_FALSE(explosion->gameObject().activeSelf());
     }
     // Right, middle, left as the player sees them.
     const float x0 = gm.MainCamera->WorldToScreenPoint(gm.ExplodingBarrels[0]->transform().position()).x;
@@ -357,10 +397,11 @@ TEST_F(LevelSceneTest, ArmourBarrelsAndBottlesAreShapedForTheDuel) {
     BonusLevelMgr::Instance()->BonusLevelContainer->GetComponentsInChildren<Bottle>(bottles, true);
     EXPECT_GE(bottles.size(), 6u);
     for (Bottle* b : bottles) {
-        EXPECT_TRUE(b->gameObject().CompareTag("Bottle"));
-        ASSERT_GE(b->transform().childCount(), 1);
-        EXPECT_FALSE(b->transform().GetChild(0)->gameObject().activeSelf());
-        EXPECT_GE(b->transform().GetChild(0)->childCount(), 1);
+        EXPECT_TRUE(b->gameObject().CompareTag(tags::kBottle));
+        eng::Transform* broken = child::BrokenBottle(&b->transform());
+        ASSERT_NE(broken, nullptr);
+        EXPECT_FALSE(broken->gameObject().activeSelf());
+        EXPECT_GE(broken->childCount(), 1);
     }
 }
 

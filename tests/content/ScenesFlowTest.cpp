@@ -20,7 +20,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/LevelMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"

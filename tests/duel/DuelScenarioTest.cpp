@@ -29,7 +29,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/Variety.h"
+#include "progression/account/AccountMgr.h"
+#include "progression/account/Variety.h"
 #include "support/DuelFixture.h"
 #include "ui/UIMgr.h"
 
@@ -139,6 +140,7 @@ TEST_F(DuelTest, ATapBeforeThePreparationEndsFiresNothing) {
 
 TEST_F(DuelTest, HeadshotsDoubleTheDamageAndWinTheDuel) {
     Begin({.aimAt = "Head"});
+    const int32_t level = game::AccountMgr::AccountData.Level;
     ASSERT_FALSE(game::GameState::Win);
     EXPECT_EQ(Gm().Crosshair->CrosshairImage->color, eng::Color(1.f, 0.f, 0.f, 1.f));
 
@@ -170,6 +172,9 @@ TEST_F(DuelTest, HeadshotsDoubleTheDamageAndWinTheDuel) {
     ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
     ExpectDuelLeftCleanly();
     EXPECT_TRUE(game::GameState::Win);
+    // The end screen got the outcome with the duel's own level, before the win advanced it.
+    EXPECT_EQ(Machine().EndState->Outcome, (game::DuelOutcome{true, level}));
+    EXPECT_EQ(game::AccountMgr::AccountData.Level, level + 1);
 }
 
 // One shot on each zone: the ray decides, the fighter scales the damage.
@@ -299,6 +304,7 @@ TEST_F(DuelTest, ASecondPressDuringAReloadStartsNoSecondReload) {
 
 TEST_F(DuelTest, TheEnemysFireKillsAPlayerWhoNeverShoots) {
     Begin();
+    const int32_t level = game::AccountMgr::AccountData.Level;
     ASSERT_TRUE(DuelFixture::RunUntil([] { return PlayerFighter().IsDead(); }, 60 * 60));
     EXPECT_LE(PlayerFighter().Health, 0);
     EXPECT_FALSE(game::GameState::Win);
@@ -307,6 +313,7 @@ TEST_F(DuelTest, TheEnemysFireKillsAPlayerWhoNeverShoots) {
     ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
     EXPECT_FALSE(game::GameState::Win);
     EXPECT_FALSE(eng::SequenceRunner::IsRunning(Duel().EnemyShooting));
+    EXPECT_EQ(Machine().EndState->Outcome, (game::DuelOutcome{false, level}));
     // The duel ended in slow motion; the exit still leaves normal speed.
     ExpectDuelLeftCleanly();
 }
@@ -369,6 +376,7 @@ TEST_F(DuelTest, ABarrelThatKillsWinsOutrightAndThrowsTheBodyAway) {
     EXPECT_LT(Enemy().RagdollPart[0]->velocity().x, 0.f);
     ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
     ExpectDuelLeftCleanly();
+    EXPECT_TRUE(Machine().EndState->Outcome.Won);
 }
 
 TEST_F(DuelTest, ABarrelThatDoesNotKillOnlyHurtsAndCannotExplodeTwice) {
@@ -473,6 +481,7 @@ TEST_F(DuelTest, ABonusLevelEndsAsAWinWithTheSixthShotOfItsFourthMagazine) {
     EXPECT_TRUE(game::GameState::Win);
     EXPECT_FALSE(game::BonusLevelMgr::BonusLevel);
     ASSERT_TRUE(DuelFixture::RunUntil(InEndState, 200));
+    EXPECT_EQ(Machine().EndState->Outcome, (game::DuelOutcome{true, 4}));
     EXPECT_EQ(PlayerFighter().Health, PlayerFighter().MaxHealth);
 }
 

@@ -18,9 +18,9 @@ fi
 
 srcs=(
   "$here/SaveFileFuzz.cpp"
-  "$root/src/progression/AccountCodec.cpp"
-  "$root/src/progression/AccountData.cpp"
-  "$root/src/progression/UpgradeType.cpp"
+  "$root/src/progression/account/AccountCodec.cpp"
+  "$root/src/progression/account/AccountData.cpp"
+  "$root/src/progression/account/UpgradeType.cpp"
   "$root"/src/platform/nrbf/*.cpp
 )
 bin="$out/save_fuzz"

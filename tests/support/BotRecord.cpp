@@ -12,10 +12,10 @@
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
-#include "progression/UpgradeType.h"
+#include "progression/account/UpgradeType.h"
 
 namespace bot_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/AccountData.h"
+#include "progression/account/AccountData.h"
 
 namespace bot_test {
 

@@ -9,6 +9,7 @@
 
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
@@ -49,7 +50,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "progression/LevelMgr.h"
@@ -420,7 +421,7 @@ void Build(eng::Scene& s) {
     GameObject& poolsGo = s.CreateGameObject("ObjectPooler");
     auto& pooler = poolsGo.AddComponent<game::ObjectPooler>();
     auto bulletTemplate = [](bool enemyBullet) {
-        return eng::Prefab{enemyBullet ? "EnemyBullet" : "Bullet", [enemyBullet](GameObject& go) {
+        return eng::Prefab{game::Tag(enemyBullet ? game::PoolTag::EnemyBullet : game::PoolTag::Bullet), [enemyBullet](GameObject& go) {
                                // Out of the aim ray's way: a ray that met a flying bullet would miss the enemy.
                                go.SetLayer(eng::Layers::IgnoreRaycast);
                                auto& body = go.AddComponent<eng::Rigidbody>();
@@ -435,29 +436,29 @@ void Build(eng::Scene& s) {
                                }
                            }};
     };
-    auto effectTemplate = [](const char* name) {
-        return eng::Prefab{name, [](GameObject& go) {
+    auto effectTemplate = [](game::PoolTag effect) {
+        return eng::Prefab{game::Tag(effect), [](GameObject& go) {
                                go.SetLayer(eng::Layers::IgnoreRaycast);
                                go.AddComponent<eng::ParticleSystem>();
                            }};
     };
-    auto textTemplate = [](const char* name) {
-        return eng::Prefab{name, [](GameObject& go) {
+    auto textTemplate = [](game::PoolTag text) {
+        return eng::Prefab{game::Tag(text), [](GameObject& go) {
                                go.SetLayer(eng::Layers::UI);
                                go.AddComponent<eng::RectTransform>(eng::Vec2(160.f, 40.f));
                                go.AddComponent<eng::Text>().raycastTarget = false;
                            }};
     };
     pooler.pools = {
-        {"Bullet", bulletTemplate(false), 12, nullptr},
-        {"EnemyBullet", bulletTemplate(true), 8, nullptr},
-        {"Blood", effectTemplate("Blood"), 6, nullptr},
-        {"MetalHit", effectTemplate("MetalHit"), 4, nullptr},
-        {"LiquidExplode", effectTemplate("LiquidExplode"), 4, nullptr},
-        {"HeadshotText", textTemplate("HeadshotText"), 8, &popups.transform()},
-        {"DamageText", textTemplate("DamageText"), 8, &popups.transform()},
-        {"BottleBreakText",
-         eng::Prefab{"BottleBreakText",
+        {game::Tag(game::PoolTag::Bullet), bulletTemplate(false), 12, nullptr},
+        {game::Tag(game::PoolTag::EnemyBullet), bulletTemplate(true), 8, nullptr},
+        {game::Tag(game::PoolTag::Blood), effectTemplate(game::PoolTag::Blood), 6, nullptr},
+        {game::Tag(game::PoolTag::MetalHit), effectTemplate(game::PoolTag::MetalHit), 4, nullptr},
+        {game::Tag(game::PoolTag::LiquidExplode), effectTemplate(game::PoolTag::LiquidExplode), 4, nullptr},
+        {game::Tag(game::PoolTag::HeadshotText), textTemplate(game::PoolTag::HeadshotText), 8, &popups.transform()},
+        {game::Tag(game::PoolTag::DamageText), textTemplate(game::PoolTag::DamageText), 8, &popups.transform()},
+        {game::Tag(game::PoolTag::BottleBreakText),
+         eng::Prefab{game::Tag(game::PoolTag::BottleBreakText),
                      [](GameObject& go) {
                          go.AddComponent<eng::CanvasGroup>();
                          go.scene().CreateGameObject("Icon", &go.transform()).AddComponent<eng::Image>().raycastTarget = false;

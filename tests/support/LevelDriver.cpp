@@ -13,8 +13,8 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
-#include "progression/AccountMgr.h"
-#include "progression/ShootSpots.h"
+#include "progression/account/AccountMgr.h"
+#include "progression/account/ShootSpots.h"
 #include "ui/LevelLoader.h"
 
 namespace level_test {

@@ -10,7 +10,7 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/ObjectPooler.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/RewardMgr.h"
@@ -30,7 +30,6 @@ void ResetClassWideState() {
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;
     game::LevelMgr::BarrelBonusChance = 0.f;
-    game::GameMgr::Links::UpateCurrency = nullptr;
     game::MaxABConfig::debugLogString.clear();
     game::AdMgr::ResetForTests();
     game::AudioMgr::ResetForTests();

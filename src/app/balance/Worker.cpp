@@ -10,6 +10,7 @@
 #include "content/Scenes.h"
 #include "core/GameMgr.h"
 #include "core/StateMachine.h"
+#include "core/base/SceneNames.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "platform/engine/Engine.h"
@@ -20,7 +21,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 
 namespace balance {
@@ -59,7 +60,7 @@ public:
         if (gs.ShotsFired == prevShots_ + 1 && !ended_) {
             ++row_.shots;
             const eng::Collider* c = gs.hitInfo.collider.get();
-            if (c != nullptr && c->gameObject().CompareTag("Body Part") && c->gameObject().name() == "Head") {
+            if (c != nullptr && c->gameObject().CompareTag(game::tags::kBodyPart) && c->gameObject().name() == game::bones::kHead) {
                 ++row_.headshots;
             }
         }

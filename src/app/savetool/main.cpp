@@ -12,9 +12,9 @@
 
 #include "platform/storage/AtomicFile.h"
 #include "content/Scenes.h"
-#include "progression/AccountCheck.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountJson.h"
+#include "progression/account/AccountCheck.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountJson.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "BuildConfig.h"
 #include "platform/app/PlatformLink.h"
 #include "platform/log/Log.h"
-#include "platform/sdk/PlatformHaptics.h"
+#include "platform/app/PlatformVibration.h"
 
 namespace eng {
 
@@ -55,7 +55,7 @@ void Device::Vibrate() {
         VibrateHandler()();
         return;
     }
-    sdk::PlatformVibrate();
+    PlatformVibrate();
 }
 
 void Device::SetVibrateHandler(std::function<void()> handler) { VibrateHandler() = std::move(handler); }

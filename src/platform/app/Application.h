@@ -6,7 +6,7 @@
 // page "market://details?id=" followed by a package name. Anything else is refused and logged.
 // While a LinkRecorder lives, links are recorded instead of opened (tests).
 //
-// Vibrate is the platform's (sdk/PlatformHaptics.h): on the desktop the first game controller
+// Vibrate is the platform's (app/PlatformVibration.h): on the desktop the first game controller
 // that can rumble gives a short rumble; without one it does nothing. While a VibrationRecorder lives, vibrations are only counted (tests).
 #include <functional>
 #include <string>

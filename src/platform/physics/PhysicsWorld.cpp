@@ -10,6 +10,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/physics/BulletWorld.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsTrace.h"
 
 namespace eng::physics_detail {
 namespace {
@@ -428,16 +429,21 @@ void World::Release() {
 void World::FixedStep(float dt) {
     if (!impl_) return;
     Impl& m = *impl_;
+    physics_trace::Observer* const watch = physics_trace::g_observer;
+    if (watch) watch->Enter();
     m.stepping = true;
     Sync();
     for (BodyState* b : m.bodies) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
+    if (watch) watch->BeforeStep(m.world, dt);
     // Exactly one step of dt: no sub-steps, no interpolation.
     m.world.stepSimulation(dt, 0, dt);
+    if (watch) watch->AfterStep(m.world);
     m.WriteBack();
     m.CollectAndDeliver();
     m.retired.clear();
     m.stepping = false;
     if (g_refs <= 0) impl_.reset();
+    if (watch) watch->Leave();
 }
 
 void World::Sync() { impl_->Sync(); }

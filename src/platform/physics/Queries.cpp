@@ -3,6 +3,7 @@
 
 #include "platform/object/GameObject.h"
 #include "platform/physics/BulletWorld.h"
+#include "platform/physics/PhysicsTrace.h"
 
 namespace eng {
 namespace physics_detail {
@@ -40,12 +41,23 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 bool World::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, bool hitTriggers) {
     hit = RaycastHit{};
     if (!(maxDistance > 0.f) || glm::length(ray.direction) <= 0.f) return false;
+    physics_trace::Observer* const watch = physics_trace::g_observer;
+    struct Watched {
+        physics_trace::Observer* o;
+        ~Watched() {
+            if (o) o->Leave();
+        }
+    } watched{watch};
+    if (watch) watch->Enter();
     Sync();
     const Vec3 dir = glm::normalize(ray.direction);
     auto cast = [&](float length, RayCallback& cb) {
         cb.mask = layerMask;
         cb.hitTriggers = hitTriggers;
-        impl_->world.rayTest(ToBt(ray.origin), ToBt(ray.origin + dir * length), cb);
+        const Vec3 to = ray.origin + dir * length;
+        if (watch) watch->BeforeRay(impl_->world, &ray.origin.x, &to.x, layerMask, hitTriggers);
+        impl_->world.rayTest(ToBt(ray.origin), ToBt(to), cb);
+        if (watch) watch->AfterRay(cb.m_collisionObject, cb.m_closestHitFraction);
         return cb.collider != nullptr;
     };
     float length = std::min(maxDistance, kLongRay);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/app/Application.h"
+#include "platform/app/PlatformVibration.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/PlatformHaptics.h"
 
@@ -17,6 +18,10 @@ void DesktopHaptics::Pulse(HapticKind) {
 void DesktopHaptics::Vibrate() { Device::Vibrate(); }
 
 std::unique_ptr<HapticsService> MakePlatformHaptics() { return std::make_unique<DesktopHaptics>(); }
+
+}  // namespace eng::sdk
+
+namespace eng {
 
 void PlatformVibrate() {
     // Only where the window code brought up controllers; headless runs never touch devices.
@@ -33,4 +38,4 @@ void PlatformVibrate() {
     if (pad != nullptr) SDL_GameControllerRumble(pad, 0xFFFF, 0xFFFF, 400);
 }
 
-}  // namespace eng::sdk
+}  // namespace eng

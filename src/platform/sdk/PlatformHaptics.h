@@ -10,7 +10,4 @@ namespace eng::sdk {
 // The haptics service a build uses unless one is installed (Services::SetHaptics).
 std::unique_ptr<HapticsService> MakePlatformHaptics();
 
-// The device's plain vibration, where no handler is set (Device::SetVibrateHandler).
-void PlatformVibrate();
-
 }  // namespace eng::sdk

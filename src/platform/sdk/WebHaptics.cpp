@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/app/Application.h"
+#include "platform/app/PlatformVibration.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/PlatformHaptics.h"
 
@@ -53,12 +54,16 @@ void WebHaptics::Vibrate() { Device::Vibrate(); }
 
 std::unique_ptr<HapticsService> MakePlatformHaptics() { return std::make_unique<WebHaptics>(); }
 
+}  // namespace eng::sdk
+
+namespace eng {
+
 void PlatformVibrate() {
-    if (duel_web_vibrate(kVibrateMs) != 0) return;
+    if (duel_web_vibrate(sdk::kVibrateMs) != 0) return;
     static bool logged = false;
     if (logged) return;
     logged = true;
     Log::Info("Vibration (web, no vibration call in this browser)");
 }
 
-}  // namespace eng::sdk
+}  // namespace eng

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/storage/AtomicFile.h"
-#include "progression/AccountCodec.h"
+#include "progression/account/AccountCodec.h"
 #include "../../progression/account/Samples.h"
 
 namespace {

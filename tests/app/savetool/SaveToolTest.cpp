@@ -11,8 +11,8 @@
 #include "content/Scenes.h"
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 #include "../../progression/account/Samples.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +41,6 @@ struct GameMgrTest : ::testing::Test {
         eng::Engine::Reset();
         eng::sdk::FakeServices::Install();
         g_displayRefreshes = 0;
-        GameMgr::Links::UpateCurrency = &CountRefresh;
         eng::SceneManager::RegisterScene("Level", [this](eng::Scene& s) {
             armor.clear();
             barrels.clear();
@@ -57,6 +56,8 @@ struct GameMgrTest : ::testing::Test {
             }
             s.CreateGameObject("Bonus").AddComponent<BonusLevelMgr>();
             auto& mgr = s.CreateGameObject("GameMgr").AddComponent<GameMgr>();
+            // Stands for the HUD's coin display, for as long as this scene lives.
+            GameMgr::CurrencyChanged.Subscribe(mgr, &CountRefresh);
             mgr.Armor = armor;
             mgr.ExplodingBarrels = barrels;
             if (withPlayer) mgr.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
@@ -65,7 +66,6 @@ struct GameMgrTest : ::testing::Test {
     void TearDown() override {
         eng::Engine::Reset();
         eng::sdk::Services::Reset();
-        GameMgr::Links::UpateCurrency = nullptr;
         BonusLevelMgr::BonusLevel = false;
         eng::DataDir::SetPath("");
         std::error_code ec;
@@ -122,6 +122,33 @@ TEST_F(GameMgrTest, EarningsFollowTheLevelAndRoundLostPayHalfToEvenInSinglePreci
         BonusLevelMgr::Instance()->BonusEarnings = c.bonusEarnings;
         EXPECT_EQ(GameMgr::Instance()->GetEarnings(c.won), c.expected)
             << "level " << c.level << " bonus " << c.bonusEarnings << " won " << c.won;
+    }
+}
+
+// The end screen pays a duel from its outcome: a win by the level it opens, a loss by its own,
+// whatever the account's level is by the time the pay is counted.
+TEST_F(GameMgrTest, ADuelPaysFromItsOutcomeNotFromTheAccountsLevelAtThePay) {
+    struct Case {
+        game::DuelOutcome outcome;
+        int32_t bonusEarnings;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{true, 0}, 0, 200},    // the first win
+        {{false, 0}, 0, 35},
+        {{false, 2}, 0, 105},   // 300 x 0.35
+        {{true, 3}, 0, 500},    // the fourth win
+        {{true, 4}, 1000, 1600},  // a bonus level at account level 4 with eight bottles
+        {{false, 1}, 50, 88},   // base 250: halves to even in single precision
+    };
+    Load();
+    for (const Case& c : cases) {
+        for (const int32_t accountLevel : {0, 7}) {
+            AccountMgr::AccountData.Level = accountLevel;
+            BonusLevelMgr::Instance()->BonusEarnings = c.bonusEarnings;
+            EXPECT_EQ(GameMgr::Instance()->GetEarnings(c.outcome), c.expected)
+                << "level " << c.outcome.Level << " won " << c.outcome.Won << " account level " << accountLevel;
+        }
     }
 }
 

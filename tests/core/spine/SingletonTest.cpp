@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Singleton.h"
+#include "core/base/Singleton.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/object/Ref.h"

@@ -27,7 +27,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"

@@ -12,8 +12,8 @@
 #include "platform/log/Log.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 #include "Samples.h"
 
 using namespace game;

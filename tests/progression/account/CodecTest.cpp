@@ -5,8 +5,8 @@
 
 #include "platform/nrbf/Reader.h"
 #include "platform/nrbf/Writer.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountJson.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountJson.h"
 #include "Samples.h"
 
 using namespace game;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 #include "Samples.h"
 
 using namespace game;

@@ -15,8 +15,8 @@
 
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
@@ -210,7 +210,7 @@ TEST_F(UpgradeTest, PricesAndStatsGrowWithEachLevel) {
         AccountMgr::AccountData.Upgrades[UpgradeType::Damage] = c.level;
         EXPECT_EQ(UpgradeMgr::Instance()->GetCost(UpgradeType::Health), c.price);
         EXPECT_EQ(UpgradeMgr::Instance()->GetCost(UpgradeType::Damage), c.price);
-        EXPECT_EQ(UpgradeMgr::PlayerStatsFor(AccountMgr::AccountData.Upgrades), (game::FighterStats{c.health, c.damage}));
+        EXPECT_EQ(game::Player::StatsFor(AccountMgr::AccountData.Upgrades), (game::FighterStats{c.health, c.damage}));
     }
 }
 

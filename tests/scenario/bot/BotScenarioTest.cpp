@@ -24,8 +24,8 @@
 #include "platform/sdk/DesktopSocial.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
 
 namespace {

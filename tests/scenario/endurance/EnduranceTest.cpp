@@ -28,8 +28,8 @@
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountCodec.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -11,7 +11,7 @@
 #include "fighters/PlayerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/EndView.h"
 #include "support/LevelDriver.h"

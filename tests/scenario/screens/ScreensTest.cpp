@@ -22,7 +22,7 @@
 #include "core/GameMgr.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
-#include "duel/Target.h"
+#include "fighters/Target.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"

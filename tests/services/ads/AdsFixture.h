@@ -15,7 +15,7 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
 #include "platform/storage/Settings.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"
 #include "services/SdkMgr.h"

@@ -20,7 +20,7 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
 #include "platform/time/Time.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -32,7 +32,6 @@ struct UIMgrTest : ::testing::Test {
         AccountMgr::AccountData = {};
     }
     void TearDown() override {
-        game::GameMgr::Links::UpateCurrency = nullptr;
         eng::Engine::Reset();
     }
 
@@ -102,9 +101,9 @@ TEST_F(UIMgrTest, CoinChangesRefreshTheCounterButNotTheDuelNumber) {
     eng::Engine::Step();
     AccountMgr::AccountData.Currency = 300;
     AccountMgr::AccountData.Level = 5;
-    // The game manager reaches the HUD through the link the HUD installs.
-    ASSERT_NE(game::GameMgr::Links::UpateCurrency, nullptr);
-    game::GameMgr::Links::UpateCurrency();
+    // The game manager tells the HUD through the event the HUD listens to.
+    ASSERT_EQ(game::GameMgr::CurrencyChanged.subscriberCount(), 1u);
+    game::GameMgr::CurrencyChanged.Raise();
     EXPECT_EQ(UIMgr::Instance()->CurrencyAmount->text, "300");
     eng::Engine::RunFrames(5);
     EXPECT_EQ(UIMgr::Instance()->LevelText->text, "DUEL 1");

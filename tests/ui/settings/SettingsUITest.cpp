@@ -14,7 +14,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/UIMgr.h"
 

@@ -1,4 +1,4 @@
-#include "progression/AccountCheck.h"
+#include "progression/account/AccountCheck.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/AccountData.h"
+#include "progression/account/AccountData.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "progression/Level.h"
-#include "progression/UpgradeType.h"
+#include "progression/account/Level.h"
+#include "progression/account/UpgradeType.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "progression/UpgradeType.h"
+#include "progression/account/UpgradeType.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/nrbf/Result.h"
-#include "progression/AccountData.h"
+#include "progression/account/AccountData.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "progression/AccountData.h"
+#include "progression/account/AccountData.h"
 
 #include <stdexcept>
 #include <vector>

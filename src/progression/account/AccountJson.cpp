@@ -1,4 +1,4 @@
-#include "progression/AccountJson.h"
+#include "progression/account/AccountJson.h"
 
 #include <limits>
 #include <string>

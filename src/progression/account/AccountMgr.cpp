@@ -1,11 +1,11 @@
-#include "progression/AccountMgr.h"
+#include "progression/account/AccountMgr.h"
 
 #include <vector>
 
 #include "platform/log/Log.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
-#include "progression/AccountCodec.h"
+#include "progression/account/AccountCodec.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "progression/AccountCheck.h"
-#include "progression/AccountData.h"
+#include "progression/account/AccountCheck.h"
+#include "progression/account/AccountData.h"
 
 namespace game {
 

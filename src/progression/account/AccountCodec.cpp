@@ -1,4 +1,4 @@
-#include "progression/AccountCodec.h"
+#include "progression/account/AccountCodec.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 
 #include "platform/nrbf/Graph.h"
 #include "platform/nrbf/Result.h"
-#include "progression/AccountData.h"
+#include "progression/account/AccountData.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "progression/Variety.h"
+#include "progression/account/Variety.h"
 
 namespace game {
 

@@ -1,0 +1,66 @@
+// The skin offer, every fourth win: the fighter in the offered skin (a picture that the reward
+// camera takes of a turning model on a stage of its own), a claim button and a refusal.
+#include "content/LevelParts.h"
+#include "content/SceneParts.h"
+#include "content/Scenes.h"
+#include "core/base/SceneNames.h"
+#include "platform/camera/Camera.h"
+#include "platform/object/GameObject.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
+#include "progression/RewardMgr.h"
+
+namespace content {
+
+namespace {
+
+// The skin offer's stage, well behind the duel's camera.
+const Vec3 kRewardCameraAt{0.f, 1.1f, -60.f};
+
+}  // namespace
+
+void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
+    eng::Canvas& canvas = MakeCanvas(s, "RewardView", lay::kRewardOrder, false, false);
+    rewards.RewardView = &canvas;
+    Transform* r = &canvas.transform();
+    Box(s, "Dim", r, Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.05f, 0.04f, 0.08f, 0.85f), true);
+    Box(s, "Glow", r, Vec2(270.f, 560.f), Vec2(420.f, 420.f), Color(1.f, 0.8f, 0.3f, 0.3f), false, "glow");
+    Label(s, "Title", r, Vec2(270.f, 820.f), Vec2(480.f, 80.f), "NEW SKIN!", 60, pal::kGold);
+    // The fighter in the offered skin, as the reward camera sees him: see-through around him,
+    // so the glow shows behind.
+    const auto picture = eng::RenderTexture::Make(kRewardPictureWidth, kRewardPictureHeight);
+    GameObject& pictureGo = Element(s, "SkinPicture", r, Vec2(270.f, 570.f),
+                                    Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)));
+    pictureGo.AddComponent<eng::RawImage>(picture).raycastTarget = false;
+    rewards.ClaimButton = &ui::CaptionButton(s, "ClaimButton", r, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);
+    rewards.CloseButton = &ui::CaptionButton(s, "CloseButton", r, Vec2(270.f, 190.f), Vec2(240.f, 64.f), pal::kPanelLight, "NO, THANKS", 26);
+
+    // A stage far behind the duel's camera, on a layer of its own: the reward camera and, in
+    // front of it, a fighter model that turns slowly. Shown with the offer, so until then the
+    // model neither updates nor draws; the main camera never sees it.
+    GameObject& cameraGo = s.CreateGameObject("RewardCamera");
+    cameraGo.transform().SetPosition(kRewardCameraAt);
+    auto& camera = cameraGo.AddComponent<eng::Camera>();
+    camera.fieldOfView = 30.f;
+    camera.clearFlags = eng::Camera::ClearFlags::SolidColor;
+    camera.backgroundColor = Color(0.12f, 0.1f, 0.14f, 0.f);
+    camera.cullingMask = 1u << game::layers::kRewardPreview;
+    camera.targetTexture = picture;
+    // Feet at the bottom of the picture, a hat's room above the head.
+    FighterModel model = BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.98f, 4.4f), game::layers::kRewardPreview);
+    model.root->SetLocalRotation(eng::EulerDegrees(0.f, 150.f, 0.f));
+    model.root->gameObject().AddComponent<Turntable>().DegreesPerSecond = 36.f;
+    rewards.SkinRewardsParent = model.skins;
+    cameraGo.SetActive(false);
+    rewards.RewardCamera = &cameraGo;
+
+    Anchor(*r, "Dim", AnchorPreset::Stretch);
+    Anchor(*r, "Title", AnchorPreset::Top);
+}
+
+}  // namespace content

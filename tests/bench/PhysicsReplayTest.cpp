@@ -1,0 +1,171 @@
+// The benchmarks' physics floor is a replay of recorded physics library work in a world of its
+// own. It is only a floor of the same work if the replay does what the engine did: its ray tests
+// must find the same objects at the same fractions, step after step, through bodies that fall,
+// collide, are unlocked, teleported, switched off and on, and kinematic parts that move.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/engine/Engine.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/time/Time.h"
+#include "support/PhysicsReplay.h"
+
+using namespace eng;
+
+namespace {
+
+struct PhysicsReplayTest : ::testing::Test {
+    void SetUp() override {
+        Engine::Reset();
+        Time::fixedDeltaTime = 1.f / 50.f;
+    }
+    void TearDown() override {
+        physics_trace::SetObserver(nullptr);
+        Engine::Reset();
+    }
+};
+
+GameObject& Box(Scene& s, const std::string& name, const Vec3& pos, const Vec3& size, Transform* parent = nullptr) {
+    GameObject& go = s.CreateGameObject(name, parent);
+    go.transform().SetPosition(pos);
+    go.AddComponent<BoxCollider>(size);
+    return go;
+}
+
+struct Stage {
+    Rigidbody* lower = nullptr;
+    Rigidbody* upper = nullptr;
+    Rigidbody* arm = nullptr;
+    Rigidbody* ball = nullptr;
+};
+
+// A floor, a wall, a trigger, a kinematic arm of two parts (a compound) that swings, a jointed
+// pair of boxes held up until they are let go, and a fast ball thrown at the wall again and again.
+Stage Build() {
+    Stage st;
+    SceneManager::RegisterScene("Replay", [&st](Scene& s) {
+        Box(s, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        Box(s, "Wall", {0, 1, -6}, {8, 4, 0.5f});
+        Box(s, "Trigger", {2, 1, 0}, Vec3(1.f)).GetComponent<BoxCollider>()->SetIsTrigger(true);
+
+        GameObject& arm = s.CreateGameObject("Arm");
+        arm.transform().SetPosition({-2, 1.5f, 0});
+        st.arm = &arm.AddComponent<Rigidbody>();
+        st.arm->SetIsKinematic(true);
+        GameObject& upperArm = s.CreateGameObject("UpperArm", &arm.transform());
+        upperArm.transform().SetLocalPosition({0, 0.4f, 0});
+        upperArm.AddComponent<CapsuleCollider>(0.15f, 0.8f);
+        Box(s, "Hand", {-2, 0.9f, 0}, Vec3(0.25f), &arm.transform());
+
+        GameObject& lower = Box(s, "Lower", {0, 3, 0}, {0.6f, 0.6f, 0.6f});
+        st.lower = &lower.AddComponent<Rigidbody>();
+        st.lower->SetIsKinematic(true);
+        GameObject& upper = Box(s, "Upper", {0, 3.8f, 0}, {0.4f, 0.8f, 0.4f});
+        st.upper = &upper.AddComponent<Rigidbody>();
+        st.upper->SetIsKinematic(true);
+        auto& joint = upper.AddComponent<CharacterJoint>();
+        joint.connectedBody = st.lower;
+        joint.anchor = {0, -0.4f, 0};
+
+        GameObject& ball = s.CreateGameObject("Ball");
+        ball.transform().SetPosition({0, 1, 4});
+        ball.AddComponent<SphereCollider>(0.05f);
+        st.ball = &ball.AddComponent<Rigidbody>();
+        st.ball->SetUseGravity(false);
+        st.ball->SetMass(0.01f);
+    });
+    SceneManager::LoadScene("Replay");
+    Engine::RunFrames(2);
+    return st;
+}
+
+// Plays 300 frames with the recorder on: rays from above onto the falling pair, across the
+// swinging arm and through the trigger.
+bench::Trace Record(Stage& st) {
+    bench::Recorder recorder;
+    RaycastHit hit;
+    for (int f = 0; f < 300; ++f) {
+        const float t = static_cast<float>(f) / 60.f;
+        st.arm->transform().SetRotation(glm::angleAxis(std::sin(t * 3.f), Vec3(0, 0, 1)));
+        if (f == 30) {
+            st.lower->SetIsKinematic(false);
+            st.upper->SetIsKinematic(false);
+        }
+        if (f % 40 == 5) st.ball->gameObject().SetActive(true);
+        if (f % 40 == 10) {
+            st.ball->transform().SetPosition({0.3f, 0.8f, 3});
+            st.ball->SetVelocity({0, 0, -40});
+        }
+        if (f % 40 == 35) st.ball->gameObject().SetActive(false);
+        Physics::Raycast(Vec3(0.1f, 10, 0.05f), Vec3(0, -1, 0), hit);
+        Physics::Raycast(Vec3(-6, 1.6f, 0), Vec3(1, 0, 0), hit, 20.f);
+        Physics::Raycast(Vec3(6, 1, 0), Vec3(-1, 0, 0), hit, Physics::kInfinity, Physics::DefaultRaycastLayers,
+                         QueryTriggerInteraction::Collide);
+        Engine::Step(1.f / 60.f);
+        recorder.MarkFrame();
+    }
+    return recorder.trace();
+}
+
+int Count(const bench::Trace& t, bench::Trace::Kind k) {
+    return static_cast<int>(std::count_if(t.ops.begin(), t.ops.end(), [k](const bench::Trace::Op& op) { return op.kind == k; }));
+}
+
+TEST_F(PhysicsReplayTest, TheReplayFindsWhatTheEngineFound) {
+    Stage st = Build();
+    const bench::Trace trace = Record(st);
+    ASSERT_EQ(trace.frames, 300);
+    EXPECT_GT(trace.steps, 200);
+    using K = bench::Trace::Kind;
+    // Every kind of change the stage makes is in the trace.
+    EXPECT_GT(Count(trace, K::Place), 100) << "the arm's poses";
+    EXPECT_GT(Count(trace, K::Children), 100) << "the arm's parts";
+    EXPECT_GE(Count(trace, K::Reconfigure), 2) << "the pair let go";
+    EXPECT_GE(Count(trace, K::Teleport), 7) << "the ball thrown";
+    EXPECT_GE(Count(trace, K::Remove), 7) << "the ball switched off";
+    EXPECT_GE(Count(trace, K::AddJoint), 1);
+    int hits = 0;
+    for (const bench::Trace::RayCase& r : trace.rays) hits += r.hit >= 0 ? 1 : 0;
+    EXPECT_GT(hits, static_cast<int>(trace.rays.size()) / 2);
+
+    bench::Replay replay(trace);
+    EXPECT_GT(replay.Play(), 0.0);
+    EXPECT_EQ(replay.raysAsRecorded, static_cast<int>(trace.rays.size()));
+}
+
+// The check has teeth: a trace that leaves out part of the work no longer replays as recorded.
+TEST_F(PhysicsReplayTest, AReplayOfOtherWorkFindsOtherHits) {
+    Stage st = Build();
+    const bench::Trace trace = Record(st);
+    struct Case {
+        const char* what;
+        void (*spoil)(bench::Trace&);
+    };
+    const Case cases[] = {
+        {"fewer solver iterations", [](bench::Trace& t) { t.solver.m_numIterations = 2; }},
+        {"the arm never moves", [](bench::Trace& t) {
+             for (bench::Trace::Op& op : t.ops) {
+                 if (op.kind == bench::Trace::Kind::Place || op.kind == bench::Trace::Kind::Children) op.kind = bench::Trace::Kind::Frame;
+             }
+         }},
+        {"the ball is never thrown", [](bench::Trace& t) {
+             for (bench::Trace::Op& op : t.ops) {
+                 if (op.kind == bench::Trace::Kind::Teleport) op.kind = bench::Trace::Kind::Frame;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        bench::Trace spoilt = trace;
+        c.spoil(spoilt);
+        bench::Replay replay(spoilt);
+        replay.Play();
+        EXPECT_LT(replay.raysAsRecorded, static_cast<int>(trace.rays.size())) << c.what;
+    }
+}
+
+}  // namespace
