@@ -8,7 +8,8 @@ phone's viewport, in one browser session:
      (IndexedDB), and that save reads with savetool;
   4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
      desktop bot's for the same seed;
-  5. with the server stopped, a second visit still starts the game (the service worker).
+  5. with the server stopped, a second visit still starts the game (the service worker);
+  6. a browser without WebGL2 gets a clear message instead.
 
     page_check.py PAGE_DIR DESKTOP_DUEL SAVETOOL [--shots DIR]
 
@@ -244,6 +245,22 @@ def main():
         check(ok, "with the server stopped, a second visit starts the game (service worker)")
     finally:
         browser.close()
+
+    # 6. A browser without WebGL2 is told so in place of the game.
+    server = web_serve.make_server(args.page_dir, "127.0.0.1", 0, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    browser = cdp.Browser(chromium, ("--disable-webgl2",))
+    try:
+        page = browser.new_page()
+        page.phone(PHONE[0], PHONE[1], 1)
+        page.goto(web_serve.address(server, "127.0.0.1"))
+        told = waited(page, "document.getElementById('cover').className === 'failed' && "
+                            "document.getElementById('status').textContent.includes('no WebGL2')", 20)
+        check(told, "without WebGL2 the page says so: " + str(page.eval("document.getElementById('status').textContent")))
+    finally:
+        browser.close()
+        server.shutdown()
+        server.server_close()
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1
