@@ -148,8 +148,8 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
         // Frames are drawn only for the pictures: the checks read rectangles.
         Engine::RemoveSystem(&view.renderer());
         eng::Screen::SetSize(GetParam().w, GetParam().h);
-        const char* dir = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path() / "duel-screenshots";
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {

@@ -120,8 +120,8 @@ struct ScreenshotTest : ContentTest {
         ASSERT_EQ(eng::Screen::width, 540);
         ASSERT_EQ(eng::Screen::height, 960);
         ASSERT_TRUE(view.Open());
-        const char* dir = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path() / "duel-screenshots";
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {
