@@ -2,7 +2,7 @@
 // Small GL helpers shared by the renderer's passes.
 #include <string>
 
-#include "platform/render/GL.h"
+#include "platform/gl/GL.h"
 
 namespace eng::gl {
 

@@ -14,7 +14,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/fx/ParticleSystem.h"
-#include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/Mesh.h"
@@ -22,7 +21,9 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/AdsFake.h"
+#include "platform/sdk/AdsView.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
@@ -512,7 +513,7 @@ struct ShowingAds : eng::sdk::FakeAdNetwork {
 TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
     BuildScene();
     ShowingAds ads;
-    renderer.SetAdSource([&] { return &ads; });
+    renderer.SetOverlay([&](eng::OverlayPainter& p, float w, float h) { eng::sdk::DrawAds(ads, p, w, h); });
     eng::sdk::BannerView b;
     b.background = eng::Color(1.f, 0.f, 1.f, 1.f);
     b.rect = {0.f, 0.f, 540.f, 50.f};
@@ -533,7 +534,7 @@ TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
     EXPECT_LT(Pixel(270, 480).r, 0.3f);
     EXPECT_GT(Pixel(472, 892).r, 0.8f);
 
-    renderer.SetAdSource({});
+    renderer.SetOverlay({});
     eng::Engine::Step();
     EXPECT_NEAR(Pixel(100, 800).g, 1.f, kTol);
 }

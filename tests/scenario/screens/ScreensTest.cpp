@@ -31,6 +31,7 @@
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/Ads.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
