@@ -1,5 +1,6 @@
 #include "platform/desktop/SdlWindow.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/gl/GL.h"
@@ -95,6 +96,7 @@ bool SdlWindow::PumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
                     const Vec2 p = MousePoint(e.button.x, e.button.y);
+                    if (Window::TakesPress(p)) break;
                     Input::PushPointerDown(p.x, p.y);
                     pointerDown_ = true;
                 }
@@ -114,6 +116,7 @@ bool SdlWindow::PumpEvents() {
                 break;
             // The first finger down is the pointer until it lifts.
             case SDL_FINGERDOWN:
+                if (Window::TakesPress(Vec2(e.tfinger.x * drawableW_, (1.f - e.tfinger.y) * drawableH_))) break;
                 if (!fingerDown_) {
                     fingerDown_ = true;
                     finger_ = e.tfinger.fingerId;
@@ -135,6 +138,23 @@ bool SdlWindow::PumpEvents() {
         }
     }
     return !quit_;
+}
+
+int SdlWindow::refreshRate() const {
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+}
+
+// SDL falls back to drivers that draw nowhere when there is no display.
+bool SdlWindow::showsOnScreen() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
 }
 
 void SdlWindow::Present() {

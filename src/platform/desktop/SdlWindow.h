@@ -19,6 +19,8 @@ public:
     void Present() override;
     int drawableWidth() const override { return drawableW_; }
     int drawableHeight() const override { return drawableH_; }
+    int refreshRate() const override;
+    bool showsOnScreen() const override;
 
 private:
     void UpdateSize();

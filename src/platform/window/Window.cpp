@@ -20,6 +20,7 @@ struct Capture {
 struct State {
     std::unique_ptr<WindowBackend> backend;
     Capture capture;
+    Window::PressFilter pressFilter;
 };
 
 State g;
@@ -67,6 +68,11 @@ bool Window::QuitRequested() { return g.backend && g.backend->QuitRequested(); }
 int Window::drawableWidth() { return g.backend ? g.backend->drawableWidth() : 0; }
 int Window::drawableHeight() { return g.backend ? g.backend->drawableHeight() : 0; }
 bool Window::PumpEvents() { return IsOpen() && g.backend->PumpEvents(); }
+int Window::refreshRate() { return IsOpen() ? g.backend->refreshRate() : 60; }
+bool Window::ShowsOnScreen() { return IsOpen() && g.backend->showsOnScreen(); }
+
+void Window::SetPressFilter(PressFilter filter) { g.pressFilter = std::move(filter); }
+bool Window::TakesPress(Vec2 p) { return g.pressFilter && g.pressFilter(p); }
 
 void Window::Present() {
     if (IsOpen()) g.backend->Present();

@@ -15,6 +15,7 @@
 //     while (eng::Window::PumpEvents()) eng::Engine::Step(frameSeconds);
 // The renderer presents each frame itself.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     // Drawable size in pixels (what eng::Screen holds while the window is open).
     virtual int drawableWidth() const = 0;
     virtual int drawableHeight() const = 0;
+    // The display's frames per second; 60 when it does not say.
+    virtual int refreshRate() const = 0;
+    // False for a window that draws nowhere (a platform driver without a display) that was
+    // not asked for by name: a player would see nothing.
+    virtual bool showsOnScreen() const = 0;
 };
 
 // The platform's back end, made at the first Window::Open.
@@ -72,6 +78,17 @@ public:
     // Drawable size in pixels (what eng::Screen holds while the window is open).
     static int drawableWidth();
     static int drawableHeight();
+    // The display's frames per second (60 when it does not say or no window is open).
+    static int refreshRate();
+    // False when the open window draws nowhere (see WindowBackend::showsOnScreen).
+    static bool ShowsOnScreen();
+
+    // While set, each press (the pointer going down) is offered to the filter first; a press
+    // it takes (returns true) never reaches Input. A full-screen ad covers the game this way.
+    // The back ends ask TakesPress in their pump.
+    using PressFilter = std::function<bool(Vec2 screenPoint)>;
+    static void SetPressFilter(PressFilter filter);
+    static bool TakesPress(Vec2 screenPoint);
 
     // Frame capture reads from the framebuffer the renderer last finished a frame in (it
     // registers it here); without one, from the default framebuffer's back buffer.
