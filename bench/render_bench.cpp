@@ -15,6 +15,8 @@
 
 #include "platform/log/Log.h"
 #include "platform/render/Renderer.h"
+#include "platform/sdk/Ads.h"
+#include "platform/sdk/AdsView.h"
 #include "platform/window/Window.h"
 #include "progression/RewardMgr.h"
 #include "support/BenchWorld.h"
@@ -49,7 +51,7 @@ void WindowedFrame(benchmark::State& state, bool offer, double& fps) {
         if (!renderer.Initialize()) {
             state.SkipWithError("the renderer did not start");
         } else {
-            renderer.SetAdSource([] { return &eng::sdk::Ads::Service(); });
+            renderer.SetOverlay(eng::sdk::DrawLiveAds);
             eng::Engine::AddSystem(&renderer);
             bench::BenchWorld::SaveAccount(0);
             game::GameState* duel = bench::BenchWorld::StartDuel();

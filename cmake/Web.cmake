@@ -1,8 +1,8 @@
 # The WebAssembly build, with Debian's emscripten (preset "web"; tools/web.sh installs the
 # toolchain and builds Bullet into DUEL_WEB_DEPS first). Same sources as the desktop, less the
-# desktop back end: the SDL window, and a source that includes SDL, desktop OpenGL or process
-# spawning (<spawn.h>); Web*.cpp files (src/platform/web and a few beside their interfaces)
-# stand in for it. Two programs: the headless game under node (the bot, for the parity check)
+# desktop back end: src/platform/desktop (the SDL window) and a source that includes SDL,
+# desktop OpenGL or process spawning (<spawn.h>); Web*.cpp files (src/platform/web and a few beside their interfaces) stand in
+# for it. Two programs: the headless game under node (the bot, for the parity check)
 # and the page (build/web/game/page: the game on a canvas, the files a browser loads).
 
 set(DUEL_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Bullet and the header folder made by tools/web.sh")
@@ -37,7 +37,7 @@ function(duel_web_sources out)
   foreach(dir ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
     foreach(f ${found})
-      if(f MATCHES "/src/platform/window/")
+      if(f MATCHES "/src/platform/desktop/")
         continue()
       endif()
       file(STRINGS "${f}" desktop REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|GL/|spawn\\.h)")
@@ -90,6 +90,8 @@ target_sources(duel_content PRIVATE ${DUEL_PROFILES_CPP})
 # same path as on the desktop; the module compiled at start-up
 # (node's fetch cannot read a file path, which this emscripten's loader would try).
 duel_web_sources(duel_srcs app/duel)
+# main.cpp is the desktop's entry point (its window loop); WebMain.cpp is this one's.
+list(FILTER duel_srcs EXCLUDE REGEX "/src/app/duel/main\\.cpp$")
 add_executable(duel ${duel_srcs})
 target_compile_options(duel PRIVATE ${DUEL_WARNINGS})
 target_link_libraries(duel PRIVATE duel_content)

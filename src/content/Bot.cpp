@@ -18,6 +18,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/random/Draw.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/Ads.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

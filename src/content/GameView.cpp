@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/Ads.h"
+#include "platform/sdk/AdsView.h"
 
 namespace content {
 
@@ -17,7 +18,7 @@ bool GameView::Open() {
     // The ads service joins the engine's systems when first asked for; ask now, since asking
     // while a frame draws would change the list being walked.
     eng::sdk::Ads::Service();
-    renderer_.SetAdSource([] { return &eng::sdk::Ads::Service(); });
+    renderer_.SetOverlay(eng::sdk::DrawLiveAds);
     eng::Engine::AddSystem(&renderer_);
     open_ = true;
     return true;

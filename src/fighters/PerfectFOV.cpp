@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/camera/Camera.h"
-#include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/screen/Screen.h"
 
 namespace game {
 

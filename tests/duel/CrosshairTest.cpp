@@ -14,12 +14,12 @@
 #include "duel/Crosshair.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/random/Random.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/storage/DataDir.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Image.h"
@@ -162,8 +162,8 @@ TEST_P(CrosshairFloor, TargetsComeFromTheFloorOrLater) {
 INSTANTIATE_TEST_SUITE_P(Rows, CrosshairFloor,
                          ::testing::Values(FloorCase{{2, 2}, 1}, FloorCase{{2, 2, 2}, 2}, FloorCase{{2, 2, 2, 2}, 3},
                                            FloorCase{{2, 1, 3, 2, 2, 2}, 3}),
-                         [](const ::testing::TestParamInfo<FloorCase>& info) {
-                             return std::to_string(info.param.rows.size()) + "Rows";
+                         [](const ::testing::TestParamInfo<FloorCase>& p) {
+                             return std::to_string(p.param.rows.size()) + "Rows";
                          });
 
 TEST_F(CrosshairTest, WithTheFloorAtThreeTheFirstRowsAreNeverAimedAgain) {
@@ -194,13 +194,13 @@ TEST_F(CrosshairTest, TravelsStraightAtSpeedOnScaledTime) {
         X().NewPosition = Screen(3, 0);
         eng::Time::timeScale = scale;
         const Vec3 from = ImagePos();
-        const Vec3 dir = glm::normalize(X().NewPosition - from);
+        const Vec3 heading = glm::normalize(X().NewPosition - from);
         for (int frame = 1; frame <= 4; ++frame) {
             eng::Engine::Step();
             const Vec3 moved = ImagePos() - from;
             const float expected = 350.f * scale / 60.f * static_cast<float>(frame);
             EXPECT_NEAR(glm::length(moved), expected, 1e-3f) << "scale " << scale << " frame " << frame;
-            EXPECT_NEAR(glm::length(glm::cross(moved, dir)), 0.f, 1e-3f) << "left the straight line";
+            EXPECT_NEAR(glm::length(glm::cross(moved, heading)), 0.f, 1e-3f) << "left the straight line";
         }
         eng::Time::timeScale = 1.f;
         eng::Engine::Reset();

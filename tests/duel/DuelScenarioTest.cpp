@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Bones, DuelZones,
                          ::testing::Values(ZoneCase{"Head", 20}, ZoneCase{"Spine_02", 10}, ZoneCase{"Hips", 10},
                                            ZoneCase{"Elbow_R", 10}, ZoneCase{"Shoulder_L", 8}, ZoneCase{"UpperLeg_R", 8},
                                            ZoneCase{"LowerLeg_L", 8}, ZoneCase{"Neck", 8}),
-                         [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.bone); });
+                         [](const ::testing::TestParamInfo<ZoneCase>& p) { return std::string(p.param.bone); });
 
 TEST_F(DuelTest, AShotAtNothingStillFliesCountsAndSounds) {
     Begin({.aimAt = "Miss"});

@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"HEAD", Target::Limbs}, NameCase{"Head ", Target::Limbs},
                       NameCase{"Spine_01", Target::Limbs}, NameCase{"elbow_r", Target::Limbs},
                       NameCase{"Elbow_R2", Target::Limbs}),
-    [](const ::testing::TestParamInfo<NameCase>& info) {
-        std::string n = std::to_string(info.index) + "_";
-        for (const char* c = info.param.name; *c != '\0'; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    [](const ::testing::TestParamInfo<NameCase>& p) {
+        std::string n = std::to_string(p.index) + "_";
+        for (const char* c = p.param.name; *c != '\0'; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return n;
     });
 

@@ -1,8 +1,6 @@
 // The game. Windowed by default: a portrait window, a click or a touch is a tap, sound through
 // the audio device, one engine frame per displayed frame. Headless (asked for, or when there
 // is no display) a bot plays, at a fixed frame time.
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,52 +30,13 @@ namespace {
 constexpr float kMaxFrameSeconds = 0.1f;
 constexpr const char* kLogFile = "duel.log";
 
-// While a full-screen ad is up, presses belong to the ad: this filter hands them over and
-// keeps them out of the game's input (which would otherwise see them once the ad closes).
-int AdPressFilter(void*, SDL_Event* e) {
+// While a full-screen ad is up, presses belong to the ad: the window hands them over and keeps
+// them out of the game's input (which would otherwise see them once the ad closes).
+bool AdTakesPress(eng::Vec2 screenPoint) {
     eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
-    if (!ads.OverlayActive()) return 1;
-    if (e->type == SDL_MOUSEBUTTONDOWN) {
-        if (e->button.button != SDL_BUTTON_LEFT || e->button.which == SDL_TOUCH_MOUSEID) return 0;
-        SDL_Window* window = SDL_GetWindowFromID(e->button.windowID);
-        int ww = 0, wh = 0, dw = 0, dh = 0;
-        if (window != nullptr) {
-            SDL_GetWindowSize(window, &ww, &wh);
-            SDL_GL_GetDrawableSize(window, &dw, &dh);
-        }
-        ads.HandlePointerDown(eng::Window::ToScreen(static_cast<float>(e->button.x), static_cast<float>(e->button.y),
-                                                    ww, wh, dw, dh));
-        return 0;
-    }
-    if (e->type == SDL_FINGERDOWN) {
-        const float w = static_cast<float>(eng::Window::drawableWidth());
-        const float h = static_cast<float>(eng::Window::drawableHeight());
-        ads.HandlePointerDown(eng::Vec2(e->tfinger.x * w, (1.f - e->tfinger.y) * h));
-        return 0;
-    }
-    return 1;
-}
-
-// The display's refresh rate, 60 when it does not say.
-int RefreshRate() {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
-        return mode.refresh_rate;
-    }
-    return 60;
-}
-
-// SDL falls back to drivers that draw nowhere when there is no display; a player would see
-// nothing, so they count as no display unless asked for by name.
-bool ShowsOnScreen() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr) return false;
-    const std::string name = driver;
-    if (name != "offscreen" && name != "dummy") return true;
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    return asked != nullptr && name == asked;
+    if (!ads.OverlayActive()) return false;
+    ads.HandlePointerDown(screenPoint);
+    return true;
 }
 
 // Counts the level scenes loaded, so that --levels can end a windowed game too.
@@ -92,7 +51,7 @@ int PlayWindowed(const duelapp::Options& options) {
     eng::SdlAudioOutput out;
     if (out.Open()) eng::Audio::SetOutput(&out);
 
-    SDL_SetEventFilter(AdPressFilter, nullptr);
+    eng::Window::SetPressFilter(AdTakesPress);
 
     LevelCounter counter;
     eng::SceneManager::AddSceneLoaded(nullptr, [&counter](eng::Scene& scene) {
@@ -101,7 +60,7 @@ int PlayWindowed(const duelapp::Options& options) {
     eng::SceneManager::LoadScene(content::kStartupScene);
 
     using Clock = std::chrono::steady_clock;
-    const double framePeriod = 1.0 / RefreshRate();
+    const double framePeriod = 1.0 / eng::Window::refreshRate();
     auto last = Clock::now();
     while (true) {
         const auto frameStart = Clock::now();
@@ -128,7 +87,7 @@ int PlayWindowed(const duelapp::Options& options) {
         }
     }
 
-    SDL_SetEventFilter(nullptr, nullptr);
+    eng::Window::SetPressFilter({});
     eng::Engine::Quit();
     eng::Engine::Reset();
     view.Close();
@@ -175,7 +134,7 @@ int main(int argc, char** argv) {
         const bool maybeDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
                                   std::getenv("SDL_VIDEODRIVER") != nullptr;
         bool opened = maybeDisplay && eng::Window::Open(window);
-        if (opened && !ShowsOnScreen()) {
+        if (opened && !eng::Window::ShowsOnScreen()) {
             eng::Window::Close();
             opened = false;
         }

@@ -69,6 +69,14 @@ EM_JS(void, duel_web_bot_done, (int rc), {
     console.log('Bot finished: ' + rc);
 });
 
+// While a full-screen ad is up, presses belong to the ad (as in the desktop game).
+bool AdTakesPress(eng::Vec2 screenPoint) {
+    eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
+    if (!ads.OverlayActive()) return false;
+    ads.HandlePointerDown(screenPoint);
+    return true;
+}
+
 struct Page {
     duelapp::Options options;
     uint32_t botSeed = 0;
@@ -122,6 +130,7 @@ void Start() {
         return;
     }
     if (p.audio.Open()) eng::Audio::SetOutput(&p.audio);
+    eng::Window::SetPressFilter(AdTakesPress);
     eng::SceneManager::LoadScene(content::kStartupScene);
     p.last = emscripten_get_now();
     // 0: the browser's own rate (requestAnimationFrame).

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 
 namespace eng {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/camera/RenderTexture.h"
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/physics/Ray.h"
-#include "platform/render/RenderTexture.h"
 
 namespace eng {
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 
 namespace eng {

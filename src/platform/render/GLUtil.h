@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/render/GL.h"
+#include "platform/gl/GL.h"
 
 namespace eng::gl {
 

@@ -6,16 +6,16 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/camera/Camera.h"
-#include "platform/input/Input.h"
+#include "platform/camera/RenderTexture.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/render/GLUtil.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/RenderTexture.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/ui/RawImage.h"
 #include "platform/window/Window.h"
 
@@ -715,7 +715,7 @@ bool Renderer::initialized() const { return impl_->ready; }
 
 void Renderer::SetViewSource(ViewSource source) { impl_->viewSource = std::move(source); }
 void Renderer::SetPostSource(PostSource source) { impl_->postSource = std::move(source); }
-void Renderer::SetAdSource(AdSource source) { impl_->adSource = std::move(source); }
+void Renderer::SetOverlay(OverlayDrawer drawer) { impl_->overlay = std::move(drawer); }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 uint32_t Renderer::frameFramebuffer() const { return impl_->outFbo; }
@@ -779,7 +779,7 @@ void Renderer::Render() {
         d.outFbo = d.finalFbo;
     }
     d.DrawUi();
-    d.DrawAds();
+    d.DrawOverlay();
 
     // Show the finished frame.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.outFbo);

@@ -2,7 +2,8 @@
 // The OpenGL renderer. It only reads the scene: every visible MeshRenderer (lit, flat shaded,
 // one directional light and ambient), the sky gradient and the ground, particles and lines,
 // then the post-processing pass (greyscale while the colour-curves override is active, times
-// the colour filter), then the screen-overlay interface by canvas sort order, then the ads.
+// the colour filter), then the screen-overlay interface by canvas sort order, then the overlay (the ads, drawn
+// through OverlayPainter by their own code).
 // Before the main view, every camera with a target texture that a shown raw image displays
 // draws its layers into that texture's picture (a framebuffer with depth); a texture that no
 // shown image displays is not drawn at all.
@@ -16,14 +17,12 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/math/Math.h"
+#include "platform/overlay/OverlayPainter.h"
 #include "platform/render/RenderSettings.h"
 
 namespace eng {
 
 class Transform;
-namespace sdk {
-class AdMediationService;
-}
 
 // What the camera sees: view and projection in the engine's left-handed convention (the
 // camera looks along its +Z) mapped to GL clip space.
@@ -90,10 +89,9 @@ public:
     // (enabled ones, by priority, active overrides only).
     using PostSource = std::function<PostSettings()>;
     void SetPostSource(PostSource source);
-    // The ad service whose overlay and banner are drawn over everything. Unset: no ads drawn.
-    // (A function, since the service can be replaced; the app passes the live one.)
-    using AdSource = std::function<sdk::AdMediationService*()>;
-    void SetAdSource(AdSource source);
+    // What is drawn over everything after the interface, each frame (the ads: the app passes
+    // sdk::DrawLiveAds). Unset: nothing.
+    void SetOverlay(OverlayDrawer drawer);
 
     // A picture for interface images, by sprite name (RGBA8, rows from the top).
     void RegisterSprite(const std::string& name, int width, int height, const std::vector<uint8_t>& rgba);

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl/GL.h"
 #include "platform/render/Font.h"
-#include "platform/render/GL.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
-#include "platform/ui/UIDrawList.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIDrawList.h"
 
 // Streams `bytes` into a dynamic vertex buffer, growing it when needed.
 namespace eng::gl {
@@ -20,10 +20,6 @@ void Stream(GLuint vbo, std::size_t& capacity, const void* data, std::size_t byt
 }
 
 namespace eng {
-
-namespace sdk {
-class AdMediationService;
-}
 
 class Camera;
 class Image;
@@ -131,7 +127,7 @@ struct Renderer::Impl {
 
     ViewSource viewSource;
     PostSource postSource;
-    AdSource adSource;
+    OverlayDrawer overlay;
 
     // Per-frame scratch, kept to avoid allocating every frame.
     std::vector<InstanceData> instanceData;
@@ -164,7 +160,6 @@ struct Renderer::Impl {
     std::vector<LineRenderer*> lineScratch;
     GLuint curveTexture = 0;
     std::vector<float> curveSamples;
-    std::string countdownText;
 
     bool Init(Renderer& owner);
     void Free();
@@ -200,7 +195,8 @@ struct Renderer::Impl {
     void DrawRuns(float x, float y, float w, float h, TextAnchor anchor, bool wrap);
     void DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c, bool bold,
                    TextAnchor anchor);
-    void DrawAds();
+    // What is drawn over the interface (the ads), through the painter interface.
+    void DrawOverlay();
     // Draws the queued interface vertices into the frame.
     void FlushUi();
 };

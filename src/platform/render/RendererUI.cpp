@@ -4,11 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/GLUtil.h"
 #include "platform/render/RendererImpl.h"
-#include "platform/sdk/Ads.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
@@ -297,35 +295,18 @@ void Renderer::Impl::DrawLabel(std::string_view text, float x, float y, float w,
     DrawRuns(x, y, w, h, anchor, w > 0.f);
 }
 
-void Renderer::Impl::DrawAds() {
-    if (!adSource) return;
-    sdk::AdMediationService* ads = adSource();
-    if (ads == nullptr) return;
-    const float W = static_cast<float>(width), H = static_cast<float>(height);
-    if (auto banner = ads->Banner()) {
-        const auto& r = banner->rect;
-        UiRect(r.x, r.y, r.x + r.width, r.y + r.height, banner->background);
-        const float lum = banner->background.r * 0.3f + banner->background.g * 0.59f + banner->background.b * 0.11f;
-        const Color ink = lum > 0.5f ? Color(0.1f, 0.1f, 0.1f, 1.f) : Color::White();
-        DrawLabel("Ad", r.x, r.y, r.width, r.height, std::max(10.f, r.height * 0.45f), ink, true, TextAnchor::MiddleCenter);
-    }
-    if (const sdk::AdOverlayView* o = ads->Overlay()) {
-        UiRect(0.f, 0.f, W, H, Color(0.07f, 0.08f, 0.11f, 1.f));
-        UiRect(W * 0.08f, H * 0.3f, W * 0.92f, H * 0.7f, Color(0.18f, 0.2f, 0.27f, 1.f));
-        const std::string& title = o->title.empty() ? std::string("Advertisement") : o->title;
-        DrawLabel(title, W * 0.1f, H * 0.45f, W * 0.8f, H * 0.2f, 34.f, Color::White(), true, TextAnchor::MiddleCenter);
-        if (o->countdown > 0) {
-            countdownText = std::to_string(o->countdown);
-            DrawLabel(countdownText, W - 90.f, H - 80.f, 70.f, 60.f, 30.f, Color(0.85f, 0.85f, 0.85f, 1.f), true,
-                      TextAnchor::MiddleCenter);
+void Renderer::Impl::DrawOverlay() {
+    if (!overlay) return;
+    // The overlay's shapes go into the interface's vertices, drawn in one flush after them.
+    struct Painter final : OverlayPainter {
+        Impl& d;
+        explicit Painter(Impl& impl) : d(impl) {}
+        void FillRect(float x0, float y0, float x1, float y1, const Color& c) override { d.UiRect(x0, y0, x1, y1, c); }
+        void Label(std::string_view text, float x, float y, float w, float h, float size, const Color& c) override {
+            d.DrawLabel(text, x, y, w, h, size, c, true, TextAnchor::MiddleCenter);
         }
-        if (o->closeVisible) {
-            const auto& b = o->closeButton;
-            UiRect(b.x, b.y, b.x + b.width, b.y + b.height, Color(0.85f, 0.85f, 0.88f, 1.f));
-            DrawLabel("X", b.x, b.y, b.width, b.height, std::max(12.f, b.height * 0.6f), Color(0.1f, 0.1f, 0.12f, 1.f),
-                      true, TextAnchor::MiddleCenter);
-        }
-    }
+    } painter(*this);
+    overlay(painter, static_cast<float>(width), static_cast<float>(height));
     FlushUi();
 }
 

@@ -1,6 +1,6 @@
 #include "platform/sdk/Ads.h"
 
-#include "platform/input/Input.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/AdsDesktop.h"
 #include "platform/time/Time.h"
 

@@ -8,6 +8,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/screen/Screen.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
 

@@ -72,7 +72,7 @@ private:
 // co_await Wait(s): resumes in the first later frame where the scaled time since the wait
 // began reaches s.
 struct Wait {
-    explicit Wait(float seconds) : seconds(seconds) {}
+    explicit Wait(float duration) : seconds(duration) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Sequence::Handle h) const noexcept;

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/object/GameObject.h"
+#include "platform/screen/Screen.h"
 #include "platform/ui/RectTransform.h"
 
 namespace eng {

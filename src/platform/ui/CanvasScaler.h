@@ -18,7 +18,7 @@
 
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
-#include "platform/input/Input.h"
+#include "platform/screen/Screen.h"
 #include "platform/ui/RectTransform.h"
 
 namespace eng {

@@ -3,7 +3,7 @@
 // is shown, the renderer draws that camera's picture; while none is, the camera costs nothing.
 #include <memory>
 
-#include "platform/render/RenderTexture.h"
+#include "platform/camera/RenderTexture.h"
 #include "platform/ui/Graphic.h"
 
 namespace eng {

@@ -55,7 +55,7 @@ struct EdgePush {
 class RectTransform final : public Component {
 public:
     RectTransform() = default;
-    explicit RectTransform(Vec2 size, Vec2 pivot = {0.5f, 0.5f}) : sizeDelta(size), pivot(pivot) {}
+    explicit RectTransform(Vec2 size, Vec2 pivotAt = {0.5f, 0.5f}) : sizeDelta(size), pivot(pivotAt) {}
 
     Vec2 sizeDelta{100.f, 100.f};
     Vec2 pivot{0.5f, 0.5f};

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/camera/Camera.h"
-#include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
+#include "platform/screen/Screen.h"
 #include "platform/ui/RectTransform.h"
 
 namespace eng {

@@ -1,6 +1,6 @@
-// The page's window: the canvas "#canvas" with a WebGL2 context, sized to the page in device
-// pixels, and its touches and mouse presses fed to eng::Input (the first finger is the pointer
-// until it lifts; y from the bottom) - the same interface the desktop's SDL window serves.
+// The page's window back end: the canvas "#canvas" with a WebGL2 context, sized to the page in
+// device pixels, and its touches and mouse presses fed to eng::Input (the first finger is the
+// pointer until it lifts; y from the bottom). The game reaches it only through eng::Window.
 #include "platform/window/Window.h"
 
 #include <emscripten/emscripten.h>
@@ -8,14 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <memory>
 
-#include <stb_image_write.h>
-
+#include "platform/gl/GL.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
-#include "platform/render/GL.h"
-#include "platform/sdk/Ads.h"
+#include "platform/screen/Screen.h"
 
 namespace eng {
 
@@ -27,40 +25,6 @@ constexpr const char* kCanvas = "#canvas";
 // post-processing and the interface are all drawn at full size each frame.
 constexpr double kMaxPixelRatio = 2.0;
 
-struct State {
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-    int drawableW = 0, drawableH = 0;
-    uint32_t captureFbo = 0;
-    int captureW = 0, captureH = 0;
-    bool captureSet = false;
-    bool mouseDown = false;
-    bool fingerDown = false;
-    long finger = 0;
-};
-
-State g;
-
-// Canvas pixels for a point in CSS pixels from the canvas's top left.
-Vec2 CanvasPoint(double cssX, double cssY) {
-    double cssW = 0, cssH = 0;
-    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-    return Window::ToScreen(static_cast<float>(cssX), static_cast<float>(cssY), static_cast<int>(std::lround(cssW)),
-                            static_cast<int>(std::lround(cssH)), g.drawableW, g.drawableH);
-}
-
-// While a full-screen ad is up, presses belong to the ad and never reach the game.
-bool PressGoesToAd(Vec2 p) {
-    sdk::AdMediationService& ads = sdk::Ads::Service();
-    if (!ads.OverlayActive()) return false;
-    ads.HandlePointerDown(p);
-    return true;
-}
-
-void Down(Vec2 p) {
-    if (PressGoesToAd(p)) return;
-    Input::PushPointerDown(p.x, p.y);
-}
-
 // What the display hides (a notch, rounded corners, a home bar): the page's CSS safe-area
 // insets, which a hidden element of the page holds as its padding. CSS pixels; 0 without one.
 EM_JS(void, duel_web_safe_insets, (float* out), {
@@ -70,18 +34,67 @@ EM_JS(void, duel_web_safe_insets, (float* out), {
     for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = parseFloat(v[i]) || 0;
 });
 
+class WebWindow final : public WindowBackend {
+public:
+    bool Open(const WindowOptions& options) override;
+    void Close() override;
+    bool IsOpen() const override { return context_ != 0; }
+    // The browser delivers presses between frames, straight to Input; what is left is a page
+    // whose size changed (a turned phone, a browser bar that slid away).
+    bool PumpEvents() override {
+        if (context_ == 0) return false;
+        UpdateSize();
+        return true;
+    }
+    // A page is closed by its tab, which ends the program with it.
+    bool QuitRequested() const override { return false; }
+    // The browser shows the canvas when the frame's callback returns.
+    void Present() override {}
+    int drawableWidth() const override { return drawableW_; }
+    int drawableHeight() const override { return drawableH_; }
+    // Animation frames come at the display's rate, which the page is not told.
+    int refreshRate() const override { return 60; }
+    bool showsOnScreen() const override { return true; }
+
+private:
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+    void UpdateSize();
+    Vec2 CanvasPoint(double cssX, double cssY) const;
+    void Down(Vec2 p);
+
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    int drawableW_ = 0, drawableH_ = 0;
+    bool mouseDown_ = false;
+    bool fingerDown_ = false;
+    long finger_ = 0;
+};
+
+// Canvas pixels for a point in CSS pixels from the canvas's top left.
+Vec2 WebWindow::CanvasPoint(double cssX, double cssY) const {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    return Window::ToScreen(static_cast<float>(cssX), static_cast<float>(cssY), static_cast<int>(std::lround(cssW)),
+                            static_cast<int>(std::lround(cssH)), drawableW_, drawableH_);
+}
+
+void WebWindow::Down(Vec2 p) {
+    if (Window::TakesPress(p)) return;
+    Input::PushPointerDown(p.x, p.y);
+}
+
 // The drawing buffer follows the canvas's size on the page times the device's pixel ratio.
-void UpdateSize() {
+void WebWindow::UpdateSize() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
     const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
     const int w = static_cast<int>(std::lround(cssW * ratio));
     const int h = static_cast<int>(std::lround(cssH * ratio));
     if (w <= 0 || h <= 0) return;  // hidden
-    if (w == g.drawableW && h == g.drawableH) return;
+    if (w == drawableW_ && h == drawableH_) return;
     emscripten_set_canvas_element_size(kCanvas, w, h);
-    g.drawableW = w;
-    g.drawableH = h;
+    drawableW_ = w;
+    drawableH_ = h;
     Screen::SetSize(w, h);
     float inset[4] = {0, 0, 0, 0};
     duel_web_safe_insets(inset);
@@ -90,17 +103,18 @@ void UpdateSize() {
     glViewport(0, 0, w, h);
 }
 
-EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+EM_BOOL WebWindow::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    WebWindow& w = *static_cast<WebWindow*>(self);
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-    const Vec2 p = CanvasPoint(e->targetX, e->targetY);
+    const Vec2 p = w.CanvasPoint(e->targetX, e->targetY);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
-            g.mouseDown = true;
-            Down(p);
+            w.mouseDown_ = true;
+            w.Down(p);
             break;
         case EMSCRIPTEN_EVENT_MOUSEUP:
-            if (g.mouseDown) Input::PushPointerUp(p.x, p.y);
-            g.mouseDown = false;
+            if (w.mouseDown_) Input::PushPointerUp(p.x, p.y);
+            w.mouseDown_ = false;
             break;
         default:
             Input::PushPointerMove(p.x, p.y);
@@ -111,21 +125,22 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
 
 // Handled touches are not turned into mouse events by the browser (the page also keeps them
 // from scrolling or zooming), so one finger is one pointer.
-EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+EM_BOOL WebWindow::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    WebWindow& w = *static_cast<WebWindow*>(self);
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        const Vec2 p = CanvasPoint(t.targetX, t.targetY);
+        const Vec2 p = w.CanvasPoint(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (g.fingerDown) continue;
-            g.fingerDown = true;
-            g.finger = t.identifier;
-            Down(p);
-        } else if (g.fingerDown && t.identifier == g.finger) {
+            if (w.fingerDown_) continue;
+            w.fingerDown_ = true;
+            w.finger_ = t.identifier;
+            w.Down(p);
+        } else if (w.fingerDown_ && t.identifier == w.finger_) {
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                 Input::PushPointerMove(p.x, p.y);
             } else {
-                g.fingerDown = false;
+                w.fingerDown_ = false;
                 Input::PushPointerUp(p.x, p.y);
             }
         }
@@ -133,16 +148,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
     return EM_TRUE;
 }
 
-}  // namespace
-
-Vec2 Window::ToScreen(float x, float y, int ww, int wh, int dw, int dh) {
-    const float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.f;
-    const float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.f;
-    return {x * sx, static_cast<float>(dh) - y * sy};
-}
-
-bool Window::Open(const WindowOptions&) {
-    if (g.context != 0) return true;
+bool WebWindow::Open(const WindowOptions&) {
+    if (context_ != 0) return true;
     EmscriptenWebGLContextAttributes a;
     emscripten_webgl_init_context_attributes(&a);
     a.majorVersion = 2;
@@ -153,106 +160,38 @@ bool Window::Open(const WindowOptions&) {
     a.antialias = EM_FALSE;  // the finished frame is blitted in, which a multisampled buffer refuses
     a.premultipliedAlpha = EM_FALSE;
     a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
-    g.context = emscripten_webgl_create_context(kCanvas, &a);
-    if (g.context <= 0) {
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &a);
+    if (context <= 0) {
         Log::Error("Window: this browser gives no WebGL2 context");
-        g.context = 0;
         return false;
     }
-    emscripten_webgl_make_context_current(g.context);
-    g.drawableW = g.drawableH = 0;
-    g.captureSet = false;
-    g.mouseDown = g.fingerDown = false;
+    context_ = context;
+    emscripten_webgl_make_context_current(context_);
+    drawableW_ = drawableH_ = 0;
+    mouseDown_ = fingerDown_ = false;
     UpdateSize();
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
-    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, OnTouch);
-    Log::Info(std::string("Window: ") + std::to_string(g.drawableW) + "x" + std::to_string(g.drawableH) + ", " +
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, OnMouse);
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+    Log::Info(std::string("Window: ") + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return true;
 }
 
-void Window::Close() {
-    if (g.context == 0) return;
+void WebWindow::Close() {
+    if (context_ == 0) return;
     emscripten_html5_remove_all_event_listeners();
-    emscripten_webgl_destroy_context(g.context);
-    g = State{};
+    emscripten_webgl_destroy_context(context_);
+    context_ = 0;
+    drawableW_ = drawableH_ = 0;
 }
 
-bool Window::IsOpen() { return g.context != 0; }
-bool Window::QuitRequested() { return false; }
-int Window::drawableWidth() { return g.drawableW; }
-int Window::drawableHeight() { return g.drawableH; }
+}  // namespace
 
-// The browser delivers presses between frames, straight to Input; what is left is a page whose
-// size changed (a turned phone, a browser bar that slid away).
-bool Window::PumpEvents() {
-    if (g.context == 0) return false;
-    UpdateSize();
-    return true;
-}
-
-// The browser shows the canvas when the frame's callback returns.
-void Window::Present() {}
-
-void Window::SetCaptureFramebuffer(uint32_t fbo, int w, int h) {
-    g.captureFbo = fbo;
-    g.captureW = w;
-    g.captureH = h;
-    g.captureSet = true;
-}
-
-void Window::ResetCaptureFramebuffer() {
-    g.captureSet = false;
-    g.captureFbo = 0;
-}
-
-bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
-    if (g.context == 0 || !g.captureSet) return false;  // the page's own buffer is gone after a frame
-    w = g.captureW;
-    h = g.captureH;
-    if (w <= 0 || h <= 0) return false;
-    rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.captureFbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    return glGetError() == GL_NO_ERROR;
-}
-
-bool Window::ReadPixel(int x, int y, Color& out) {
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (x < 0 || y < 0 || !ReadPixels(rgba, w, h) || x >= w || y >= h) return false;
-    const uint8_t* px = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-    out = {px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, px[3] / 255.f};
-    return true;
-}
-
-bool Window::SaveScreenshot(const std::string& path) {
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    if (!ReadPixels(rgba, w, h)) {
-        Log::Error("Screenshot: no frame to capture for " + path);
-        return false;
-    }
-    std::vector<uint8_t> flipped(rgba.size());
-    const std::size_t row = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(&flipped[static_cast<std::size_t>(h - 1 - y) * row], &rgba[static_cast<std::size_t>(y) * row], row);
-    }
-    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    if (stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row)) == 0) {
-        Log::Error("Screenshot: cannot write " + path);
-        return false;
-    }
-    return true;
-}
+std::unique_ptr<WindowBackend> MakePlatformWindow() { return std::make_unique<WebWindow>(); }
 
 }  // namespace eng

@@ -2,47 +2,44 @@
 
 #include <cstring>
 
-#include <SDL.h>
-
 #include <stb_image_write.h>
 
-#include "platform/input/Input.h"
+#include "platform/gl/GL.h"
 #include "platform/log/Log.h"
-#include "platform/render/GL.h"
 
 namespace eng {
 
 namespace {
 
+struct Capture {
+    uint32_t fbo = 0;
+    int w = 0, h = 0;
+    bool set = false;
+};
+
 struct State {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool quit = false;
-    int drawableW = 0, drawableH = 0;
-    uint32_t captureFbo = 0;
-    int captureW = 0, captureH = 0;
-    bool captureSet = false;
-    bool pointerDown = false;
-    SDL_FingerID finger = 0;
-    bool fingerDown = false;
+    std::unique_ptr<WindowBackend> backend;
+    Capture capture;
+    Window::PressFilter pressFilter;
 };
 
 State g;
 
-void UpdateSize() {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(g.window, &w, &h);
-    if (w <= 0 || h <= 0) return;  // minimised
-    g.drawableW = w;
-    g.drawableH = h;
-    Screen::SetSize(w, h);
-    glViewport(0, 0, w, h);
+// The size of the frame that capture reads: the renderer's last frame, else the window's.
+void CaptureSize(int& w, int& h) {
+    w = g.capture.set ? g.capture.w : g.backend->drawableWidth();
+    h = g.capture.set ? g.capture.h : g.backend->drawableHeight();
 }
 
-Vec2 MousePoint(int x, int y) {
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(g.window, &ww, &wh);
-    return Window::ToScreen(static_cast<float>(x), static_cast<float>(y), ww, wh, g.drawableW, g.drawableH);
+// Reads a block of the captured frame as RGBA8, leaving the read binding as it was.
+void ReadBlock(int x, int y, int w, int h, uint8_t* rgba) {
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.capture.set ? g.capture.fbo : 0);
+    if (!g.capture.set) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 }  // namespace
@@ -54,166 +51,53 @@ Vec2 Window::ToScreen(float x, float y, int ww, int wh, int dw, int dh) {
 }
 
 bool Window::Open(const WindowOptions& o) {
-    if (g.window != nullptr) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log::Error(std::string("Window: no display (") + SDL_GetError() + ")");
-        return false;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer draws the scene offscreen
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    g.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-    if (g.window == nullptr) {
-        Log::Error(std::string("Window: cannot create the window (") + SDL_GetError() + ")");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
-    }
-    g.context = SDL_GL_CreateContext(g.window);
-    if (g.context == nullptr) {
-        Log::Error(std::string("Window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
-        SDL_DestroyWindow(g.window);
-        g.window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
-    }
-    SDL_GL_MakeCurrent(g.window, g.context);
-    if (o.vsync && SDL_GL_SetSwapInterval(1) != 0) Log::Warning("Window: no vsync, frames are not paced by the display");
-    if (!o.vsync) SDL_GL_SetSwapInterval(0);
-    g.quit = false;
-    g.captureSet = false;
-    g.pointerDown = g.fingerDown = false;
-    UpdateSize();
-    Log::Info(std::string("Window: ") + std::to_string(g.drawableW) + "x" + std::to_string(g.drawableH) + ", " +
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    return true;
+    if (IsOpen()) return true;
+    if (!g.backend) g.backend = MakePlatformWindow();
+    g.capture = {};
+    return g.backend->Open(o);
 }
 
 void Window::Close() {
-    if (g.window == nullptr) return;
-    SDL_GL_DeleteContext(g.context);
-    SDL_DestroyWindow(g.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    g = State{};
+    if (!IsOpen()) return;
+    g.backend->Close();
+    g.capture = {};
 }
 
-bool Window::IsOpen() { return g.window != nullptr; }
-bool Window::QuitRequested() { return g.quit; }
-int Window::drawableWidth() { return g.drawableW; }
-int Window::drawableHeight() { return g.drawableH; }
+bool Window::IsOpen() { return g.backend && g.backend->IsOpen(); }
+bool Window::QuitRequested() { return g.backend && g.backend->QuitRequested(); }
+int Window::drawableWidth() { return g.backend ? g.backend->drawableWidth() : 0; }
+int Window::drawableHeight() { return g.backend ? g.backend->drawableHeight() : 0; }
+bool Window::PumpEvents() { return IsOpen() && g.backend->PumpEvents(); }
+int Window::refreshRate() { return IsOpen() ? g.backend->refreshRate() : 60; }
+bool Window::ShowsOnScreen() { return IsOpen() && g.backend->showsOnScreen(); }
 
-bool Window::PumpEvents() {
-    if (g.window == nullptr) return false;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                g.quit = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateSize();
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) g.quit = true;
-                break;
-            // Touches also arrive as synthetic mouse events; those are skipped so that one
-            // finger is one pointer.
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                    const Vec2 p = MousePoint(e.button.x, e.button.y);
-                    Input::PushPointerDown(p.x, p.y);
-                    g.pointerDown = true;
-                }
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && g.pointerDown) {
-                    const Vec2 p = MousePoint(e.button.x, e.button.y);
-                    Input::PushPointerUp(p.x, p.y);
-                    g.pointerDown = false;
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID) {
-                    const Vec2 p = MousePoint(e.motion.x, e.motion.y);
-                    Input::PushPointerMove(p.x, p.y);
-                }
-                break;
-            // The first finger down is the pointer until it lifts.
-            case SDL_FINGERDOWN:
-                if (!g.fingerDown) {
-                    g.fingerDown = true;
-                    g.finger = e.tfinger.fingerId;
-                    Input::PushPointerDown(e.tfinger.x * g.drawableW, (1.f - e.tfinger.y) * g.drawableH);
-                }
-                break;
-            case SDL_FINGERMOTION:
-                if (g.fingerDown && e.tfinger.fingerId == g.finger)
-                    Input::PushPointerMove(e.tfinger.x * g.drawableW, (1.f - e.tfinger.y) * g.drawableH);
-                break;
-            case SDL_FINGERUP:
-                if (g.fingerDown && e.tfinger.fingerId == g.finger) {
-                    g.fingerDown = false;
-                    Input::PushPointerUp(e.tfinger.x * g.drawableW, (1.f - e.tfinger.y) * g.drawableH);
-                }
-                break;
-            default:
-                break;
-        }
-    }
-    return !g.quit;
-}
+void Window::SetPressFilter(PressFilter filter) { g.pressFilter = std::move(filter); }
+bool Window::TakesPress(Vec2 p) { return g.pressFilter && g.pressFilter(p); }
 
 void Window::Present() {
-    if (g.window != nullptr) SDL_GL_SwapWindow(g.window);
+    if (IsOpen()) g.backend->Present();
 }
 
-void Window::SetCaptureFramebuffer(uint32_t fbo, int w, int h) {
-    g.captureFbo = fbo;
-    g.captureW = w;
-    g.captureH = h;
-    g.captureSet = true;
-}
+void Window::SetCaptureFramebuffer(uint32_t fbo, int w, int h) { g.capture = {fbo, w, h, true}; }
 
-void Window::ResetCaptureFramebuffer() {
-    g.captureSet = false;
-    g.captureFbo = 0;
-}
+void Window::ResetCaptureFramebuffer() { g.capture = {}; }
 
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
-    if (g.window == nullptr) return false;
-    w = g.captureSet ? g.captureW : g.drawableW;
-    h = g.captureSet ? g.captureH : g.drawableH;
+    if (!IsOpen()) return false;
+    CaptureSize(w, h);
     if (w <= 0 || h <= 0) return false;
     rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.captureSet ? g.captureFbo : 0);
-    if (!g.captureSet) glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    ReadBlock(0, 0, w, h, rgba.data());
     return glGetError() == GL_NO_ERROR;
 }
 
 bool Window::ReadPixel(int x, int y, Color& out) {
-    if (g.window == nullptr) return false;
-    const int w = g.captureSet ? g.captureW : g.drawableW;
-    const int h = g.captureSet ? g.captureH : g.drawableH;
+    if (!IsOpen()) return false;
+    int w = 0, h = 0;
+    CaptureSize(w, h);
     if (x < 0 || y < 0 || x >= w || y >= h) return false;
     uint8_t px[4] = {0, 0, 0, 0};
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.captureSet ? g.captureFbo : 0);
-    if (!g.captureSet) glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    ReadBlock(x, y, 1, 1, px);
     out = {px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, px[3] / 255.f};
     return glGetError() == GL_NO_ERROR;
 }

@@ -4,9 +4,9 @@
 #include "fighters/PerfectFOV.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 
 using namespace eng;

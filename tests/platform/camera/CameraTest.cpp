@@ -2,8 +2,8 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 
 using namespace eng;
 

@@ -534,6 +534,38 @@ TEST(EngineSystemsTest, ASystemAddedDuringAFrameJoinsWithoutDisturbingTheWalk) {
     Engine::RemoveSystem(&spawner);
 }
 
+// The frame start as a higher module sees it: the systems' BeginFrame (the ads set the banner's
+// strip there), then the hooks (the interface's layout reads the strip), then Start.
+std::vector<std::string> g_frameStart;
+struct BeginFrameSystem : eng::EngineSystem {
+    void BeginFrame() override { g_frameStart.push_back("system"); }
+};
+void FrameBeginHook() { g_frameStart.push_back("hook"); }
+struct StartRecorder : eng::Component {
+    void Start() override { g_frameStart.push_back("Start"); }
+};
+
+TEST(EngineSystemsTest, AFrameBeginHookRunsAfterTheSystemsAndBeforeStart) {
+    Engine::Reset();
+    g_frameStart.clear();
+    BeginFrameSystem system;
+    Engine::AddSystem(&system);
+    static bool hooked = false;  // once per process, as a module registers its hook
+    if (!hooked) Engine::AddFrameBeginHook(&FrameBeginHook);
+    hooked = true;
+    SceneManager::RegisterScene("HookScene", [](Scene& s) { s.CreateGameObject("R").AddComponent<StartRecorder>(); });
+    SceneManager::LoadScene("HookScene");
+    Engine::RunFrames(2);
+    EXPECT_EQ(g_frameStart, (std::vector<std::string>{"system", "hook", "Start", "system", "hook"}));
+    // Hooks outlive Reset, as the systems do.
+    Engine::Reset();
+    g_frameStart.clear();
+    Engine::Step();
+    EXPECT_EQ(g_frameStart, (std::vector<std::string>{"system", "hook"}));
+    Engine::RemoveSystem(&system);
+    g_frameStart.clear();
+}
+
 }  // namespace
 
 namespace {

@@ -333,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, Tunnelling,
                          ::testing::Values(TunnelCase{0.02f, 1.f, false}, TunnelCase{0.02f, 1.f, true},
                                            TunnelCase{0.005f, 1.f, false}, TunnelCase{0.005f, 0.25f, true}),
                          // Named from the values: printing the raw bytes would include padding.
-                         [](const ::testing::TestParamInfo<TunnelCase>& info) {
-                             const TunnelCase& c = info.param;
+                         [](const ::testing::TestParamInfo<TunnelCase>& p) {
+                             const TunnelCase& c = p.param;
                              return "step" + std::to_string(static_cast<int>(c.step * 1000.f + 0.5f)) + "ms_scale" +
                                     std::to_string(static_cast<int>(c.timeScale * 100.f + 0.5f)) +
                                     (c.kinematicTarget ? "_kinematic" : "_static");

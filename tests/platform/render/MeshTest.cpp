@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"capsule", [] { return eng::Mesh::Capsule(0.5f, 3.f, 8, 3); }, {-0.5f, -1.5f, -0.5f},
                   {0.5f, 1.5f, 0.5f}, {0, 0, 0}},
         ShapeCase{"plane", [] { return eng::Mesh::Plane(4.f, 2.f); }, {-2.f, 0.f, -1.f}, {2.f, 0.f, 1.f}, {0, -1, 0}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST(Mesh, CapsuleShorterThanItsCapsIsASphere) {
     auto m = eng::Mesh::Capsule(0.5f, 0.6f, 8, 3);

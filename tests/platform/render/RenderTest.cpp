@@ -22,13 +22,17 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/AdsFake.h"
+#include "platform/sdk/AdsView.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
+
+#include <SDL.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -512,7 +516,7 @@ struct ShowingAds : eng::sdk::FakeAdNetwork {
 TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
     BuildScene();
     ShowingAds ads;
-    renderer.SetAdSource([&] { return &ads; });
+    renderer.SetOverlay([&](eng::OverlayPainter& p, float w, float h) { eng::sdk::DrawAds(ads, p, w, h); });
     eng::sdk::BannerView b;
     b.background = eng::Color(1.f, 0.f, 1.f, 1.f);
     b.rect = {0.f, 0.f, 540.f, 50.f};
@@ -533,9 +537,52 @@ TEST_F(RenderTest, AdsCoverTheInterfaceAndTheBannerSitsInItsStrip) {
     EXPECT_LT(Pixel(270, 480).r, 0.3f);
     EXPECT_GT(Pixel(472, 892).r, 0.8f);
 
-    renderer.SetAdSource({});
+    renderer.SetOverlay({});
     eng::Engine::Step();
     EXPECT_NEAR(Pixel(100, 800).g, 1.f, kTol);
+}
+
+// While a full-screen ad is up the window hands each press to it (mouse or finger, in screen
+// pixels from the bottom left); the game's input sees neither the press nor its release.
+TEST_F(RenderTest, APressThePressFilterTakesNeverReachesInput) {
+    std::vector<eng::Vec2> taken;
+    struct Unset {
+        ~Unset() { eng::Window::SetPressFilter({}); }
+    } unset;
+    eng::Window::SetPressFilter([&](eng::Vec2 p) {
+        taken.push_back(p);
+        return true;
+    });
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 100;
+    down.button.y = 60;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 7;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    for (SDL_Event* e : {&down, &up, &finger}) ASSERT_EQ(SDL_PushEvent(e), 1);
+    ASSERT_TRUE(eng::Window::PumpEvents());
+    for (int frame = 0; frame < 3; ++frame) {
+        eng::Engine::Step();
+        EXPECT_FALSE(eng::Input::GetMouseButtonDown(0) || eng::Input::GetMouseButton(0) || eng::Input::GetMouseButtonUp(0));
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0], eng::Vec2(100.f, 900.f));
+    EXPECT_EQ(taken[1], eng::Vec2(270.f, 720.f));
+
+    // Without the filter the same press is the game's.
+    eng::Window::SetPressFilter({});
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    ASSERT_TRUE(eng::Window::PumpEvents());
+    eng::Engine::Step();
+    EXPECT_TRUE(eng::Input::GetMouseButtonDown(0));
+    EXPECT_EQ(eng::Input::mousePosition(), eng::Vec3(100.f, 900.f, 0.f));
+    EXPECT_EQ(taken.size(), 2u);
 }
 
 // Without a display the window says why and leaves nothing open, so the game can run headless.

@@ -218,6 +218,6 @@ TEST_P(Digest, FortyLevelsPlayAsRecorded) {
 // A new account's run touches the tutorial, a bonus level, skin offers, upgrades and ads; three
 // seeds give three different runs of it.
 INSTANTIATE_TEST_SUITE_P(Seeds, Digest, ::testing::Values(3u, 5u, 11u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) { return "Seed" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<uint32_t>& p) { return "Seed" + std::to_string(p.param); });
 
 }  // namespace

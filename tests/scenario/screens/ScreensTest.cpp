@@ -31,6 +31,7 @@
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/Ads.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -148,8 +149,8 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
         // Frames are drawn only for the pictures: the checks read rectangles.
         Engine::RemoveSystem(&view.renderer());
         eng::Screen::SetSize(GetParam().w, GetParam().h);
-        const char* dir = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path() / "duel-screenshots";
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {

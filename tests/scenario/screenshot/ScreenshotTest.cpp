@@ -37,6 +37,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -121,8 +122,8 @@ struct ScreenshotTest : ContentTest {
         ASSERT_EQ(eng::Screen::width, 540);
         ASSERT_EQ(eng::Screen::height, 960);
         ASSERT_TRUE(view.Open());
-        const char* dir = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path() / "duel-screenshots";
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {

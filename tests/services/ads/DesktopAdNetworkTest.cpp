@@ -8,6 +8,7 @@
 #include "AdsFixture.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/screen/Screen.h"
 #include "platform/sdk/AdsDesktop.h"
 
 using namespace adtest;

@@ -62,16 +62,16 @@ struct SettingsUITest : ::testing::Test {
             s.CreateGameObject("EventSystem").AddComponent<eng::EventSystem>();
 
             auto& ui = s.CreateGameObject("UI");
-            auto& st = ui.AddComponent<game::SettingsUI>();
-            st.SettingsButton = settings;
-            st.CloseButton = close;
-            st.VibrateButton = vibrate;
-            st.SoundButton = sound;
-            st.VibrateOnSprite = eng::Sprite("vibrate_on");
-            st.VibrateOffSprite = eng::Sprite("vibrate_off");
-            st.SoundOnSprite = eng::Sprite("sound_on");
-            st.SoundOffSprite = eng::Sprite("sound_off");
-            st.SettingsPanel = panel;
+            auto& made = ui.AddComponent<game::SettingsUI>();
+            made.SettingsButton = settings;
+            made.CloseButton = close;
+            made.VibrateButton = vibrate;
+            made.SoundButton = sound;
+            made.VibrateOnSprite = eng::Sprite("vibrate_on");
+            made.VibrateOffSprite = eng::Sprite("vibrate_off");
+            made.SoundOnSprite = eng::Sprite("sound_on");
+            made.SoundOffSprite = eng::Sprite("sound_off");
+            made.SettingsPanel = panel;
         });
         eng::SceneManager::LoadScene("Menu");
         eng::Engine::Step();

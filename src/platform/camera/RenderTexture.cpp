@@ -1,4 +1,4 @@
-#include "platform/render/RenderTexture.h"
+#include "platform/camera/RenderTexture.h"
 
 #include <algorithm>
 #include <atomic>
