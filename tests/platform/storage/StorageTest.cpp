@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "BuildConfig.h"
 #include "platform/storage/AtomicFile.h"
@@ -106,6 +107,28 @@ TEST(AtomicFile, AnInterruptedWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(Put(path, "newer").ok());             // a leftover temporary does not get in the way
     EXPECT_EQ(Slurp(path), "newer");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+// The hook the browser's storage flushes through: told of each whole write once it is in place,
+// never of one that failed or was stopped before its rename.
+std::vector<std::string> g_written;
+
+TEST(AtomicFile, TheAfterWriteHookHearsOfEachWholeWriteOnly) {
+    TempDir tmp;
+    const std::string path = tmp.path() + "/f";
+    g_written.clear();
+    eng::SetAfterWriteHook([](const std::string& p) {
+        g_written.push_back(p);
+        EXPECT_EQ(Slurp(p), "two");  // already renamed into place
+    });
+    ASSERT_TRUE(Put(path, "two").ok());
+    EXPECT_FALSE(Put(path + "/under-a-file", "x").ok());
+    eng::SetBeforeRenameHook([](const std::string&) { return false; });
+    EXPECT_FALSE(Put(path, "stopped").ok());
+    eng::SetBeforeRenameHook(nullptr);
+    eng::SetAfterWriteHook(nullptr);
+    ASSERT_TRUE(Put(path, "unheard").ok());
+    EXPECT_EQ(g_written, std::vector<std::string>{path});
 }
 
 TEST(AtomicFile, FailuresAreReportedWithThePath) {
