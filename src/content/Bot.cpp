@@ -68,6 +68,21 @@ std::string HitName(const eng::RaycastHit& hit) {
     return go.name();
 }
 
+// What a search of the scenes would find, without the search (it walks every component of the
+// scene, several times a frame): the one kept from last time while it is alive, active and in
+// the active scene, else a new search. The managers stand once in each level scene, and a later
+// one would come after it in the search's order, so the kept one is the one a search finds.
+template <class T>
+T* Kept(eng::Ref<T>& kept) {
+    T* t = kept.get();
+    if (t == nullptr || t->IsDestroyed() || !t->gameObject().activeInHierarchy() ||
+        &t->scene() != eng::SceneManager::ActiveScene()) {
+        t = eng::FindObjectOfType<T>();
+        kept = t;
+    }
+    return t;
+}
+
 }  // namespace
 
 Bot::Bot(Options options) : options_(std::move(options)), rng_(options_.seed) {}
@@ -102,7 +117,7 @@ void Bot::Tick() {
     }
     overlayFrames_ = 0;
 
-    game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
+    game::StateMachine* sm = Kept(stateMachine_);
     if (sm != nullptr && (!haveMachine_ || sm->Id() != machine_)) {
         machine_ = sm->Id();
         haveMachine_ = true;
@@ -243,7 +258,7 @@ void Bot::Menu() {
 }
 
 bool Bot::TryPurchase(bool first) {
-    game::UpgradeMgr* upgrades = eng::FindObjectOfType<game::UpgradeMgr>();
+    game::UpgradeMgr* upgrades = Kept(upgradeMgr_);
     if (upgrades == nullptr) return false;
     using Purchase = PlayerProfile::Purchase;
     const PlayerProfile& profile = options_.profile;
@@ -334,8 +349,8 @@ uint64_t Bot::ReactionFrames() {
 }
 
 void Bot::Duel() {
-    game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
-    game::GameMgr* gm = eng::FindObjectOfType<game::GameMgr>();
+    game::StateMachine* sm = Kept(stateMachine_);
+    game::GameMgr* gm = Kept(gameMgr_);
     if (sm == nullptr || gm == nullptr) return;
     game::GameState& gs = *sm->GameState;
 
@@ -405,7 +420,7 @@ void Bot::End() {
     const std::string lv = "level " + std::to_string(level_);
 
     // The skin offer covers the end screen until it is claimed or closed.
-    game::RewardMgr* reward = eng::FindObjectOfType<game::RewardMgr>();
+    game::RewardMgr* reward = Kept(rewardMgr_);
     const bool offerOpen = reward != nullptr && CanvasShown(reward->RewardView.get());
     if (offerOpen && !offerHandled_) {
         if (offerSeen_ == 0) {
@@ -429,7 +444,7 @@ void Bot::End() {
     }
 
     // The rating prompt: closed as soon as its close button appears.
-    game::RateMgr* rate = eng::FindObjectOfType<game::RateMgr>();
+    game::RateMgr* rate = Kept(rateMgr_);
     const bool ratingOpen = rate != nullptr && Shown(rate->Panel.get());
     if (ratingOpen && !ratingHandled_) {
         if (ratingSeen_ == 0) {
@@ -444,7 +459,7 @@ void Bot::End() {
         return;
     }
 
-    game::UIMgr* ui = eng::FindObjectOfType<game::UIMgr>();
+    game::UIMgr* ui = Kept(uiMgr_);
     game::EndView* view = ui != nullptr ? ui->EndCanvas.get() : nullptr;
     if (view == nullptr || !CanvasShown(view->ScreenCanvas())) return;
     eng::Button* next = view->NextButton.get();
@@ -461,7 +476,7 @@ void Bot::End() {
 }
 
 void Bot::AfterStep() {
-    game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
+    game::StateMachine* sm = Kept(stateMachine_);
     if (sm == nullptr || !haveMachine_ || sm->Id() != machine_) return;
     const std::string lv = "level " + std::to_string(level_);
 

@@ -18,11 +18,21 @@
 #include "content/PlayerProfile.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Math.h"
+#include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
 
 namespace eng {
 class Collider;
 }
+
+namespace game {
+class GameMgr;
+class RateMgr;
+class RewardMgr;
+class StateMachine;
+class UIMgr;
+class UpgradeMgr;
+}  // namespace game
 
 namespace content {
 
@@ -95,6 +105,13 @@ private:
 
     Options options_;
     std::mt19937 rng_;
+    // The managers it looks at, kept between frames (see Kept in the source).
+    eng::Ref<game::StateMachine> stateMachine_;
+    eng::Ref<game::GameMgr> gameMgr_;
+    eng::Ref<game::UpgradeMgr> upgradeMgr_;
+    eng::Ref<game::RewardMgr> rewardMgr_;
+    eng::Ref<game::RateMgr> rateMgr_;
+    eng::Ref<game::UIMgr> uiMgr_;
     std::vector<std::string> lines_;
     Tally tally_;
     bool done_ = false;

@@ -158,6 +158,7 @@ void AddSkinPiece(eng::Scene& s, Transform& skin, const FighterRig& rig, const S
     auto& follow = go.AddComponent<FollowBone>();
     follow.Bone = rig.bone(p.bone);
     follow.Offset = p.offset;
+    follow.SeenOnly = true;
     go.AddComponent<eng::MeshRenderer>(MeshOf(p.mesh), eng::Material{ColourOf(look, p.colour)});
 }
 

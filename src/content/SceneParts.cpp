@@ -9,6 +9,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/window/Window.h"
 
 namespace content {
 
@@ -17,6 +18,11 @@ void FollowBone::Follow() {
     if (bone == nullptr) return;
     transform().SetPosition(bone->TransformPoint(Offset));
     transform().SetRotation(bone->rotation() * Turn);
+}
+
+void FollowBone::LateUpdate() {
+    if (SeenOnly && !eng::Window::IsOpen()) return;
+    Follow();
 }
 
 // Unscaled: the turn keeps its pace whatever the game's speed.

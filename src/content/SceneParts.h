@@ -24,9 +24,12 @@ public:
     eng::Ref<eng::Transform> Bone;
     eng::Vec3 Offset{0.f};
     eng::Quat Turn{1.f, 0.f, 0.f, 0.f};
+    // Only a viewer sees it (a skin's piece, which nothing touches or aims at): without a
+    // window it stays where it was put.
+    bool SeenOnly = false;
 
     void OnEnable() override { Follow(); }
-    void LateUpdate() override { Follow(); }
+    void LateUpdate() override;
     void Follow();
 };
 

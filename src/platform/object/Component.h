@@ -75,6 +75,9 @@ private:
     bool enabledState_ = false;  // OnEnable called, OnDisable not yet
     bool started_ = false;
     bool destroyed_ = false;
+    // Where its lifecycle listed it (all, ticking, updating, late-updating), so that unlisting
+    // does not search.
+    uint32_t listedAt_[4] = {};
 };
 
 }  // namespace eng

@@ -101,6 +101,7 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Component;
+    friend class Lifecycle;  // its build mark
     void Attach(std::unique_ptr<Component> component, uint8_t frameCalls);
     Lifecycle& lifecycle() const { return *lifecycle_; }
     void RefreshSubtreeLifecycle();
@@ -115,6 +116,9 @@ private:
     bool active_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
+    // Its place in its scene's list, and the last build of its lifecycle that listed it to wake.
+    uint32_t sceneIndex_ = 0;
+    uint32_t buildMark_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
 };

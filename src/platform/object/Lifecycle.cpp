@@ -17,6 +17,11 @@ void Walk(const std::vector<Component*>& list, Fn&& fn) {
 
 }  // namespace
 
+void Lifecycle::BeginBuild() {
+    static uint32_t builds = 0;
+    if (buildDepth_++ == 0) build_ = ++builds;
+}
+
 void Lifecycle::EndBuild() {
     if (buildDepth_ == 0) return;
     if (--buildDepth_ > 0 || !woken_) {
@@ -40,10 +45,9 @@ void Lifecycle::Attached(Component& c) {
     if (buildDepth_ > 0) {
         // Woken with the rest of the build, in the order the objects were made.
         GameObject* go = &c.gameObject();
-        if (builtMeanwhile_.empty() || builtMeanwhile_.back() != go) {
-            if (std::find(builtMeanwhile_.begin(), builtMeanwhile_.end(), go) == builtMeanwhile_.end()) {
-                builtMeanwhile_.push_back(go);
-            }
+        if (go->buildMark_ != build_) {
+            go->buildMark_ = build_;
+            builtMeanwhile_.push_back(go);
         }
         return;
     }
@@ -99,21 +103,27 @@ void Lifecycle::Destroy(GameObject& go) {
 }
 
 void Lifecycle::List(Component& c) {
-    components_.push_back(&c);
-    if (c.frameCalls_ != 0) ticking_.push_back(&c);
-    if ((c.frameCalls_ & FrameCalls::Update) != 0) updating_.push_back(&c);
-    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) lateUpdating_.push_back(&c);
+    auto list = [&c](std::vector<Component*>& to, int which) {
+        c.listedAt_[which] = static_cast<uint32_t>(to.size());
+        to.push_back(&c);
+    };
+    list(components_, 0);
+    if (c.frameCalls_ != 0) list(ticking_, 1);
+    if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_, 2);
+    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_, 3);
 }
 
 void Lifecycle::Unlist(Component& c) {
-    auto unlist = [&c](std::vector<Component*>& list) {
-        auto it = std::find(list.begin(), list.end(), &c);
-        if (it != list.end()) *it = nullptr;
+    // Each list knows its place: a whole scene goes in time linear in its size. A component
+    // listed elsewhere (or already forgotten by Clear) is left alone.
+    auto unlist = [&c](std::vector<Component*>& from, int which) {
+        const uint32_t at = c.listedAt_[which];
+        if (at < from.size() && from[at] == &c) from[at] = nullptr;
     };
-    unlist(components_);
-    if (c.frameCalls_ != 0) unlist(ticking_);
-    if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_);
-    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_);
+    unlist(components_, 0);
+    if (c.frameCalls_ != 0) unlist(ticking_, 1);
+    if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_, 2);
+    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_, 3);
 }
 
 void Lifecycle::Unlist(GameObject& go) {
@@ -149,8 +159,16 @@ void Lifecycle::RunQuit() {
 }
 
 void Lifecycle::Compact() {
-    for (auto* list : {&components_, &ticking_, &updating_, &lateUpdating_}) {
-        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+    std::vector<Component*>* lists[] = {&components_, &ticking_, &updating_, &lateUpdating_};
+    for (int which = 0; which < 4; ++which) {
+        std::vector<Component*>& list = *lists[which];
+        std::size_t kept = 0;
+        for (Component* c : list) {
+            if (c == nullptr) continue;
+            c->listedAt_[which] = static_cast<uint32_t>(kept);
+            list[kept++] = c;
+        }
+        list.resize(kept);
     }
 }
 

@@ -20,7 +20,7 @@ class Lifecycle {
 public:
     // Building: between Begin and End new components do not wake; End wakes what was made
     // meanwhile, object by object in the order the objects were made. Builds nest.
-    void BeginBuild() { ++buildDepth_; }
+    void BeginBuild();
     void EndBuild();
     // Wakes every component of `objects` (the scene's own, in creation order) and from then on
     // each new one as it comes.
@@ -63,13 +63,16 @@ private:
     bool CanWake() const { return woken_ && buildDepth_ == 0; }
 
     // All components, and the ones the frame calls: those with a Start, Update or LateUpdate of
-    // their own (ticking), those with Update, those with LateUpdate. Unlisting searches them and
-    // leaves a hole, so that a walk in progress keeps its place.
+    // their own (ticking), those with Update, those with LateUpdate. Each component keeps its
+    // place in them; unlisting leaves a hole there, so that a walk in progress keeps its place.
     std::vector<Component*> components_;
     std::vector<Component*> ticking_;
     std::vector<Component*> updating_;
     std::vector<Component*> lateUpdating_;
     std::vector<GameObject*> builtMeanwhile_;
+    // The open build's number (unique over all scenes): an object marked with it is listed in
+    // builtMeanwhile_ already.
+    uint32_t build_ = 0;
     bool woken_ = false;
     int buildDepth_ = 0;
 };

@@ -13,6 +13,7 @@ Scene::~Scene() { DestroyAll(); }
 GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
     auto owned = std::make_unique<GameObject>(*this, lifecycle_, std::move(name));
     GameObject& go = *owned;
+    go.sceneIndex_ = static_cast<uint32_t>(objects_.size());
     objects_.push_back(std::move(owned));
     if (parent != nullptr) go.transform().SetParent(parent, false);
     return go;
@@ -42,6 +43,13 @@ void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
 
 }  // namespace
 
+std::unique_ptr<GameObject>* Scene::Owned(GameObject& go) {
+    // Each object knows its place; the search is for one that came from elsewhere.
+    if (go.sceneIndex_ < objects_.size() && objects_[go.sceneIndex_].get() == &go) return &objects_[go.sceneIndex_];
+    auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &go; });
+    return it != objects_.end() ? &*it : nullptr;
+}
+
 void Scene::DestroyImmediate(GameObject& object) {
     std::vector<GameObject*> subtree;
     CollectSubtree(object, subtree);
@@ -54,9 +62,7 @@ void Scene::DestroyImmediate(GameObject& object) {
     for (GameObject* go : subtree) lifecycle_.Unlist(*go);
     // Free children before parents' transforms disappear under them.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-        GameObject* go = *it;
-        auto owned = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == go; });
-        if (owned != objects_.end()) owned->reset();
+        if (std::unique_ptr<GameObject>* owned = Owned(**it)) owned->reset();
     }
     needsCompact_ = true;
 }
@@ -76,15 +82,12 @@ void Scene::DestroyImmediate(Component& component) {
 }
 
 void Scene::DestroyAll() {
-    // Roots in creation order; each takes its descendants along.
-    while (!objects_.empty()) {
-        GameObject* go = objects_.front().get();
-        if (go == nullptr) {
-            objects_.erase(objects_.begin());
-            continue;
-        }
-        DestroyImmediate(go->transform().root()->gameObject());
+    // Roots in creation order; each takes its descendants along (and leaves their places empty).
+    // What a destroy makes meanwhile joins the end of the list and goes too.
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        if (GameObject* go = objects_[i].get()) DestroyImmediate(go->transform().root()->gameObject());
     }
+    objects_.clear();
     lifecycle_.Clear();
     needsCompact_ = false;
 }
@@ -95,8 +98,9 @@ void Scene::MoveTo(GameObject& object, Scene& other) {
     std::vector<GameObject*> subtree;
     CollectSubtree(object, subtree);
     for (GameObject* go : subtree) {
-        auto owned = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == go; });
-        if (owned == objects_.end()) continue;
+        std::unique_ptr<GameObject>* owned = Owned(*go);
+        if (owned == nullptr) continue;
+        go->sceneIndex_ = static_cast<uint32_t>(other.objects_.size());
         other.objects_.push_back(std::move(*owned));
         go->scene_ = &other;
         go->lifecycle_ = &other.lifecycle_;
@@ -111,6 +115,7 @@ void Scene::MoveTo(GameObject& object, Scene& other) {
 void Scene::Compact() {
     if (!needsCompact_) return;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->sceneIndex_ = static_cast<uint32_t>(i);
     lifecycle_.Compact();
     needsCompact_ = false;
 }

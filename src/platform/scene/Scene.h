@@ -68,6 +68,9 @@ public:
     void Compact();
 
 private:
+    // The list entry that owns `go`, or null.
+    std::unique_ptr<GameObject>* Owned(GameObject& go);
+
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     Lifecycle lifecycle_;

@@ -232,6 +232,69 @@ TEST_F(EngineTest, AnObjectMovedToTheSurvivingSceneLivesOnThere) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"After:OnDisable", "Before:OnDisable", "Before:OnEnable"}));
 }
 
+TEST_F(EngineTest, DestroysAfterTheListsCloseUpStillReachTheirComponents) {
+    // Each destroy below comes after an earlier one's holes were closed at the end of a frame,
+    // so the later ones stand at other places in the scene's lists than where they were made.
+    std::vector<GameObject*> objects;
+    std::vector<Probe*> probes;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        objects.clear();
+        probes.clear();
+        for (const char* name : {"A", "B", "C", "D", "E"}) {
+            objects.push_back(&s.CreateGameObject(name));
+            probes.push_back(&objects.back()->AddComponent<Probe>());
+            probes.back()->recordUpdates = true;
+        }
+        probes.push_back(&objects[2]->AddComponent<Probe>("C2"));
+        probes.back()->recordUpdates = true;
+    });
+    SceneManager::LoadScene("S");
+    Engine::Step();
+    Destroy(objects[0]);
+    Engine::Step();
+    Destroy(probes[5]);  // C's second component
+    Engine::Step();
+    Destroy(objects[3]);
+    DontDestroyOnLoad(*objects[4]);  // E moves out
+    Engine::Step();
+    Destroy(objects[4]);  // and is destroyed in the scene it moved to
+    Engine::Step();
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B:Update", "C:Update", "B:LateUpdate", "C:LateUpdate"}));
+    Scene& scene = *SceneManager::ActiveScene();
+    EXPECT_EQ(scene.objects().size(), 2u);
+    EXPECT_EQ(scene.components().size(), 4u) << "two objects, each with a transform and one probe";
+    g_calls.clear();
+    SceneManager::LoadScene("S");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B:OnDisable", "B:OnDestroy", "C:OnDisable", "C:OnDestroy", "A:Awake",
+                                                 "A:OnEnable", "B:Awake", "B:OnEnable", "C:Awake", "C:OnEnable",
+                                                 "C2:Awake", "C2:OnEnable", "D:Awake", "D:OnEnable", "E:Awake",
+                                                 "E:OnEnable"}));
+}
+
+TEST_F(EngineTest, APrefabWakesObjectByObjectHoweverItsComponentsWereAdded) {
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Prefab inner{"Inner", [](GameObject& root) { root.AddComponent<Probe>("I1"); }};
+    Prefab outer{"Outer", [&inner](GameObject& root) {
+                     GameObject& child = root.scene().CreateGameObject("Child", &root.transform());
+                     child.AddComponent<Probe>("C1");
+                     root.AddComponent<Probe>("R1");
+                     root.scene().Instantiate(inner, &root.transform());  // a build inside the build
+                     child.AddComponent<Probe>("C2");
+                     root.AddComponent<Probe>("R2");
+                 }};
+    for (int copy = 0; copy < 2; ++copy) {
+        g_calls.clear();
+        SceneManager::ActiveScene()->Instantiate(outer);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"R1:Awake", "R1:OnEnable", "R2:Awake", "R2:OnEnable", "C1:Awake",
+                                                     "C1:OnEnable", "C2:Awake", "C2:OnEnable", "I1:Awake",
+                                                     "I1:OnEnable"}))
+            << "copy " << copy;
+    }
+}
+
 TEST_F(EngineTest, FirstSequenceStepRunsInsideTheStartCall) {
     Runner* r = nullptr;
     SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
