@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/StateMachine.h"
 #include "core/base/SceneNames.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
@@ -33,12 +32,7 @@ void GameMgr::Awake() {
     // A loaded skin id must name a skin that this scene's fighters have.
     AccountMgr::Load(AccountLimits{SkinsOf(Player.get()), SkinsOf(Enemy.get())});
     game::Player::Hit.Subscribe(*this, [this] {
-        if (PPSEffects) PPSEffects->PlayerHitEffect();
-    });
-    game::Player::Died.Subscribe(*this, [this] {
-        if (Elbow) Elbow->SetEnabled(false);
-        // Lost, unless the enemy died first and the duel is already won.
-        StateMachine::Instance()->GameState->EndGame(false);
+        if (PPSEffects) PPSEffects->PlayerHitEffect(MainCamera.get());
     });
 }
 

@@ -53,7 +53,7 @@ public:
     std::vector<eng::Ref<eng::GameObject>> ExplodingBarrels;
 
     // Every scene build starts from the saved account. Listens to the player's fighter for the
-    // scene's answer to a hit (flash, shake) and to a death (the aiming arm drops, the duel is lost).
+    // scene's answer to a hit (flash, shake); the state machine hears of its death.
     void Awake() override;
 
     // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/ObjectPooler.h"

@@ -12,7 +12,7 @@
 
 #include "content/ContentFixture.h"
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/CameraShake.h"
@@ -32,7 +32,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/EndView.h"
+#include "progression/end/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
