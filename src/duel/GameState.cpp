@@ -9,7 +9,7 @@
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "platform/anim/Animator.h"

@@ -18,7 +18,7 @@
 #include "fighters/AudioMgr.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/CameraShake.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/PerfectFOV.h"
 #include "fighters/Player.h"

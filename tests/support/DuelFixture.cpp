@@ -19,7 +19,7 @@
 #include "fighters/AudioMgr.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/CameraShake.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"

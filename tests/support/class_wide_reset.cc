@@ -9,7 +9,7 @@
 #include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"

@@ -16,7 +16,7 @@
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/CameraShake.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
