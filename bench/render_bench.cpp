@@ -18,7 +18,7 @@
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AdsView.h"
 #include "platform/window/Window.h"
-#include "progression/RewardMgr.h"
+#include "progression/end/RewardMgr.h"
 #include "support/BenchWorld.h"
 #include "support/DuelDriver.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "content/Scenes.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"

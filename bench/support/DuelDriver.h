@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/PlayerController.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
@@ -26,8 +26,8 @@
 #include "platform/ui/Image.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/EndView.h"
-#include "progression/RewardMgr.h"
+#include "progression/end/EndView.h"
+#include "progression/end/RewardMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
 #include "ui/RateMgr.h"

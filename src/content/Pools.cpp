@@ -5,7 +5,7 @@
 #include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/EnemyBullet.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"

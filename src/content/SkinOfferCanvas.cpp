@@ -13,7 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
-#include "progression/RewardMgr.h"
+#include "progression/end/RewardMgr.h"
 
 namespace content {
 

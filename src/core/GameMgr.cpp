@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/StateMachine.h"
 #include "core/base/SceneNames.h"
+#include "fighters/AvatarUI.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "platform/anim/IKChain.h"
@@ -13,6 +13,7 @@
 #include "platform/object/Transform.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/Coins.h"
 
 namespace game {
 
@@ -33,37 +34,22 @@ void GameMgr::Awake() {
     // A loaded skin id must name a skin that this scene's fighters have.
     AccountMgr::Load(AccountLimits{SkinsOf(Player.get()), SkinsOf(Enemy.get())});
     game::Player::Hit.Subscribe(*this, [this] {
-        if (PPSEffects) PPSEffects->PlayerHitEffect();
+        if (PPSEffects) PPSEffects->PlayerHitEffect(MainCamera.get());
     });
-    game::Player::Died.Subscribe(*this, [this] {
-        if (Elbow) Elbow->SetEnabled(false);
-        // Lost, unless the enemy died first and the duel is already won.
-        StateMachine::Instance()->GameState->EndGame(false);
+    BonusLevelMgr::Activated.Subscribe(*this, [this] {
+        if (PlayerController* enemy = Enemy.get()) {
+            if (game::AvatarUI* avatar = enemy->AvatarUI.get()) avatar->gameObject().SetActive(false);
+            enemy->gameObject().SetActive(false);
+        }
     });
 }
 
-void GameMgr::UpdateCurrency(int32_t amount) {
-    AccountMgr::AccountData.Currency += amount;
-    AccountMgr::Save();
-    CurrencyChanged.Raise();
-}
+void GameMgr::UpdateCurrency(int32_t amount) { Coins::Add(amount); }
 
-namespace {
-
-// A duel at account level `level` pays level x 100 + 100 and the bottles broken; a loss 35 % of it.
-int32_t Pay(int32_t level, bool won) {
-    const BonusLevelMgr* bonus = BonusLevelMgr::Instance();
-    const int32_t base = level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);
-    if (won) return base;
-    return eng::R(static_cast<float>(base) * 0.35f);
-}
-
-}  // namespace
-
-int32_t GameMgr::GetEarnings(bool won) const { return Pay(AccountMgr::AccountData.Level, won); }
+int32_t GameMgr::GetEarnings(bool won) const { return Coins::DuelPay(AccountMgr::AccountData.Level, won); }
 
 int32_t GameMgr::GetEarnings(const DuelOutcome& outcome) const {
-    return Pay(outcome.Won ? outcome.Level + 1 : outcome.Level, outcome.Won);
+    return Coins::DuelPay(outcome.Won ? outcome.Level + 1 : outcome.Level, outcome.Won);
 }
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "core/base/Singleton.h"
 #include "fighters/FighterStats.h"
-#include "platform/object/Event.h"
 #include "platform/object/Ref.h"
 #include "progression/DuelOutcome.h"
 #include "progression/account/ShootSpots.h"
@@ -53,14 +52,14 @@ public:
     std::vector<eng::Ref<eng::GameObject>> ExplodingBarrels;
 
     // Every scene build starts from the saved account. Listens to the player's fighter for the
-    // scene's answer to a hit (flash, shake) and to a death (the aiming arm drops, the duel is lost).
+    // scene's answer to a hit (flash, shake), and to the bonus level's start, which takes the
+    // enemy off the stage; the state machine hears of the fighter's death.
     void Awake() override;
 
-    // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display.
-    // No bounds: a purchase checks the balance before it calls.
+    // Adds `amount` (negative to spend) to the balance, saves, and refreshes the coin display
+    // (Coins::Add, raising Coins::Changed). No bounds: a purchase checks the balance first.
     void UpdateCurrency(int32_t amount);
-    // The coins a duel pays, from AccountData.Level as it is at the call (a bonus level's
-    // bottles use it before the duel, as a won duel of the current level).
+    // The coins a duel pays (Coins::DuelPay), from AccountData.Level as it is at the call.
     int32_t GetEarnings(bool won) const;
     // The coins the duel of `outcome` pays, plus the bonus level's bottles: a win pays by the
     // level it opens, that is the duel's level + 1.
@@ -73,10 +72,6 @@ public:
     // The current health and damage of the player's fighter (`Player`). Without one (an error
     // of the scene set-up) the stats it would take from the bought upgrades.
     FighterStats PlayerStats() const;
-
-    // Raised after every change of the balance, once it is saved: the HUD's coin display
-    // listens. Class-wide, so a listener need not find the game manager to subscribe.
-    static inline eng::Event<> CurrencyChanged;
 };
 
 }  // namespace game

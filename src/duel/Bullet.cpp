@@ -4,7 +4,7 @@
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"

@@ -3,14 +3,13 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
 #include "core/base/SceneChildren.h"
 #include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "platform/anim/Animator.h"
@@ -403,9 +402,12 @@ void GameState::EndGame(bool won) {
         // level cannot be lost: nobody shoots at the player there).
         BonusLevelMgr::BonusLevel = false;
     }
-    StateMachine* machine = StateMachine::Instance();
-    machine->EndState->Outcome = DuelOutcome{won, AccountMgr::AccountData.Level};
-    machine->SetState(machine->EndState.get());
+    Ended.Raise(DuelOutcome{won, AccountMgr::AccountData.Level});
+}
+
+void GameState::PlayerDied() {
+    if (eng::IKChain* elbow = GameMgr::Instance()->Elbow.get()) elbow->SetEnabled(false);
+    EndGame(false);
 }
 
 }  // namespace game

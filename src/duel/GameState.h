@@ -7,8 +7,10 @@
 
 #include "core/base/State.h"
 #include "fighters/Target.h"
+#include "platform/object/Event.h"
 #include "platform/physics/Physics.h"
 #include "platform/sequence/Sequence.h"
+#include "progression/DuelOutcome.h"
 
 namespace eng {
 class Collider;
@@ -35,9 +37,16 @@ public:
     // into a loss, and the other way round.
     bool DecideOutcome(bool won);
     // The one end of a duel: the enemy's death by a shot or a barrel, the bonus level's last
-    // shot and the player's death all come here. The first call decides the outcome, hands it
-    // to the end state and asks for that state; later calls change nothing.
+    // shot and the player's death all come here. The first call decides the outcome and raises
+    // `Ended` with it; later calls change nothing.
     void EndGame(bool won);
+    // The player's fighter died: the aiming arm drops, and the duel is lost unless it is won
+    // already.
+    void PlayerDied();
+
+    // Raised once per duel by its end, with the outcome: the state machine hands it to the end
+    // state and changes to it.
+    static inline eng::Event<DuelOutcome> Ended;
 
     static constexpr float kSlowMoScale = 0.25f;
     static constexpr float kPhysicsStep = 0.02f;

@@ -1,6 +1,5 @@
 #include "fighters/PPSEffects.h"
 
-#include "core/GameMgr.h"
 #include "fighters/CameraShake.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
@@ -28,7 +27,7 @@ void PPSEffects::ToggleGreyscale(bool toggle) {
     if (GreyScale != nullptr) GreyScale->active = toggle;
 }
 
-void PPSEffects::PlayerHitEffect() {
+void PPSEffects::PlayerHitEffect(eng::Camera* camera) {
     if (ColorAdjust != nullptr) {
         ColorAdjust->colorFilter = RedColor;
         // Each flash tweens its own colour. Only the newest one writes the filter, which is
@@ -42,8 +41,6 @@ void PPSEffects::PlayerHitEffect() {
             },
             eng::Color::White(), kFlashSeconds);
     }
-    GameMgr* gm = GameMgr::Instance();
-    eng::Camera* camera = gm != nullptr ? gm->MainCamera.get() : nullptr;
     CameraShake* shake = camera != nullptr ? camera->gameObject().GetComponent<CameraShake>() : nullptr;
     if (shake == nullptr) {
         eng::Log::Error("PPSEffects: the main camera has no CameraShake");

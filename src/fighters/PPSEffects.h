@@ -9,6 +9,7 @@
 #include "platform/object/Ref.h"
 
 namespace eng {
+class Camera;
 class Volume;
 class VolumeProfile;
 class ColorCurves;
@@ -34,8 +35,8 @@ public:
 
     void ToggleGreyscale(bool toggle);
     // Red at once, back to white over 0.35 s of game time (a new hit starts again from red),
-    // and a shake of the game manager's main camera.
-    void PlayerHitEffect();
+    // and a shake of `camera` (the game manager's main camera), which carries the CameraShake.
+    void PlayerHitEffect(eng::Camera* camera);
 
 private:
     std::shared_ptr<eng::VolumeProfile> profile_;  // keeps the overrides alive

@@ -1,5 +1,6 @@
 #include "fighters/Player.h"
 
+#include "progression/LevelMgr.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"
@@ -18,6 +19,9 @@ void Player::SetStats() {
     const FighterStats stats = StatsFor(account.Upgrades);
     MaxHealth = Health = stats.Health;
     Damage = stats.Damage;
+    // The catalogue makes a new enemy from these. Looked up, not asked for: a scene without a
+    // catalogue gets none made for it.
+    if (LevelMgr* levels = eng::FindObjectOfType<LevelMgr>()) levels->SetPlayerStats(Health, Damage);
     SetAvatar();
 }
 

@@ -11,8 +11,9 @@ namespace game {
 class Player : public PlayerController {
 public:
     // Raised after every hit on the player's fighter (the red flash and the shake follow it),
-    // and at every death, once it fell (the duel is lost). The game manager listens: the
-    // fighter knows nothing of the duel or of the scene around it.
+    // and at every death, once it fell (the duel is lost). The game manager listens to the hits,
+    // the state machine to the death: the fighter knows nothing of the duel or of the scene
+    // around it.
     static inline eng::Event<> Hit;
     static inline eng::Event<> Died;
 

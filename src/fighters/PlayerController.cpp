@@ -6,7 +6,7 @@
 #include "core/base/SceneChildren.h"
 #include "core/base/SceneNames.h"
 #include "fighters/AvatarUI.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"

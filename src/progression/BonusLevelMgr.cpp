@@ -1,28 +1,24 @@
 #include "progression/BonusLevelMgr.h"
 
-#include "core/GameMgr.h"
 #include "core/base/SceneChildren.h"
 #include "core/base/SceneNames.h"
-#include "fighters/AvatarUI.h"
-#include "fighters/ObjectPooler.h"
-#include "fighters/PlayerController.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
+#include "progression/Coins.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 
 void BonusLevelMgr::ActivateBonusLevel() {
-    GameMgr* gm = GameMgr::Instance();
-    EarningsIncrease = eng::R(static_cast<float>(gm->GetEarnings(true)) * 0.25f);
+    // A won duel of this level, as the game manager's GetEarnings(true) pays it.
+    EarningsIncrease = eng::R(static_cast<float>(Coins::DuelPay(AccountMgr::AccountData.Level, true)) * 0.25f);
     if (BonusView) BonusView->SetEnabled(true);
     if (BonusLevelText) BonusLevelText->SetActive(true);
-    if (PlayerController* enemy = gm->Enemy.get()) {
-        if (AvatarUI* avatar = enemy->AvatarUI.get()) avatar->gameObject().SetActive(false);
-        enemy->gameObject().SetActive(false);
-    }
+    Activated.Raise();
     if (BonusLevelContainer) BonusLevelContainer->SetActive(true);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/base/Singleton.h"
 #include "platform/math/Math.h"
+#include "platform/object/Event.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Canvas.h"
@@ -31,7 +32,12 @@ public:
     // Coins collected from bottles in this scene.
     int32_t BonusEarnings = 0;
 
+    // Prices the bottles, shows the bonus level's interface and bottles; the enemy leaves the
+    // stage through `Activated`.
     void ActivateBonusLevel();
+    // Raised by ActivateBonusLevel between showing its interface and its bottles: the game
+    // manager, which holds the enemy, hides him and his health display.
+    static inline eng::Event<> Activated;
     // A bottle broke at screen point `pos` (x, y in pixels, depth).
     void IncreaseEarnings(eng::Vec3 pos);
     // One reload of the bonus level is used up.

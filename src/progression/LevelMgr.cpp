@@ -5,7 +5,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "core/GameMgr.h"
 #include "platform/log/Log.h"
 #include "platform/math/Math.h"
 #include "platform/random/Random.h"
@@ -30,6 +29,8 @@ game::Level LevelMgr::GetLevel() {
     return CreateNewLevel();
 }
 
+void LevelMgr::SetPlayerStats(int32_t health, int32_t damage) { playerStats_ = std::pair{health, damage}; }
+
 int32_t LevelMgr::HealthMultiplier(int32_t d) { return eng::R(static_cast<float>(d) / 500.f + 1.f); }
 int32_t LevelMgr::DamageMultiplier(int32_t d) { return eng::R(static_cast<float>(d) / 250.f + 1.f); }
 
@@ -37,13 +38,13 @@ game::Level LevelMgr::CreateNewLevel() {
     auto& account = AccountMgr::AccountData;
     if (account.SavedLevel) return *account.SavedLevel;
 
-    const GameMgr* game = GameMgr::Instance();
-    const FighterStats player = game != nullptr ? game->PlayerStats() : FighterStats{};
+    if (!playerStats_) eng::Log::Error("[LevelMgr] No player's fighter has told its stats; the level is made from none");
+    const auto [playerHealth, playerDamage] = playerStats_.value_or(std::pair<int32_t, int32_t>{0, 0});
     game::Level level;
     level.SkinId = GetSkin();
-    level.Health = eng::R(eng::Random::Range(4.f, 7.f) * static_cast<float>(player.Damage));
+    level.Health = eng::R(eng::Random::Range(4.f, 7.f) * static_cast<float>(playerDamage));
     const int32_t divisor = eng::Random::Range(3, 6);
-    level.Damage = eng::R(static_cast<float>(player.Health / divisor));
+    level.Damage = eng::R(static_cast<float>(playerHealth / divisor));
     level.Variety = RandomVariety();
 
     const int32_t d = account.Level - static_cast<int32_t>(Levels.size());

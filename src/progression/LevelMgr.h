@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/Singleton.h"
@@ -26,6 +27,9 @@ public:
 
     // The record of the current level (AccountData.Level): authored, saved, or generated now.
     game::Level GetLevel();
+    // The player's fighter tells its health and damage whenever it sets them (at its creation,
+    // before the enemy's, and after every upgrade): a generated level is computed from them.
+    void SetPlayerStats(int32_t health, int32_t damage);
 
     // The growth multipliers for a level `d` levels past the authored list.
     static int32_t HealthMultiplier(int32_t d);
@@ -33,6 +37,9 @@ public:
 
 private:
     game::Level CreateNewLevel();
+
+    // As the player's fighter last told them; nothing before it did.
+    std::optional<std::pair<int32_t, int32_t>> playerStats_;
     int32_t GetSkin();
     game::Variety RandomVariety();
     static bool VarietyRoll(float chance);

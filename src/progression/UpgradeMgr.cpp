@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/GameMgr.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/Haptics.h"
 #include "progression/account/AccountMgr.h"
+#include "progression/Coins.h"
 #include "services/SdkMgr.h"
 
 namespace game {
@@ -36,9 +36,7 @@ int32_t UpgradeMgr::GetCost(UpgradeType type) const { return AccountMgr::Account
 void UpgradeMgr::PurchaseUpgrade(UpgradeType type) {
     const int32_t cost = GetCost(type);
     if (AccountMgr::AccountData.Currency < cost) return;
-    GameMgr* game = GameMgr::Instance();
-    if (game == nullptr) return;  // quitting
-    game->UpdateCurrency(-cost);
+    Coins::Add(-cost);
     GiveUpgrade(type);
     Purchased.Raise();
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UITween.h"
@@ -33,7 +32,7 @@ eng::Sequence MenuState::EnterState() {
         if (eng::Canvas* menu = UIMgr::Instance()->MenuCanvas.get()) menu->SetEnabled(false);
         // Asked inside the menu's own entry, so the state machine drops it: the first duel too
         // starts with the player's tap.
-        StateMachine::Instance()->SetState(StateMachine::Instance()->GameState.get());
+        StartDuel.Raise();
         TutorialMgr::Instance()->ActivateTutorial();
     } else if (TutorialMgr::TutorialActive) {
         TutorialMgr::Instance()->ChangeStep(3);
@@ -58,8 +57,7 @@ eng::Sequence MenuState::ExitState() {
 
 void MenuState::Update() {
     if (eng::Input::GetMouseButtonDown(0) && !UIMgr::IsPointerOverUIObject()) {
-        StateMachine* sm = StateMachine::Instance();
-        sm->SetState(sm->GameState.get());
+        StartDuel.Raise();
     }
 }
 

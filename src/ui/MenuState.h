@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/base/State.h"
+#include "platform/object/Event.h"
 
 namespace game {
 
@@ -14,6 +15,9 @@ public:
 
     // Account levels 4, 11, 18, ... are bonus levels.
     static bool IsBonusLevel(int32_t level);
+
+    // Raised when the duel is to start: the state machine listens and changes to the duel.
+    static inline eng::Event<> StartDuel;
 };
 
 }  // namespace game

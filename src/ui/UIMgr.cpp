@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/GameMgr.h"
 #include "core/base/SceneNames.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -13,11 +12,12 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
 #include "progression/account/AccountMgr.h"
+#include "progression/Coins.h"
 
 namespace game {
 
 void UIMgr::Awake() {
-    GameMgr::CurrencyChanged.Subscribe(*this, [this] { UpateCurrency(); });
+    Coins::Changed.Subscribe(*this, [this] { UpateCurrency(); });
 }
 
 void UIMgr::Start() {

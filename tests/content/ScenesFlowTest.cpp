@@ -8,7 +8,7 @@
 
 #include "ContentFixture.h"
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"

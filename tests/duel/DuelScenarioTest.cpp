@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/anim/Animator.h"

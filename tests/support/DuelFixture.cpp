@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
@@ -19,7 +19,7 @@
 #include "fighters/AudioMgr.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/CameraShake.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
@@ -52,7 +52,7 @@
 #include "platform/ui/Text.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/EndView.h"
+#include "progression/end/EndView.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"

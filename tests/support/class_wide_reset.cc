@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
-#include "progression/RewardMgr.h"
+#include "progression/end/RewardMgr.h"
 #include "progression/UpgradeMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"

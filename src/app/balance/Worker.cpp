@@ -9,7 +9,7 @@
 #include "content/PlayerProfile.h"
 #include "content/Scenes.h"
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "core/base/SceneNames.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"

@@ -13,6 +13,7 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
+#include "progression/Coins.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 
@@ -57,7 +58,7 @@ struct GameMgrTest : ::testing::Test {
             s.CreateGameObject("Bonus").AddComponent<BonusLevelMgr>();
             auto& mgr = s.CreateGameObject("GameMgr").AddComponent<GameMgr>();
             // Stands for the HUD's coin display, for as long as this scene lives.
-            GameMgr::CurrencyChanged.Subscribe(mgr, &CountRefresh);
+            game::Coins::Changed.Subscribe(mgr, &CountRefresh);
             mgr.Armor = armor;
             mgr.ExplodingBarrels = barrels;
             if (withPlayer) mgr.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();

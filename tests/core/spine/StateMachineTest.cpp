@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"

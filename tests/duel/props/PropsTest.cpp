@@ -9,7 +9,7 @@
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
 #include "duel/EnemyBullet.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/camera/Camera.h"

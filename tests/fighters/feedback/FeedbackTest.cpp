@@ -193,7 +193,7 @@ TEST_F(PPSEffectsTest, TakesTheOverridesOfItsVolumeAndTogglesGreyscale) {
 }
 
 TEST_F(PPSEffectsTest, FlashGoesFromRedToWhiteAndShakesTheCamera) {
-    fx->PlayerHitEffect();
+    fx->PlayerHitEffect(game::GameMgr::Instance()->MainCamera.get());
     EXPECT_EQ(Filter(), fx->RedColor);  // at once
     EXPECT_TRUE(Shake().shaketrue);
     EXPECT_FLOAT_EQ(Shake().shakeDurationLeft(), 0.35f);
@@ -211,7 +211,7 @@ TEST_F(PPSEffectsTest, FlashGoesFromRedToWhiteAndShakesTheCamera) {
 
 TEST_F(PPSEffectsTest, SecondHitRestartsFromRedAndTheLastFlashEndsWhite) {
     // The first flash alone, frame by frame, as the reference for a flash of a given age.
-    fx->PlayerHitEffect();
+    fx->PlayerHitEffect(game::GameMgr::Instance()->MainCamera.get());
     std::vector<float> single;
     for (int i = 0; i < 30; ++i) {
         eng::Engine::Step();
@@ -222,11 +222,11 @@ TEST_F(PPSEffectsTest, SecondHitRestartsFromRedAndTheLastFlashEndsWhite) {
     // Make the next flash's tween land in a lower slot than the first one's, so that writing
     // order alone cannot hide a flash that overwrites the newer one.
     auto dummy = eng::Tween::Colour(fx, [] { return eng::Color(); }, [](eng::Color) {}, eng::Color(), 10.f);
-    fx->PlayerHitEffect();
+    fx->PlayerHitEffect(game::GameMgr::Instance()->MainCamera.get());
     eng::Engine::RunFrames(6);
     dummy.Kill();
     eng::Engine::Step();
-    fx->PlayerHitEffect();
+    fx->PlayerHitEffect(game::GameMgr::Instance()->MainCamera.get());
     EXPECT_EQ(Filter(), fx->RedColor) << "a hit during a flash starts again from full red";
     for (int i = 0; i < 30; ++i) {
         eng::Engine::Step();
@@ -237,7 +237,7 @@ TEST_F(PPSEffectsTest, SecondHitRestartsFromRedAndTheLastFlashEndsWhite) {
 
 TEST_F(PPSEffectsTest, SlowMotionStretchesTheFlash) {
     eng::Time::timeScale = 0.25f;
-    fx->PlayerHitEffect();
+    fx->PlayerHitEffect(game::GameMgr::Instance()->MainCamera.get());
     eng::Engine::RunSeconds(0.5f);  // 0.125 s of game time
     EXPECT_NE(Filter(), eng::Color::White());
     eng::Engine::RunSeconds(0.95f);  // past 1.4 s real = 0.35 s game

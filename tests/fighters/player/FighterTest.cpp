@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/AvatarUI.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/anim/Animator.h"

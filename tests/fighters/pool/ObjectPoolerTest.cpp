@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Physics.h"

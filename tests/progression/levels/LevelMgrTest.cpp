@@ -74,6 +74,7 @@ struct LevelMgrTest : ::testing::Test {
     std::string dir;
     std::vector<Level> authored;
     bool withEnemy = false;
+    bool withPlayer = true;
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "duel-levels-XXXXXX").string();
@@ -89,7 +90,7 @@ struct LevelMgrTest : ::testing::Test {
             s.CreateGameObject("UpgradeMgr").AddComponent<game::UpgradeMgr>();
             s.CreateGameObject("LevelMgr").AddComponent<LevelMgr>().Levels = authored;
             // The player's fighter first: a generated enemy is computed from its stats.
-            game.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
+            if (withPlayer) game.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
             if (withEnemy) game.Enemy = &s.CreateGameObject("Enemy").AddComponent<game::PlayerController>();
         });
     }
@@ -248,6 +249,27 @@ TEST_F(LevelMgrTest, EveryTenthLevelFromTwentyWearsSkinFourWithoutASkinDraw) {
         }
         ForgetLevel();
     }
+}
+
+TEST_F(LevelMgrTest, WithoutThePlayersFighterTheLevelIsMadeFromNoStatsAndTheGapIsLogged) {
+    withPlayer = false;
+    LoadAt(0);
+    eng::LogCapture log;
+    const Level got = Generate(77);
+    EXPECT_EQ(log.Count(eng::LogLevel::Error), 1);
+    EXPECT_TRUE(log.ContainsSubstring("No player's fighter has told its stats"));
+    EXPECT_EQ(got.Health, 0);
+    EXPECT_EQ(got.Damage, 0);
+}
+
+TEST_F(LevelMgrTest, ThePlayersFighterTellsItsStatsAgainAfterAnUpgrade) {
+    LoadAt(0);
+    eng::Engine::Step();  // the fighter listens to the upgrades from its first frame
+    game::UpgradeMgr::Instance()->GiveUpgrade(game::UpgradeType::Damage);  // 25 damage
+    const Level got = Generate(2024);
+    const Draws d = Replay(2024, true);
+    EXPECT_EQ(got.Health, eng::R(d.healthFactor * 25.f));
+    EXPECT_EQ(got.Damage, 35 / d.divisor);
 }
 
 TEST_F(LevelMgrTest, TheEnemyIsGeneratedAtCreationFromTheUpgradedPlayer) {

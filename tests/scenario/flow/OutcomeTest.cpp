@@ -4,7 +4,7 @@
 
 #include "content/ContentFixture.h"
 #include "core/GameMgr.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
@@ -13,7 +13,7 @@
 #include "platform/ui/Text.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/EndView.h"
+#include "progression/end/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"

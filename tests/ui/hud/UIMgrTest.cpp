@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/GameMgr.h"
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -15,6 +15,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "progression/Coins.h"
 #include "progression/account/AccountMgr.h"
 #include "ui/UIMgr.h"
 
@@ -102,8 +103,8 @@ TEST_F(UIMgrTest, CoinChangesRefreshTheCounterButNotTheDuelNumber) {
     AccountMgr::AccountData.Currency = 300;
     AccountMgr::AccountData.Level = 5;
     // The game manager tells the HUD through the event the HUD listens to.
-    ASSERT_EQ(game::GameMgr::CurrencyChanged.subscriberCount(), 1u);
-    game::GameMgr::CurrencyChanged.Raise();
+    ASSERT_EQ(game::Coins::Changed.subscriberCount(), 1u);
+    game::Coins::Changed.Raise();
     EXPECT_EQ(UIMgr::Instance()->CurrencyAmount->text, "300");
     eng::Engine::RunFrames(5);
     EXPECT_EQ(UIMgr::Instance()->LevelText->text, "DUEL 1");

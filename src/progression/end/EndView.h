@@ -8,7 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/ProgressBubbleUI.h"
+#include "progression/end/ProgressBubbleUI.h"
 
 namespace game {
 

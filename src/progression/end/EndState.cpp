@@ -1,4 +1,4 @@
-#include "progression/EndState.h"
+#include "progression/end/EndState.h"
 
 #include <string>
 
@@ -7,8 +7,8 @@
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
 #include "progression/account/AccountMgr.h"
-#include "progression/EndView.h"
-#include "progression/RewardMgr.h"
+#include "progression/end/EndView.h"
+#include "progression/end/RewardMgr.h"
 #include "services/SdkMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"

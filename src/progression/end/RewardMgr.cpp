@@ -1,9 +1,9 @@
-#include "progression/RewardMgr.h"
+#include "progression/end/RewardMgr.h"
 
 #include "core/base/SceneChildren.h"
 #include "platform/random/Random.h"
 #include "progression/account/AccountMgr.h"
-#include "progression/EndView.h"
+#include "progression/end/EndView.h"
 #include "services/SdkMgr.h"
 #include "ui/UIMgr.h"
 

@@ -1,4 +1,4 @@
-#include "fighters/ObjectPooler.h"
+#include "fighters/pool/ObjectPooler.h"
 
 #include "platform/log/Log.h"
 

@@ -1,4 +1,6 @@
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
+
+#include "fighters/Player.h"
 
 namespace game {
 
@@ -8,6 +10,16 @@ StateMachine::StateMachine()
       EndState(std::make_unique<game::EndState>()) {}
 
 StateMachine::~StateMachine() = default;
+
+void StateMachine::Awake() {
+    // Read at each raise: a test may swap a state for its own after the machine is made.
+    game::MenuState::StartDuel.Subscribe(*this, [this] { SetState(GameState.get()); });
+    game::GameState::Ended.Subscribe(*this, [this](DuelOutcome outcome) {
+        EndState->Outcome = outcome;
+        SetState(EndState.get());
+    });
+    game::Player::Died.Subscribe(*this, [this] { GameState->PlayerDied(); });
+}
 
 void StateMachine::Start() { SetState(MenuState.get()); }
 

@@ -1,12 +1,15 @@
 #pragma once
-// Owns the menu, duel and end states and moves between them: the old state's exit sequence runs
-// to its end, then the new state's enter sequence. Requests made during a change are dropped.
+// The game's flow, on top of everything else: owns the menu, duel and end states and moves
+// between them. The old state's exit sequence runs to its end, then the new state's enter
+// sequence. Requests made during a change are dropped. The states and the player's fighter
+// only raise their events (the duel is to start, the duel ended, the player died); this is the
+// one place that turns them into changes of state.
 #include <memory>
 
 #include "core/base/Singleton.h"
 #include "core/base/State.h"
 #include "duel/GameState.h"
-#include "progression/EndState.h"
+#include "progression/end/EndState.h"
 #include "ui/MenuState.h"
 
 namespace game {
@@ -18,6 +21,8 @@ public:
 
     void SetState(State* state);
 
+    // Listens to the states' requests and to the player's death.
+    void Awake() override;
     void Start() override;
     void Update() override;
 
