@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,6 +44,13 @@ struct Pose {
 
 inline Pose PoseOf(const Transform& t) { return {t.position(), t.rotation()}; }
 
+// The same bits (so -0 and 0 differ, and a NaN equals itself): a pose that passes would hand
+// Bullet exactly the numbers it already has.
+inline bool SamePose(const Pose& a, const Pose& b) {
+    static_assert(sizeof(Pose) == 7 * sizeof(float));
+    return std::memcmp(&a, &b, sizeof(Pose)) == 0;
+}
+
 inline uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
 
 // What a Bullet collision object stands for: the body it belongs to (null when static) and the
@@ -51,6 +59,9 @@ struct Proxy {
     Rigidbody* body = nullptr;
     std::vector<Collider*> colliders;
     bool compound = false;
+    // The object's update revision when its bounds were last computed: an unmoved static or
+    // kinematic object keeps the bounds it has.
+    int boundsRevision = -1;
 
     Collider* At(int index) const {
         if (colliders.empty()) return nullptr;
@@ -76,6 +87,10 @@ struct BodyState {
     Vec3 lastPos{0.f};
     Quat lastRot{1.f, 0.f, 0.f, 0.f};
     Vec3 preStepVelocity{0.f};
+    // A kinematic body's pose and its parts' poses as last handed to Bullet (FollowParts).
+    Pose followedPose;
+    std::vector<Pose> followedParts;
+    bool followed = false;
 };
 
 struct ColliderState {
@@ -87,6 +102,7 @@ struct ColliderState {
     std::unique_ptr<btCollisionObject> object;  // when standing alone (static or trigger)
     Proxy proxy;
     bool registered = false;
+    Pose placedPose;  // the standalone object's pose as last handed to Bullet
 };
 
 struct JointState {
@@ -177,9 +193,12 @@ struct World::Impl {
     // the per-step synchronisation
     void SyncStructure();
     // A kinematic body's colliders may sit on child objects that an animation moves.
-    void FollowParts(BodyState& b);
+    // Returns whether the body's own Bullet pose must be set again.
+    bool FollowParts(BodyState& b);
     void SyncPoses();
     void Sync();
+    // Bullet's bounds brought up to date: computed again for what moved, kept for what did not.
+    void UpdateBounds();
     void WriteBack();
 
     // --- contacts (Contacts.cpp)

@@ -169,6 +169,50 @@ TEST_F(PhysicsTest, PartsOfAKinematicBodyFollowTheirAnimatedObjects) {
     EXPECT_EQ(hit.collider->gameObject().name(), "Elbow_R");
 }
 
+// The world hands Bullet only what moved since its last sync: a part or a static collider that
+// moves after quiet frames (steps and queries with nothing changed) must still be found where it
+// is now, by rays and by a body flying into it, while its unmoved neighbours stay where they were.
+TEST_F(PhysicsTest, WhatMovesAfterQuietFramesIsFoundWhereItIsNow) {
+    GameObject* spine = nullptr;
+    GameObject* wall = nullptr;
+    Rigidbody* ball = nullptr;
+    Load([&](Scene& s) {
+        GameObject& root = s.CreateGameObject("Enemy");
+        root.AddComponent<Rigidbody>().SetIsKinematic(true);
+        MakeBox(s, "Head", {0, 2, 5}, Vec3(0.4f), &root.transform());
+        spine = &MakeBox(s, "Spine_02", {0, 1, 5}, Vec3(0.4f), &root.transform());
+        wall = &MakeBox(s, "Wall", {0, -1, 5}, Vec3(0.4f));
+        ball = &MakeBall(s, "Ball", {20, 0, 0}, 0.2f);
+    });
+    RaycastHit hit;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        StepAt(0.02f, 2);
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), hit));  // a query with nothing moved
+        const float x = static_cast<float>(round);
+        spine->transform().SetLocalPosition({x, 1, 5});
+        wall->transform().SetPosition({-x, -1, 5});
+        ASSERT_TRUE(Physics::Raycast(Vec3(x, 1, 0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Spine_02");
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Head");
+        EXPECT_FALSE(Physics::Raycast(Vec3(x - 1.f, 1, 0), Vec3(0, 0, 1), hit));
+        ASSERT_TRUE(Physics::Raycast(Vec3(-x, -1, 0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
+        EXPECT_FALSE(Physics::Raycast(Vec3(1.f - x, -1, 0), Vec3(0, 0, 1), hit));
+    }
+    // The wall, still since the last round, is moved into the ball's path between two steps.
+    ball->transform().SetPosition({-3, -1, 3});
+    ball->SetVelocity({0, 0, 5});
+    StepAt(0.02f, 3);
+    ASSERT_TRUE(ball->gameObject().GetComponent<Recorder>()->collisions.empty());
+    wall->transform().SetPosition({-3, -1, 4});
+    StepAt(0.02f, 20);
+    const auto& hits = ball->gameObject().GetComponent<Recorder>()->collisions;
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject->name(), "Wall");
+}
+
 // ---- collisions
 
 TEST_F(PhysicsTest, CollisionReportsOnceToBothSidesWithAContactOnTheStruckSurface) {
