@@ -87,9 +87,13 @@ struct BodyState {
     Vec3 lastPos{0.f};
     Quat lastRot{1.f, 0.f, 0.f, 0.f};
     Vec3 preStepVelocity{0.f};
-    // A kinematic body's pose and its parts' poses as last handed to Bullet (FollowParts).
+    uint32_t lastChanges = 0;  // the Transform's change count when lastPos and lastRot were read
+    // A kinematic body's pose and its parts' poses as last handed to Bullet (FollowParts), with
+    // the change counts of the Transforms they were read from.
     Pose followedPose;
+    uint32_t followedChanges = 0;
     std::vector<Pose> followedParts;
+    std::vector<uint32_t> followedPartChanges;
     bool followed = false;
 };
 
@@ -103,6 +107,11 @@ struct ColliderState {
     Proxy proxy;
     bool registered = false;
     Pose placedPose;  // the standalone object's pose as last handed to Bullet
+    // The Transform's change counts when the pose and the scale were last read.
+    uint32_t placedChanges = 0;
+    bool placedKnown = false;
+    uint32_t scaleChanges = 0;
+    bool scaleKnown = false;
 };
 
 struct JointState {

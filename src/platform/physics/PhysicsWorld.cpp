@@ -168,6 +168,7 @@ void World::Impl::PlaceFromTransform(BodyState& b, bool resetInterpolation) {
     if (resetInterpolation) b.body->setInterpolationWorldTransform(x);
     b.lastPos = t.position();
     b.lastRot = t.rotation();
+    b.lastChanges = t.changes();
     b.placed = true;
     b.followed = false;
 }
@@ -255,6 +256,7 @@ void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(c.shape.get());
     c.placedPose = ColliderPose(*c.owner);
+    c.placedKnown = false;
     obj->setWorldTransform(c.placedPose.ToBt());
     c.proxy.body = reportBody;
     c.proxy.colliders = {c.owner};
@@ -285,9 +287,15 @@ void World::Impl::DetachFromBody(ColliderState& c) {
 // --- the per-step synchronisation
 
 void World::Impl::SyncStructure() {
-    // Shapes whose scale changed since they were built.
+    // Shapes whose scale changed since they were built (looked at only where a Transform changed).
     for (ColliderState* c : colliders) {
-        if (!c->shapeDirty && c->owner->transform().lossyScale() != c->builtScale) {
+        if (c->shapeDirty) continue;
+        const Transform& t = c->owner->transform();
+        if (c->scaleKnown && t.changes() == c->scaleChanges) continue;
+        const bool rescaled = t.lossyScale() != c->builtScale;
+        c->scaleChanges = t.changes();
+        c->scaleKnown = true;
+        if (rescaled) {
             c->shapeDirty = true;
             structureDirty = true;
         }
@@ -305,6 +313,7 @@ void World::Impl::SyncStructure() {
         if (c->shapeDirty) {
             if (c->shape) retired.push_back(std::move(c->shape));
             c->builtScale = c->owner->transform().lossyScale();
+            c->scaleKnown = false;
             c->shape = MakeShape(*c->owner, c->builtScale);
             c->shapeDirty = false;
             RemoveStandalone(*c);
@@ -336,33 +345,45 @@ void World::Impl::SyncStructure() {
 // numbers, so skipping them changes nothing. Returns whether the body's own pose must be set (also
 // when only a part moved, so that its bounds are computed again).
 bool World::Impl::FollowParts(BodyState& b) {
-    const Pose pose = PoseOf(b.owner->transform());
-    const bool bodyMoved = !b.followed || !SamePose(pose, b.followedPose);
-    b.followedPose = pose;
+    const Transform& t = b.owner->transform();
     const std::size_t parts = b.proxy.colliders.size();
     const bool fresh = !b.followed || b.followedParts.size() != parts;
-    if (fresh) b.followedParts.assign(parts, Pose{});
+    bool bodyMoved = fresh;
+    if (fresh || t.changes() != b.followedChanges) {
+        const Pose pose = PoseOf(t);
+        bodyMoved = bodyMoved || !SamePose(pose, b.followedPose);
+        b.followedPose = pose;
+        b.followedChanges = t.changes();
+    }
+    if (fresh) {
+        b.followedParts.assign(parts, Pose{});
+        b.followedPartChanges.assign(parts, 0u);
+    }
     b.followed = true;
-    const Pose inv = pose.Inverse();
+    // A part handed over again: its pose is read only when its Transform changed (or the body moved).
+    auto moved = [&](std::size_t k, Pose& part) {
+        const Transform& pt = b.proxy.colliders[k]->transform();
+        if (!bodyMoved && pt.changes() == b.followedPartChanges[k]) return false;
+        part = ColliderPose(*b.proxy.colliders[k]);
+        b.followedPartChanges[k] = pt.changes();
+        if (!bodyMoved && SamePose(part, b.followedParts[k])) return false;
+        b.followedParts[k] = part;
+        return true;
+    };
+    const Pose inv = b.followedPose.Inverse();
     bool partMoved = false;
+    Pose part;
     if (b.compound) {
         const int n = b.compound->getNumChildShapes();
         for (int i = 0; i < n && i < static_cast<int>(parts); ++i) {
-            const std::size_t k = static_cast<std::size_t>(i);
-            const Pose part = ColliderPose(*b.proxy.colliders[k]);
-            if (!fresh && !bodyMoved && SamePose(part, b.followedParts[k])) continue;
-            b.followedParts[k] = part;
+            if (!moved(static_cast<std::size_t>(i), part)) continue;
             b.compound->updateChildTransform(i, (inv * part).ToBt(), false);
             partMoved = true;
         }
         if (partMoved) b.compound->recalculateLocalAabb();
-    } else if (parts == 1) {
-        const Pose part = ColliderPose(*b.proxy.colliders.front());
-        if (fresh || bodyMoved || !SamePose(part, b.followedParts.front())) {
-            b.followedParts.front() = part;
-            b.offset = inv * part;
-            partMoved = true;
-        }
+    } else if (parts == 1 && moved(0, part)) {
+        b.offset = inv * part;
+        partMoved = true;
     }
     return bodyMoved || partMoved;
 }
@@ -370,7 +391,11 @@ bool World::Impl::FollowParts(BodyState& b) {
 void World::Impl::SyncPoses() {
     for (ColliderState* c : colliders) {
         if (!c->object) continue;
+        const Transform& t = c->owner->transform();
+        if (c->placedKnown && t.changes() == c->placedChanges) continue;
         const Pose pose = ColliderPose(*c->owner);
+        c->placedChanges = t.changes();
+        c->placedKnown = true;
         if (SamePose(pose, c->placedPose)) continue;
         c->placedPose = pose;
         c->object->setWorldTransform(pose.ToBt());
@@ -381,7 +406,7 @@ void World::Impl::SyncPoses() {
         if (b->owner->isKinematic()) {
             // Bullet derives the kinematic velocity from the last step's pose to this one.
             if (FollowParts(*b)) b->body->setWorldTransform((b->followedPose * b->offset).ToBt());
-        } else if (!b->placed || t.position() != b->lastPos || t.rotation() != b->lastRot) {
+        } else if (!b->placed || (t.changes() != b->lastChanges && (t.position() != b->lastPos || t.rotation() != b->lastRot))) {
             // Moved by code: teleport, keeping the velocity.
             PlaceFromTransform(*b, true);
             b->body->activate(true);
@@ -445,6 +470,7 @@ void World::Impl::WriteBack() {
         t.SetRotation(glm::normalize(pose.q));
         b->lastPos = t.position();
         b->lastRot = t.rotation();
+        b->lastChanges = t.changes();
     }
 }
 

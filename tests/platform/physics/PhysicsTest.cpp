@@ -175,13 +175,15 @@ TEST_F(PhysicsTest, PartsOfAKinematicBodyFollowTheirAnimatedObjects) {
 TEST_F(PhysicsTest, WhatMovesAfterQuietFramesIsFoundWhereItIsNow) {
     GameObject* spine = nullptr;
     GameObject* wall = nullptr;
+    GameObject* stand = nullptr;
     Rigidbody* ball = nullptr;
     Load([&](Scene& s) {
+        stand = &s.CreateGameObject("Stand");
         GameObject& root = s.CreateGameObject("Enemy");
         root.AddComponent<Rigidbody>().SetIsKinematic(true);
         MakeBox(s, "Head", {0, 2, 5}, Vec3(0.4f), &root.transform());
         spine = &MakeBox(s, "Spine_02", {0, 1, 5}, Vec3(0.4f), &root.transform());
-        wall = &MakeBox(s, "Wall", {0, -1, 5}, Vec3(0.4f));
+        wall = &MakeBox(s, "Wall", {0, -1, 5}, Vec3(0.4f), &stand->transform());
         ball = &MakeBall(s, "Ball", {20, 0, 0}, 0.2f);
     });
     RaycastHit hit;
@@ -211,6 +213,14 @@ TEST_F(PhysicsTest, WhatMovesAfterQuietFramesIsFoundWhereItIsNow) {
     const auto& hits = ball->gameObject().GetComponent<Recorder>()->collisions;
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().gameObject->name(), "Wall");
+
+    // Scaled through its parent: the wall's shape is built again, three times as large.
+    StepAt(0.02f, 2);
+    EXPECT_FALSE(Physics::Raycast(Vec3(-8.5f, -3, 0), Vec3(0, 0, 1), hit));
+    stand->transform().SetLocalScale(Vec3(3.f));
+    ASSERT_TRUE(Physics::Raycast(Vec3(-8.5f, -3, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
+    EXPECT_NEAR(hit.distance, 12.f - 0.6f, 1e-3f);
 }
 
 // ---- collisions
