@@ -25,6 +25,9 @@ inline bool LayersIgnore(int a, int b) {
     return (g_layerIgnore[static_cast<std::size_t>(a)] >> b) & 1u;
 }
 
+// The library's small allocations come from kept blocks from here on (BulletMemory.cpp).
+void UseBulletPool();
+
 inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }

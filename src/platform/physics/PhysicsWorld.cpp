@@ -494,7 +494,10 @@ World& World::Acquire() {
         g_world = new World();
         Engine::AddSystem(g_world);
     }
-    if (!g_world->impl_) g_world->impl_ = std::make_unique<Impl>();
+    if (!g_world->impl_) {
+        UseBulletPool();
+        g_world->impl_ = std::make_unique<Impl>();
+    }
     ++g_refs;
     return *g_world;
 }

@@ -1,7 +1,11 @@
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -221,6 +225,32 @@ TEST_F(PhysicsTest, WhatMovesAfterQuietFramesIsFoundWhereItIsNow) {
     ASSERT_TRUE(Physics::Raycast(Vec3(-8.5f, -3, 0), Vec3(0, 0, 1), hit));
     EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
     EXPECT_NEAR(hit.distance, 12.f - 0.6f, 1e-3f);
+}
+
+// With the world, the library's small blocks are kept for reuse (a bullet that enters the world
+// again takes the block its last entry gave back) instead of going back to the C library.
+TEST_F(PhysicsTest, TheLibrarysSmallBlocksAreKeptForReuse) {
+    Load([&](Scene& s) { MakeBox(s, "Floor", {0, 0, 0}, Vec3(1.f)); });
+    for (const std::size_t size : {std::size_t{8}, std::size_t{100}, std::size_t{480}, std::size_t{5000}}) {
+        SCOPED_TRACE(size);
+        void* first = btAlignedAlloc(size, 16);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xAB, size);
+        void* const block = static_cast<void**>(first)[-1];  // where the library keeps what it was given
+        btAlignedFree(first);
+        void* other = std::malloc(size + 23);  // the C library would hand a block it got back again
+        if (size <= 480) {
+            EXPECT_NE(other, block);
+        }
+        std::free(other);
+        void* again = btAlignedAlloc(size, 16);
+        if (size <= 480) {
+            EXPECT_EQ(again, first);
+        }
+        const auto* bytes = static_cast<const unsigned char*>(again);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; }));  // as the library gives it
+        btAlignedFree(again);
+    }
 }
 
 // ---- collisions
