@@ -1,6 +1,7 @@
 #pragma once
 // Placement of a GameObject: local position, rotation and scale under an optional parent.
 // Conventions: +X right, +Y up, +Z forward.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -68,12 +69,17 @@ public:
 
     bool IsChildOf(const Transform& other) const;
 
+    // Raised when the world placement may have changed (here or above): a follower that kept the
+    // count with what it read knows the placement unchanged while the count stays.
+    uint32_t changes() const { return changes_; }
+
 private:
     // The world placement is computed when asked and kept until this transform or one above it
     // changes. A dirty transform's descendants are all dirty too.
     void MarkDirty() {
         if (dirty_) return;
         dirty_ = true;
+        ++changes_;
         for (Transform* child : children_) child->MarkDirty();
     }
     void EnsureWorld() const;
@@ -87,6 +93,7 @@ private:
     mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
     mutable Vec3 worldScale_{1.f};
     mutable bool dirty_ = true;
+    uint32_t changes_ = 0;
 };
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ inline bool LayersIgnore(int a, int b) {
     if (a < 0 || a >= 32 || b < 0 || b >= 32) return false;
     return (g_layerIgnore[static_cast<std::size_t>(a)] >> b) & 1u;
 }
+
+// The library's small allocations come from kept blocks from here on (BulletMemory.cpp).
+void UseBulletPool();
 
 inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -43,6 +47,13 @@ struct Pose {
 
 inline Pose PoseOf(const Transform& t) { return {t.position(), t.rotation()}; }
 
+// The same bits (so -0 and 0 differ, and a NaN equals itself): a pose that passes would hand
+// Bullet exactly the numbers it already has.
+inline bool SamePose(const Pose& a, const Pose& b) {
+    static_assert(sizeof(Pose) == 7 * sizeof(float));
+    return std::memcmp(&a, &b, sizeof(Pose)) == 0;
+}
+
 inline uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
 
 // What a Bullet collision object stands for: the body it belongs to (null when static) and the
@@ -51,6 +62,9 @@ struct Proxy {
     Rigidbody* body = nullptr;
     std::vector<Collider*> colliders;
     bool compound = false;
+    // The object's update revision when its bounds were last computed: an unmoved static or
+    // kinematic object keeps the bounds it has.
+    int boundsRevision = -1;
 
     Collider* At(int index) const {
         if (colliders.empty()) return nullptr;
@@ -76,6 +90,14 @@ struct BodyState {
     Vec3 lastPos{0.f};
     Quat lastRot{1.f, 0.f, 0.f, 0.f};
     Vec3 preStepVelocity{0.f};
+    uint32_t lastChanges = 0;  // the Transform's change count when lastPos and lastRot were read
+    // A kinematic body's pose and its parts' poses as last handed to Bullet (FollowParts), with
+    // the change counts of the Transforms they were read from.
+    Pose followedPose;
+    uint32_t followedChanges = 0;
+    std::vector<Pose> followedParts;
+    std::vector<uint32_t> followedPartChanges;
+    bool followed = false;
 };
 
 struct ColliderState {
@@ -87,6 +109,12 @@ struct ColliderState {
     std::unique_ptr<btCollisionObject> object;  // when standing alone (static or trigger)
     Proxy proxy;
     bool registered = false;
+    Pose placedPose;  // the standalone object's pose as last handed to Bullet
+    // The Transform's change counts when the pose and the scale were last read.
+    uint32_t placedChanges = 0;
+    bool placedKnown = false;
+    uint32_t scaleChanges = 0;
+    bool scaleKnown = false;
 };
 
 struct JointState {
@@ -177,9 +205,12 @@ struct World::Impl {
     // the per-step synchronisation
     void SyncStructure();
     // A kinematic body's colliders may sit on child objects that an animation moves.
-    void FollowParts(BodyState& b);
+    // Returns whether the body's own Bullet pose must be set again.
+    bool FollowParts(BodyState& b);
     void SyncPoses();
     void Sync();
+    // Bullet's bounds brought up to date: computed again for what moved, kept for what did not.
+    void UpdateBounds();
     void WriteBack();
 
     // --- contacts (Contacts.cpp)

@@ -146,6 +146,7 @@ void World::Impl::AddBodyToWorld(BodyState& b) {
     if (b.inWorld || !b.registered) return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
+    b.proxy.boundsRevision = -1;  // the library's first bounds leave out the contact margin
     ApplyGravity(b);
 }
 
@@ -167,7 +168,9 @@ void World::Impl::PlaceFromTransform(BodyState& b, bool resetInterpolation) {
     if (resetInterpolation) b.body->setInterpolationWorldTransform(x);
     b.lastPos = t.position();
     b.lastRot = t.rotation();
+    b.lastChanges = t.changes();
     b.placed = true;
+    b.followed = false;
 }
 
 // Mass, kinematic flag, damping, gravity and swept-sphere settings.
@@ -252,7 +255,9 @@ void World::Impl::RemoveStandalone(ColliderState& c) {
 void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(c.shape.get());
-    obj->setWorldTransform(ColliderPose(*c.owner).ToBt());
+    c.placedPose = ColliderPose(*c.owner);
+    c.placedKnown = false;
+    obj->setWorldTransform(c.placedPose.ToBt());
     c.proxy.body = reportBody;
     c.proxy.colliders = {c.owner};
     c.proxy.compound = false;
@@ -268,6 +273,7 @@ void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
         obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     }
     world.addCollisionObject(obj.get(), group, mask);
+    c.proxy.boundsRevision = -1;  // the library's first bounds leave out the contact margin
     c.object = std::move(obj);
 }
 
@@ -281,9 +287,15 @@ void World::Impl::DetachFromBody(ColliderState& c) {
 // --- the per-step synchronisation
 
 void World::Impl::SyncStructure() {
-    // Shapes whose scale changed since they were built.
+    // Shapes whose scale changed since they were built (looked at only where a Transform changed).
     for (ColliderState* c : colliders) {
-        if (!c->shapeDirty && c->owner->transform().lossyScale() != c->builtScale) {
+        if (c->shapeDirty) continue;
+        const Transform& t = c->owner->transform();
+        if (c->scaleKnown && t.changes() == c->scaleChanges) continue;
+        const bool rescaled = t.lossyScale() != c->builtScale;
+        c->scaleChanges = t.changes();
+        c->scaleKnown = true;
+        if (rescaled) {
             c->shapeDirty = true;
             structureDirty = true;
         }
@@ -301,6 +313,7 @@ void World::Impl::SyncStructure() {
         if (c->shapeDirty) {
             if (c->shape) retired.push_back(std::move(c->shape));
             c->builtScale = c->owner->transform().lossyScale();
+            c->scaleKnown = false;
             c->shape = MakeShape(*c->owner, c->builtScale);
             c->shapeDirty = false;
             RemoveStandalone(*c);
@@ -328,31 +341,72 @@ void World::Impl::SyncStructure() {
 }
 
 // A kinematic body's colliders may sit on child objects that an animation moves.
-void World::Impl::FollowParts(BodyState& b) {
-    const Pose inv = PoseOf(b.owner->transform()).Inverse();
+// Only what moved since the last sync is handed over again: the same poses give Bullet the same
+// numbers, so skipping them changes nothing. Returns whether the body's own pose must be set (also
+// when only a part moved, so that its bounds are computed again).
+bool World::Impl::FollowParts(BodyState& b) {
+    const Transform& t = b.owner->transform();
+    const std::size_t parts = b.proxy.colliders.size();
+    const bool fresh = !b.followed || b.followedParts.size() != parts;
+    bool bodyMoved = fresh;
+    if (fresh || t.changes() != b.followedChanges) {
+        const Pose pose = PoseOf(t);
+        bodyMoved = bodyMoved || !SamePose(pose, b.followedPose);
+        b.followedPose = pose;
+        b.followedChanges = t.changes();
+    }
+    if (fresh) {
+        b.followedParts.assign(parts, Pose{});
+        b.followedPartChanges.assign(parts, 0u);
+    }
+    b.followed = true;
+    // A part handed over again: its pose is read only when its Transform changed (or the body moved).
+    auto moved = [&](std::size_t k, Pose& part) {
+        const Transform& pt = b.proxy.colliders[k]->transform();
+        if (!bodyMoved && pt.changes() == b.followedPartChanges[k]) return false;
+        part = ColliderPose(*b.proxy.colliders[k]);
+        b.followedPartChanges[k] = pt.changes();
+        if (!bodyMoved && SamePose(part, b.followedParts[k])) return false;
+        b.followedParts[k] = part;
+        return true;
+    };
+    const Pose inv = b.followedPose.Inverse();
+    bool partMoved = false;
+    Pose part;
     if (b.compound) {
         const int n = b.compound->getNumChildShapes();
-        for (int i = 0; i < n && i < static_cast<int>(b.proxy.colliders.size()); ++i) {
-            b.compound->updateChildTransform(i, (inv * ColliderPose(*b.proxy.colliders[static_cast<std::size_t>(i)])).ToBt(), false);
+        for (int i = 0; i < n && i < static_cast<int>(parts); ++i) {
+            if (!moved(static_cast<std::size_t>(i), part)) continue;
+            b.compound->updateChildTransform(i, (inv * part).ToBt(), false);
+            partMoved = true;
         }
-        b.compound->recalculateLocalAabb();
-    } else if (b.proxy.colliders.size() == 1) {
-        b.offset = inv * ColliderPose(*b.proxy.colliders.front());
+        if (partMoved) b.compound->recalculateLocalAabb();
+    } else if (parts == 1 && moved(0, part)) {
+        b.offset = inv * part;
+        partMoved = true;
     }
+    return bodyMoved || partMoved;
 }
 
 void World::Impl::SyncPoses() {
     for (ColliderState* c : colliders) {
-        if (c->object) c->object->setWorldTransform(ColliderPose(*c->owner).ToBt());
+        if (!c->object) continue;
+        const Transform& t = c->owner->transform();
+        if (c->placedKnown && t.changes() == c->placedChanges) continue;
+        const Pose pose = ColliderPose(*c->owner);
+        c->placedChanges = t.changes();
+        c->placedKnown = true;
+        if (SamePose(pose, c->placedPose)) continue;
+        c->placedPose = pose;
+        c->object->setWorldTransform(pose.ToBt());
     }
     for (BodyState* b : bodies) {
         if (!b->inWorld) continue;
         const Transform& t = b->owner->transform();
         if (b->owner->isKinematic()) {
-            FollowParts(*b);
             // Bullet derives the kinematic velocity from the last step's pose to this one.
-            b->body->setWorldTransform((PoseOf(t) * b->offset).ToBt());
-        } else if (!b->placed || t.position() != b->lastPos || t.rotation() != b->lastRot) {
+            if (FollowParts(*b)) b->body->setWorldTransform((b->followedPose * b->offset).ToBt());
+        } else if (!b->placed || (t.changes() != b->lastChanges && (t.position() != b->lastPos || t.rotation() != b->lastRot))) {
             // Moved by code: teleport, keeping the velocity.
             PlaceFromTransform(*b, true);
             b->body->activate(true);
@@ -366,8 +420,33 @@ void World::Impl::SyncPoses() {
 void World::Impl::Sync() {
     SyncStructure();
     SyncPoses();
-    world.updateAabbs();
+    UpdateBounds();
     retired.clear();
+}
+
+// What the library's own bounds update does for every object, computed again only where an
+// object may have moved. A dynamic body is always computed (the step moves it and its swept
+// bounds); a static, trigger or kinematic object moves only when this world sets its pose or
+// shape, which raises its update revision (a kinematic body whose parts moved has its pose set
+// again too, see FollowParts). An unmoved one is handed
+// its kept bounds again, so the broadphase sees the same calls as before, in the same order.
+void World::Impl::UpdateBounds() {
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        auto* proxy = static_cast<Proxy*>(o->getUserPointer());
+        btBroadphaseProxy* handle = o->getBroadphaseHandle();
+        const bool dynamic = o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject();
+        const bool kept = !dynamic && proxy != nullptr && handle != nullptr &&
+                          proxy->boundsRevision == o->getUpdateRevisionInternal() &&
+                          (o->isStaticObject() || (handle->m_aabbMax - handle->m_aabbMin).length2() < btScalar(1e12));
+        if (!kept) {
+            world.updateSingleAabb(o);
+            if (proxy != nullptr) proxy->boundsRevision = o->getUpdateRevisionInternal();
+        } else {
+            broadphase.setAabb(handle, handle->m_aabbMin, handle->m_aabbMax, &dispatcher);
+        }
+    }
 }
 
 void World::Impl::WriteBack() {
@@ -391,6 +470,7 @@ void World::Impl::WriteBack() {
         t.SetRotation(glm::normalize(pose.q));
         b->lastPos = t.position();
         b->lastRot = t.rotation();
+        b->lastChanges = t.changes();
     }
 }
 
@@ -414,7 +494,10 @@ World& World::Acquire() {
         g_world = new World();
         Engine::AddSystem(g_world);
     }
-    if (!g_world->impl_) g_world->impl_ = std::make_unique<Impl>();
+    if (!g_world->impl_) {
+        UseBulletPool();
+        g_world->impl_ = std::make_unique<Impl>();
+    }
     ++g_refs;
     return *g_world;
 }

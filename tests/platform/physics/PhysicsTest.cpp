@@ -1,7 +1,11 @@
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +171,86 @@ TEST_F(PhysicsTest, PartsOfAKinematicBodyFollowTheirAnimatedObjects) {
     EXPECT_EQ(hit.collider->gameObject().name(), "Head");
     ASSERT_TRUE(Physics::Raycast(Vec3(3, 2, 0), Vec3(0, 0, 1), hit));
     EXPECT_EQ(hit.collider->gameObject().name(), "Elbow_R");
+}
+
+// The world hands Bullet only what moved since its last sync: a part or a static collider that
+// moves after quiet frames (steps and queries with nothing changed) must still be found where it
+// is now, by rays and by a body flying into it, while its unmoved neighbours stay where they were.
+TEST_F(PhysicsTest, WhatMovesAfterQuietFramesIsFoundWhereItIsNow) {
+    GameObject* spine = nullptr;
+    GameObject* wall = nullptr;
+    GameObject* stand = nullptr;
+    Rigidbody* ball = nullptr;
+    Load([&](Scene& s) {
+        stand = &s.CreateGameObject("Stand");
+        GameObject& root = s.CreateGameObject("Enemy");
+        root.AddComponent<Rigidbody>().SetIsKinematic(true);
+        MakeBox(s, "Head", {0, 2, 5}, Vec3(0.4f), &root.transform());
+        spine = &MakeBox(s, "Spine_02", {0, 1, 5}, Vec3(0.4f), &root.transform());
+        wall = &MakeBox(s, "Wall", {0, -1, 5}, Vec3(0.4f), &stand->transform());
+        ball = &MakeBall(s, "Ball", {20, 0, 0}, 0.2f);
+    });
+    RaycastHit hit;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        StepAt(0.02f, 2);
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), hit));  // a query with nothing moved
+        const float x = static_cast<float>(round);
+        spine->transform().SetLocalPosition({x, 1, 5});
+        wall->transform().SetPosition({-x, -1, 5});
+        ASSERT_TRUE(Physics::Raycast(Vec3(x, 1, 0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Spine_02");
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Head");
+        EXPECT_FALSE(Physics::Raycast(Vec3(x - 1.f, 1, 0), Vec3(0, 0, 1), hit));
+        ASSERT_TRUE(Physics::Raycast(Vec3(-x, -1, 0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
+        EXPECT_FALSE(Physics::Raycast(Vec3(1.f - x, -1, 0), Vec3(0, 0, 1), hit));
+    }
+    // The wall, still since the last round, is moved into the ball's path between two steps.
+    ball->transform().SetPosition({-3, -1, 3});
+    ball->SetVelocity({0, 0, 5});
+    StepAt(0.02f, 3);
+    ASSERT_TRUE(ball->gameObject().GetComponent<Recorder>()->collisions.empty());
+    wall->transform().SetPosition({-3, -1, 4});
+    StepAt(0.02f, 20);
+    const auto& hits = ball->gameObject().GetComponent<Recorder>()->collisions;
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject->name(), "Wall");
+
+    // Scaled through its parent: the wall's shape is built again, three times as large.
+    StepAt(0.02f, 2);
+    EXPECT_FALSE(Physics::Raycast(Vec3(-8.5f, -3, 0), Vec3(0, 0, 1), hit));
+    stand->transform().SetLocalScale(Vec3(3.f));
+    ASSERT_TRUE(Physics::Raycast(Vec3(-8.5f, -3, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Wall");
+    EXPECT_NEAR(hit.distance, 12.f - 0.6f, 1e-3f);
+}
+
+// With the world, the library's small blocks are kept for reuse (a bullet that enters the world
+// again takes the block its last entry gave back) instead of going back to the C library.
+TEST_F(PhysicsTest, TheLibrarysSmallBlocksAreKeptForReuse) {
+    Load([&](Scene& s) { MakeBox(s, "Floor", {0, 0, 0}, Vec3(1.f)); });
+    for (const std::size_t size : {std::size_t{8}, std::size_t{100}, std::size_t{480}, std::size_t{5000}}) {
+        SCOPED_TRACE(size);
+        void* first = btAlignedAlloc(size, 16);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xAB, size);
+        void* const block = static_cast<void**>(first)[-1];  // where the library keeps what it was given
+        btAlignedFree(first);
+        void* other = std::malloc(size + 23);  // the C library would hand a block it got back again
+        if (size <= 480) {
+            EXPECT_NE(other, block);
+        }
+        std::free(other);
+        void* again = btAlignedAlloc(size, 16);
+        if (size <= 480) {
+            EXPECT_EQ(again, first);
+        }
+        const auto* bytes = static_cast<const unsigned char*>(again);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; }));  // as the library gives it
+        btAlignedFree(again);
+    }
 }
 
 // ---- collisions
