@@ -17,7 +17,7 @@
 #include "app/duel/Options.h"
 #include "content/GameView.h"
 #include "content/Scenes.h"
-#include "core/StateMachine.h"
+#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
