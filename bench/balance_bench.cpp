@@ -29,9 +29,8 @@ std::string ToolPath() {
 
 void BM_BalanceRun(benchmark::State& state) {
     const std::filesystem::path out = std::filesystem::temp_directory_path() / "duel-balance-bench";
-    const std::string command = ToolPath() + " --players " + std::to_string(kPlayers) + " --levels " +
-                                std::to_string(kLevels) + " --seed 1 --jobs 0 --no-charts --out '" + out.string() +
-                                "' > /dev/null 2>&1";
+    const std::string command = ToolPath() + " --players " + std::to_string(kPlayers) + " --levels " + std::to_string(kLevels) +
+                                " --seed 1 --jobs 0 --no-charts --out '" + out.string() + "' > /dev/null 2>&1";
     double seconds = 0.0;
     int runs = 0;
     for (auto _ : state) {

@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
         std::printf("duel frame's physics part: median %.1f us, mean %.1f us per frame\n", g_physicsMedianUs, g_physicsMeanUs);
     }
     if (g_floorUs >= 0.0) {
-        std::printf("physics floor (the same library work alone): median %.1f us, mean %.1f us per frame\n",
-                    g_floorMedianUs, g_floorUs);
+        std::printf("physics floor (the same library work alone): median %.1f us, mean %.1f us per frame\n", g_floorMedianUs,
+                    g_floorUs);
     }
     // Medians: a busy machine's pre-emptions inflate means, and both sides have the same frames.
     if (g_physicsMedianUs >= 0.0 && g_floorMedianUs > 0.0) {

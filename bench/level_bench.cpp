@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "content/Bot.h"
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_speedup >= 0.0) {
-        std::printf("whole levels: %.0fx faster than real time (target at least 800x); %.0fx of processor time\n",
-                    g_speedup, g_cpuSpeedup);
+        std::printf("whole levels: %.0fx faster than real time (target at least 800x); %.0fx of processor time\n", g_speedup,
+                    g_cpuSpeedup);
     }
     if (g_reloadMedianMs >= 0.0) std::printf("scene reload: median %.2f ms (target at most 0.5 ms)\n", g_reloadMedianMs);
     return 0;

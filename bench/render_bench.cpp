@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     if (g_noDisplay) std::printf("windowed frame: skipped, no display (run under xvfb-run -a)\n");
     if (g_fps >= 0.0) std::printf("windowed frame at 540x960: %.0f frames per second (target at least 60)\n", g_fps);
     if (g_offerFps >= 0.0)
-        std::printf("windowed frame at 540x960 with the skin offer's picture: %.0f frames per second (target at least 60)\n", g_offerFps);
+        std::printf("windowed frame at 540x960 with the skin offer's picture: %.0f frames per second (target at least 60)\n",
+                    g_offerFps);
     return 0;
 }

@@ -9,4 +9,4 @@ namespace bench {
 uint64_t AllocationCount();
 // While on, every allocation also writes its backtrace to stderr (to find where they come from).
 void SetAllocationTrace(bool on);
-}
+}  // namespace bench

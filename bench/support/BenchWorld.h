@@ -22,8 +22,8 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
 
 namespace bench {

@@ -41,8 +41,7 @@ public:
             }
         } else if (duel_.ShotsFired >= game::GameState::kMagazine) {
             eng::Button* reload = gm->ReloadButton.get();
-            if (++waiting_ == kReloadAfter && reload != nullptr && reload->gameObject().activeInHierarchy() &&
-                reload->Press()) {
+            if (++waiting_ == kReloadAfter && reload != nullptr && reload->gameObject().activeInHierarchy() && reload->Press()) {
                 ++reloads;
             }
         }

@@ -13,13 +13,10 @@ namespace bench {
 namespace {
 
 int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool Same(const btTransform& a, const btTransform& b) {
-    return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
-}
+bool Same(const btTransform& a, const btTransform& b) { return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis(); }
 
 // A shape as numbers: its type, its sizes, and for a compound its children (poses apart: they
 // move and are recorded as they change).
@@ -98,7 +95,7 @@ struct Recorder::Seen {
     const btCollisionObject* object = nullptr;
     ObjectDesc desc;
     bool inWorld = false;
-    btTransform pose;                  // as last recorded (or written by the last step)
+    btTransform pose;                   // as last recorded (or written by the last step)
     std::vector<btTransform> children;  // compound child poses as last recorded
     Trace::Dynamic after;               // a dynamic body's state after the last step
     bool stepped = false;
@@ -184,18 +181,16 @@ std::vector<btTransform> ChildPoses(const btCollisionObject& o) {
 }
 
 Trace::Dynamic StateOf(const btRigidBody& rb) {
-    return {rb.getWorldTransform(), rb.getLinearVelocity(), rb.getAngularVelocity(), rb.getTotalForce(),
-            rb.getTotalTorque(), rb.getActivationState()};
+    return {rb.getWorldTransform(), rb.getLinearVelocity(), rb.getAngularVelocity(),
+            rb.getTotalForce(),     rb.getTotalTorque(),    rb.getActivationState()};
 }
 
 bool Same(const Trace::Dynamic& a, const Trace::Dynamic& b) {
-    return Same(a.pose, b.pose) && a.linear == b.linear && a.angular == b.angular && a.force == b.force &&
-           a.torque == b.torque && a.activation == b.activation;
+    return Same(a.pose, b.pose) && a.linear == b.linear && a.angular == b.angular && a.force == b.force && a.torque == b.torque &&
+           a.activation == b.activation;
 }
 
-bool IsDynamic(const btCollisionObject& o) {
-    return btRigidBody::upcast(&o) != nullptr && !o.isStaticOrKinematicObject();
-}
+bool IsDynamic(const btCollisionObject& o) { return btRigidBody::upcast(&o) != nullptr && !o.isStaticOrKinematicObject(); }
 
 }  // namespace
 
@@ -228,8 +223,9 @@ void Recorder::Observe(btDiscreteDynamicsWorld& world, bool forRay) {
             desc.body = id;
         }
         int id = IdOf(o);
-        if (id >= 0 && seen_[static_cast<std::size_t>(id)]->inWorld && !(seen_[static_cast<std::size_t>(id)]->desc.rigid == desc.rigid &&
-                                                                         seen_[static_cast<std::size_t>(id)]->desc.shape.size() == desc.shape.size())) {
+        if (id >= 0 && seen_[static_cast<std::size_t>(id)]->inWorld &&
+            !(seen_[static_cast<std::size_t>(id)]->desc.rigid == desc.rigid &&
+              seen_[static_cast<std::size_t>(id)]->desc.shape.size() == desc.shape.size())) {
             // Another object now lives at a freed one's address.
             trace_.ops.push_back({K::Remove, id});
             seen_[static_cast<std::size_t>(id)]->inWorld = false;
@@ -252,8 +248,9 @@ void Recorder::Observe(btDiscreteDynamicsWorld& world, bool forRay) {
             s.children = ChildPoses(*o);
             trace_.descs.push_back(desc);
             const btVector3 zero(0, 0, 0);
-            trace_.dynamics.push_back(rb != nullptr ? StateOf(*rb)
-                                                    : Trace::Dynamic{o->getWorldTransform(), zero, zero, zero, zero, o->getActivationState()});
+            trace_.dynamics.push_back(
+                rb != nullptr ? StateOf(*rb)
+                              : Trace::Dynamic{o->getWorldTransform(), zero, zero, zero, zero, o->getActivationState()});
             s.after = trace_.dynamics.back();
             s.stepped = IsDynamic(*o);
             const int at = static_cast<int>(trace_.poses.size());
@@ -445,8 +442,9 @@ struct ReplayRay final : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
         const auto* f = static_cast<const Filter*>(r.m_collisionObject->getUserPointer());
         const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
-        const std::size_t part =
-            (f->parts.size() > 1 && index >= 0 && index < static_cast<int>(f->parts.size())) ? static_cast<std::size_t>(index) : 0;
+        const std::size_t part = (f->parts.size() > 1 && index >= 0 && index < static_cast<int>(f->parts.size()))
+                                     ? static_cast<std::size_t>(index)
+                                     : 0;
         if (f->parts.empty() || f->parts[part][0] < 0 || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         if (((mask >> f->parts[part][0]) & 1) == 0) return m_closestHitFraction;
         if (f->parts[part][1] != 0 && !triggers) return m_closestHitFraction;
@@ -497,7 +495,8 @@ struct Replay::Impl {
 
     ~Impl() {
         for (int i = world.getNumConstraints() - 1; i >= 0; --i) world.removeConstraint(world.getConstraint(i));
-        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i) world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
+            world.removeCollisionObject(world.getCollisionObjectArray()[i]);
     }
 
     void Leave(Object& o) {
@@ -607,13 +606,15 @@ struct Replay::Impl {
                 break;
             }
             case K::Place:
-                objects[static_cast<std::size_t>(op.id)].object->setWorldTransform(trace.poses[static_cast<std::size_t>(op.index)]);
+                objects[static_cast<std::size_t>(op.id)].object->setWorldTransform(
+                    trace.poses[static_cast<std::size_t>(op.index)]);
                 break;
             case K::Teleport:
                 SetDynamic(*objects[static_cast<std::size_t>(op.id)].object, trace.dynamics[static_cast<std::size_t>(op.index)]);
                 break;
             case K::Children:
-                SetChildren(objects[static_cast<std::size_t>(op.id)], static_cast<std::size_t>(op.index), static_cast<std::size_t>(op.dt));
+                SetChildren(objects[static_cast<std::size_t>(op.id)], static_cast<std::size_t>(op.index),
+                            static_cast<std::size_t>(op.dt));
                 break;
             case K::AddJoint: {
                 const JointDesc& j = trace.joints[static_cast<std::size_t>(op.index)];

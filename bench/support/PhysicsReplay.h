@@ -45,7 +45,7 @@ struct ObjectDesc {
 };
 
 struct JointDesc {
-    int type = 0;  // CONETWIST_CONSTRAINT_TYPE or FIXED_CONSTRAINT_TYPE
+    int type = 0;        // CONETWIST_CONSTRAINT_TYPE or FIXED_CONSTRAINT_TYPE
     int a = -1, b = -1;  // object ids; b -1: the fixed world body
     btTransform frameA, frameB;
     float swing1 = 0, swing2 = 0, twist = 0;

@@ -85,8 +85,7 @@ const FighterClips& SharedFighterClips() {
         c.idle = eng::AnimationClip::Make(
             "Idle", 2.f, true,
             {Track(shoulderR, {Rot(0.f, 0.f, 0.f, 6.f)}), Track(handR, {Rot(0.f, 0.f)}),
-             Track(shoulderL, {Rot(0.f, 0.f, 0.f, -6.f)}),
-             Track(spine, {Rot(0.f, 0.f), Rot(1.f, 2.f), Rot(2.f, 0.f)})});
+             Track(shoulderL, {Rot(0.f, 0.f, 0.f, -6.f)}), Track(spine, {Rot(0.f, 0.f), Rot(1.f, 2.f), Rot(2.f, 0.f)})});
         c.draw = eng::AnimationClip::Make(
             "Draw", 0.3f, false,
             {Track(shoulderR, {Rot(0.f, 0.f, 0.f, 6.f), Rot(0.3f, kAimShoulder)}),
@@ -104,11 +103,11 @@ const FighterClips& SharedFighterClips() {
         c.disarmed = eng::AnimationClip::Make(
             "Disarmed", 0.35f, false,
             {Track(shoulderR, {Rot(0.f, kAimShoulder), Rot(0.35f, -165.f, 0.f, -15.f)}),
-             Track(shoulderL, {Rot(0.f, 0.f), Rot(0.35f, -165.f, 0.f, 15.f)}), Track(handR, {Rot(0.f, kAimHand), Rot(0.35f, 0.f)}),
-             Track(spine, {Rot(0.f, 0.f, -8.f), Rot(0.35f, -6.f)})});
-        c.death = eng::AnimationClip::Make("Death", 0.5f, false,
-                                           {Track(spine, {Rot(0.f, 0.f), Rot(0.5f, -25.f)}),
-                                            Track(hips, {Rot(0.f, 0.f), Rot(0.5f, -10.f)})});
+             Track(shoulderL, {Rot(0.f, 0.f), Rot(0.35f, -165.f, 0.f, 15.f)}),
+             Track(handR, {Rot(0.f, kAimHand), Rot(0.35f, 0.f)}), Track(spine, {Rot(0.f, 0.f, -8.f), Rot(0.35f, -6.f)})});
+        c.death = eng::AnimationClip::Make(
+            "Death", 0.5f, false,
+            {Track(spine, {Rot(0.f, 0.f), Rot(0.5f, -25.f)}), Track(hips, {Rot(0.f, 0.f), Rot(0.5f, -10.f)})});
         return c;
     }();
     return clips;
@@ -117,10 +116,12 @@ const FighterClips& SharedFighterClips() {
 const InterfaceClips& SharedInterfaceClips() {
     static const InterfaceClips clips = [] {
         InterfaceClips c;
-        c.show = eng::AnimationClip::Make("Show", 0.25f, false, {Track("", {Scale(0.f, 0.f), Scale(0.18f, 1.12f), Scale(0.25f, 1.f)})});
+        c.show = eng::AnimationClip::Make("Show", 0.25f, false,
+                                          {Track("", {Scale(0.f, 0.f), Scale(0.18f, 1.12f), Scale(0.25f, 1.f)})});
         // Scaled to nothing, the button can no longer be pressed.
         c.hide = eng::AnimationClip::Make("Hide", 0.15f, false, {Track("", {Scale(0.f, 1.f), Scale(0.15f, 0.f)})});
-        c.pulse = eng::AnimationClip::Make("Pulse", 1.f, true, {Track("", {Scale(0.f, 1.f), Scale(0.5f, 1.12f), Scale(1.f, 1.f)})});
+        c.pulse =
+            eng::AnimationClip::Make("Pulse", 1.f, true, {Track("", {Scale(0.f, 1.f), Scale(0.5f, 1.12f), Scale(1.f, 1.f)})});
         return c;
     }();
     return clips;
@@ -158,8 +159,8 @@ const std::array<SkinLook, 8>& SkinLooks() {
          Color(0.2f, 0.14f, 0.1f), Headwear::Bowler},
         {"Drifter", Color(0.92f, 0.92f, 0.9f), Color(0.16f, 0.16f, 0.18f), Color(0.85f, 0.64f, 0.48f), Color(0.82f, 0.14f, 0.14f),
          Color(0.25f, 0.16f, 0.1f), Headwear::Cap},
-        {"Undertaker", Color(0.12f, 0.12f, 0.14f), Color(0.08f, 0.08f, 0.1f), Color(0.94f, 0.9f, 0.86f), Color(0.05f, 0.05f, 0.06f),
-         Color(0.05f, 0.05f, 0.05f), Headwear::WideHat},
+        {"Undertaker", Color(0.12f, 0.12f, 0.14f), Color(0.08f, 0.08f, 0.1f), Color(0.94f, 0.9f, 0.86f),
+         Color(0.05f, 0.05f, 0.06f), Color(0.05f, 0.05f, 0.05f), Headwear::WideHat},
         {"Kid", Color(0.98f, 0.84f, 0.2f), Color(0.4f, 0.26f, 0.16f), Color(0.45f, 0.3f, 0.2f), Color(0.98f, 0.9f, 0.55f),
          Color(0.3f, 0.2f, 0.12f), Headwear::Mohawk},
     }};

@@ -41,9 +41,9 @@ eng::Canvas& BuildAvatarCanvas(eng::Scene& s, const eng::Camera& camera, const F
                                PopupParents& popups) {
     eng::Canvas& avatars = MakeCanvas(s, "AvatarCanvas", lay::kAvatarOrder, false, true);
     const Vec3 overEnemy = camera.WorldToScreenPoint(kOverEnemyHead);
-    enemy.controller->AvatarUI =
-        &BuildAvatar(s, "EnemyAvatar", &avatars.transform(),
-                     Vec2(ui::kWidth * 0.5f, overEnemy.y > 0.f ? std::min(overEnemy.y, lay::kEnemyAvatarMaxY) : lay::kEnemyAvatarFallbackY));
+    enemy.controller->AvatarUI = &BuildAvatar(
+        s, "EnemyAvatar", &avatars.transform(),
+        Vec2(ui::kWidth * 0.5f, overEnemy.y > 0.f ? std::min(overEnemy.y, lay::kEnemyAvatarMaxY) : lay::kEnemyAvatarFallbackY));
     player.controller->AvatarUI = &BuildAvatar(s, "PlayerAvatar", &avatars.transform(), lay::kPlayerAvatarAt);
     popups.avatars = &Element(s, "Popups", &avatars.transform(), Vec2(0.f), Vec2(0.f)).transform();
 

@@ -18,14 +18,15 @@ void BuildBonusCanvas(eng::Scene& s, game::BonusLevelMgr& bonus, PopupParents& p
     Transform* v = &canvas.transform();
     GameObject& banner = Element(s, "BonusLevelText", v, Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f));
     Box(s, "Ribbon", &banner.transform(), Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f), pal::kGold, false, "rounded");
-    Label(s, "Text", &banner.transform(), Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f), "BONUS LEVEL", 44, Color(0.3f, 0.15f, 0.05f, 1.f));
+    Label(s, "Text", &banner.transform(), Vec2(270.f, lay::kBonusBannerY), Vec2(420.f, 72.f), "BONUS LEVEL", 44,
+          Color(0.3f, 0.15f, 0.05f, 1.f));
     banner.SetActive(false);
     bonus.BonusLevelText = &banner;
     Label(s, "Hint", v, Vec2(270.f, lay::kBonusHintY), Vec2(460.f, 40.f), "BREAK THE BOTTLES!", 26, pal::kText);
     GameObject& icons = Element(s, "ReloadContainer", v, lay::kReloadIconsAt, Vec2(150.f, 48.f));
     for (int i = 0; i < 3; ++i) {
-        Box(s, "Reload" + std::to_string(i + 1), &icons.transform(), lay::kReloadIconsAt + Vec2(44.f * static_cast<float>(i - 1), 0.f),
-            Vec2(38.f, 38.f), pal::kWhite, false, "reload");
+        Box(s, "Reload" + std::to_string(i + 1), &icons.transform(),
+            lay::kReloadIconsAt + Vec2(44.f * static_cast<float>(i - 1), 0.f), Vec2(38.f, 38.f), pal::kWhite, false, "reload");
     }
     bonus.ReloadContainer = &icons.transform();
     bonus.ReloadInactive = eng::Sprite("reload_used");

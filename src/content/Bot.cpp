@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "core/base/SceneNames.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "platform/camera/Camera.h"
@@ -24,12 +24,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
+#include "progression/account/AccountMgr.h"
+#include "progression/end/EndView.h"
+#include "progression/end/RewardMgr.h"
 #include "ui/RateMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
@@ -250,8 +250,7 @@ void Bot::Menu() {
     }
     // The start tap comes a while after the last purchase, as after the first look.
     const uint64_t tapFrom = std::max(kMenuTapFrames, lastPurchaseFrame_ + (kMenuTapFrames - kMenuLookFrames));
-    if (purchased_ && phaseFrames_ >= tapFrom &&
-        (lastTapFrame_ == 0 || sceneFrames_ - lastTapFrame_ >= kRetapFrames)) {
+    if (purchased_ && phaseFrames_ >= tapFrom && (lastTapFrame_ == 0 || sceneFrames_ - lastTapFrame_ >= kRetapFrames)) {
         eng::Vec2 p;
         if (EmptyPoint(p)) Tap(p);
     }
@@ -284,9 +283,7 @@ bool Bot::TryPurchase(bool first) {
         return nullptr;
     };
     switch (profile.purchase) {
-        case Purchase::Random:
-            pick = candidates[eng::draw::Below(rng_, static_cast<uint32_t>(candidates.size()))];
-            break;
+        case Purchase::Random: pick = candidates[eng::draw::Below(rng_, static_cast<uint32_t>(candidates.size()))]; break;
         case Purchase::Damage:
             pick = find(game::UpgradeType::Damage);
             if (pick == nullptr) pick = candidates.front();
@@ -319,8 +316,8 @@ bool Bot::TryPurchase(bool first) {
     const int32_t after = levelOf(type);
     if (after <= before) return false;
     ++tally_.purchases;
-    Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " + std::to_string(after) +
-         " cost " + std::to_string(cost) + " balance " + std::to_string(data.Currency));
+    Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " + std::to_string(after) + " cost " +
+         std::to_string(cost) + " balance " + std::to_string(data.Currency));
     return true;
 }
 

@@ -36,8 +36,10 @@ void BuildDuelCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::GameMgr& gm, Popup
     }
     gm.BulletContainer = &counter.transform();
 
-    auto& reload = ui::CaptionButton(s, "ReloadButton", g, Vec2(270.f, lay::kReloadButtonY), Vec2(240.f, 90.f), pal::kGold, "RELOAD", 36);
-    if (auto* caption = game::child::Caption(&reload.transform())->gameObject().GetComponent<eng::Text>()) caption->color = Color(0.2f, 0.12f, 0.05f, 1.f);
+    auto& reload =
+        ui::CaptionButton(s, "ReloadButton", g, Vec2(270.f, lay::kReloadButtonY), Vec2(240.f, 90.f), pal::kGold, "RELOAD", 36);
+    if (auto* caption = game::child::Caption(&reload.transform())->gameObject().GetComponent<eng::Text>())
+        caption->color = Color(0.2f, 0.12f, 0.05f, 1.f);
     auto& animator = reload.gameObject().AddComponent<eng::Animator>();
     animator.AddState(game::states::kShow, SharedInterfaceClips().show);
     animator.AddState(game::states::kHide, SharedInterfaceClips().hide);

@@ -31,7 +31,8 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     Transform* b = &body.transform();
     // The coin left of the amount, the pair about the middle; the amount grows to the right.
     Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
-    view.CurrencyText = &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
+    view.CurrencyText =
+        &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
 
     // The reward track: a bar behind four bubbles, all under one parent.
     GameObject& track = Element(s, "ProgressTrack", b, Vec2(270.f, 450.f), Vec2(440.f, 90.f));
@@ -46,7 +47,8 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
         GameObject& bubble = Element(s, "Bubble" + std::to_string(i), &track.transform(), at, Vec2(70.f, 70.f));
         bubble.AddComponent<eng::Image>(eng::Sprite("circle")).color = i == 3 ? pal::kGold : pal::kPanelLight;
         auto& ui = bubble.AddComponent<game::ProgressBubbleUI>();
-        ui.LevelNumber = &Label(s, "LevelNumber", &bubble.transform(), at, Vec2(70.f, 70.f), std::to_string(i + 1), 30, pal::kText);
+        ui.LevelNumber =
+            &Label(s, "LevelNumber", &bubble.transform(), at, Vec2(70.f, 70.f), std::to_string(i + 1), 30, pal::kText);
         GameObject& check = Box(s, "Check", &bubble.transform(), at, Vec2(56.f, 56.f), pal::kGreen, false, "check").gameObject();
         check.SetActive(false);
         ui.Check = &check;

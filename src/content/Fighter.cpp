@@ -103,21 +103,25 @@ const Piece kGunArm[] = {
 std::vector<Piece> HeadwearPieces(Headwear h) {
     switch (h) {
         case Headwear::CowboyHat:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.46f, 0.02f, 0.46f}, 3}, {kHead, 3, {0.f, 0.33f, 0.f}, {0.24f, 0.06f, 0.24f}, 3}};
-        case Headwear::Hair:
-            return {{kHead, 1, {0.f, 0.2f, -0.02f}, {0.28f, 0.26f, 0.28f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.46f, 0.02f, 0.46f}, 3},
+                    {kHead, 3, {0.f, 0.33f, 0.f}, {0.24f, 0.06f, 0.24f}, 3}};
+        case Headwear::Hair: return {{kHead, 1, {0.f, 0.2f, -0.02f}, {0.28f, 0.26f, 0.28f}, 3}};
         case Headwear::Sombrero:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.7f, 0.02f, 0.7f}, 3}, {kHead, 4, {0.f, 0.36f, 0.f}, {0.24f, 0.18f, 0.24f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.7f, 0.02f, 0.7f}, 3},
+                    {kHead, 4, {0.f, 0.36f, 0.f}, {0.24f, 0.18f, 0.24f}, 3}};
         case Headwear::TopHat:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.36f, 0.02f, 0.36f}, 3}, {kHead, 3, {0.f, 0.38f, 0.f}, {0.22f, 0.11f, 0.22f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.36f, 0.02f, 0.36f}, 3},
+                    {kHead, 3, {0.f, 0.38f, 0.f}, {0.22f, 0.11f, 0.22f}, 3}};
         case Headwear::Bowler:
-            return {{kHead, 3, {0.f, 0.26f, 0.f}, {0.34f, 0.02f, 0.34f}, 3}, {kHead, 1, {0.f, 0.28f, 0.f}, {0.25f, 0.16f, 0.25f}, 3}};
+            return {{kHead, 3, {0.f, 0.26f, 0.f}, {0.34f, 0.02f, 0.34f}, 3},
+                    {kHead, 1, {0.f, 0.28f, 0.f}, {0.25f, 0.16f, 0.25f}, 3}};
         case Headwear::Cap:
-            return {{kHead, 1, {0.f, 0.24f, 0.f}, {0.27f, 0.14f, 0.27f}, 3}, {kHead, 0, {0.f, 0.23f, 0.14f}, {0.2f, 0.02f, 0.12f}, 3}};
+            return {{kHead, 1, {0.f, 0.24f, 0.f}, {0.27f, 0.14f, 0.27f}, 3},
+                    {kHead, 0, {0.f, 0.23f, 0.14f}, {0.2f, 0.02f, 0.12f}, 3}};
         case Headwear::WideHat:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.56f, 0.02f, 0.56f}, 3}, {kHead, 3, {0.f, 0.32f, 0.f}, {0.26f, 0.05f, 0.26f}, 3}};
-        case Headwear::Mohawk:
-            return {{kHead, 0, {0.f, 0.3f, -0.02f}, {0.05f, 0.1f, 0.26f}, 3}};
+            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.56f, 0.02f, 0.56f}, 3},
+                    {kHead, 3, {0.f, 0.32f, 0.f}, {0.26f, 0.05f, 0.26f}, 3}};
+        case Headwear::Mohawk: return {{kHead, 0, {0.f, 0.3f, -0.02f}, {0.05f, 0.1f, 0.26f}, 3}};
     }
     return {};
 }
@@ -241,9 +245,8 @@ void SetLayerDeep(Transform& t, int layer) {
 }  // namespace
 
 const std::vector<std::string>& ColliderBones() {
-    static const std::vector<std::string> names = {kSpine,   kHips,       kHead,       kShoulderL,
-                                                   kElbowL,    kShoulderR, kElbowR,    kUpperLegL,
-                                                   kLowerLegL, kUpperLegR, kLowerLegR};
+    static const std::vector<std::string> names = {kSpine,  kHips,      kHead,      kShoulderL, kElbowL,   kShoulderR,
+                                                   kElbowR, kUpperLegL, kLowerLegL, kUpperLegR, kLowerLegR};
     return names;
 }
 
@@ -256,7 +259,8 @@ Transform* FighterRig::bone(const std::string& name) const {
 
 Vec3 RestBonePosition(const std::string& bone) {
     Vec3 p(0.f);
-    for (const BoneSpec* b = FindBoneSpec(bone); b != nullptr; b = b->parent != nullptr ? FindBoneSpec(b->parent) : nullptr) p += b->local;
+    for (const BoneSpec* b = FindBoneSpec(bone); b != nullptr; b = b->parent != nullptr ? FindBoneSpec(b->parent) : nullptr)
+        p += b->local;
     return p;
 }
 

@@ -24,8 +24,8 @@ eng::Canvas& BuildMenuCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::TutorialMg
     Box(s, "TopBar", m, Vec2(270.f, lay::kTopBarY), Vec2(540.f, 90.f), pal::kShadow);
     uiMgr.LevelText = &Label(s, "LevelText", m, Vec2(270.f, lay::kTopBarY), Vec2(240.f, 60.f), "DUEL 1", 40, pal::kText);
     Box(s, "CoinIcon", m, Vec2(412.f, lay::kTopBarY), Vec2(36.f, 36.f), pal::kWhite, false, "coin");
-    uiMgr.CurrencyAmount =
-        &Label(s, "CurrencyAmount", m, Vec2(478.f, lay::kTopBarY), Vec2(90.f, 44.f), "0", 30, pal::kGold, eng::TextAnchor::MiddleLeft);
+    uiMgr.CurrencyAmount = &Label(s, "CurrencyAmount", m, Vec2(478.f, lay::kTopBarY), Vec2(90.f, 44.f), "0", 30, pal::kGold,
+                                  eng::TextAnchor::MiddleLeft);
 
     GameObject& tap = Element(s, "TapToStartText", m, Vec2(270.f, 470.f), Vec2(440.f, 60.f));
     auto& tapText = tap.AddComponent<eng::Text>("TAP TO START");
@@ -65,21 +65,23 @@ eng::Canvas& BuildMenuCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::TutorialMg
         icon.sprite = button.ActiveUpgradeSprite;
         icon.gameObject().AddComponent<eng::Animator>().AddState(game::states::kPulse, SharedInterfaceClips().pulse);
         button.UpgradeIcon = &icon;
-        button.DescriptionText =
-            &Label(s, "DescriptionText", &go.transform(), u.at + Vec2(0.f, -28.f), Vec2(220.f, 26.f), u.description, 18, pal::kGrey, eng::TextAnchor::MiddleCenter, false);
+        button.DescriptionText = &Label(s, "DescriptionText", &go.transform(), u.at + Vec2(0.f, -28.f), Vec2(220.f, 26.f),
+                                        u.description, 18, pal::kGrey, eng::TextAnchor::MiddleCenter, false);
         GameObject& price = Element(s, "CurrencyPanel", &go.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 44.f));
         button.CurrencyPanel = &price;
         // The coin picture carries its own gold: the button tints it white or fades it.
-        auto& coin = Box(s, "CoinImage", &price.transform(), u.at + Vec2(-48.f, -68.f), Vec2(30.f, 30.f), pal::kWhite, false, "coin");
+        auto& coin =
+            Box(s, "CoinImage", &price.transform(), u.at + Vec2(-48.f, -68.f), Vec2(30.f, 30.f), pal::kWhite, false, "coin");
         button.CoinImage = &coin;
-        button.CostText = &Label(s, "CostText", &price.transform(), u.at + Vec2(24.f, -68.f), Vec2(100.f, 40.f), "100", 28, pal::kGold,
-                                 eng::TextAnchor::MiddleLeft);
+        button.CostText = &Label(s, "CostText", &price.transform(), u.at + Vec2(24.f, -68.f), Vec2(100.f, 40.f), "100", 28,
+                                 pal::kGold, eng::TextAnchor::MiddleLeft);
         GameObject& ad = Element(s, "AdPanel", &go.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 44.f));
         Label(s, "AdText", &ad.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 40.f), "FREE (AD)", 24, pal::kText);
         ad.SetActive(false);
         button.AdPanel = &ad;
-        GameObject& afford = Box(s, "AffordIcon", &go.transform(), u.at + Vec2(96.f, 78.f), Vec2(28.f, 28.f), pal::kGreen, false, "circle")
-                                 .gameObject();
+        GameObject& afford =
+            Box(s, "AffordIcon", &go.transform(), u.at + Vec2(96.f, 78.f), Vec2(28.f, 28.f), pal::kGreen, false, "circle")
+                .gameObject();
         afford.SetActive(false);
         button.AffordIcon = &afford;
     }

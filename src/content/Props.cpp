@@ -95,7 +95,8 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
         Vec3 at;
     };
     // 0 right, 1 middle, 2 left, as seen by the player.
-    const Placement placements[] = {{"RightBarrel", {1.25f, 0.45f, 9.4f}}, {"MiddleBarrel", {0.f, 0.45f, 8.4f}}, {"LeftBarrel", {-1.25f, 0.45f, 9.4f}}};
+    const Placement placements[] = {
+        {"RightBarrel", {1.25f, 0.45f, 9.4f}}, {"MiddleBarrel", {0.f, 0.45f, 8.4f}}, {"LeftBarrel", {-1.25f, 0.45f, 9.4f}}};
     std::vector<eng::Ref<GameObject>> barrels;
     for (const Placement& b : placements) {
         GameObject& barrel = s.CreateGameObject(b.name);
@@ -151,7 +152,8 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
             // The broken bottle: first child (child::BrokenBottle), hidden; its children are the shards.
             GameObject& broken = Child(s, "Broken", &bottle.transform());
             for (int k = 0; k < 3; ++k) {
-                GameObject& shard = Child(s, "Shard", &broken.transform(), Vec3(0.03f * static_cast<float>(k - 1), 0.04f * static_cast<float>(k), 0.f));
+                GameObject& shard = Child(s, "Shard", &broken.transform(),
+                                          Vec3(0.03f * static_cast<float>(k - 1), 0.04f * static_cast<float>(k), 0.f));
                 shard.transform().SetLocalScale(Vec3(0.05f, 0.07f, 0.03f));
                 shard.AddComponent<eng::MeshRenderer>(m.box, eng::Material{glass[n % 3]});
                 shard.AddComponent<eng::Rigidbody>().SetMass(0.05f);

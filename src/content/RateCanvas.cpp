@@ -18,13 +18,14 @@ void BuildRateCanvas(eng::Scene& s, game::RateMgr& rate) {
     eng::Canvas& canvas = MakeCanvas(s, "RateCanvas", lay::kRateOrder, false, true);
     GameObject& panel = Element(s, "RatePanel", &canvas.transform(), Vec2(270.f, 480.f), Vec2(540.f, 960.f));
     panel.AddComponent<eng::Image>().color = Color(0.f, 0.f, 0.f, 0.65f);
-    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(460.f, 360.f), Color(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f), true,
-        "rounded");
+    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(460.f, 360.f),
+        Color(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f), true, "rounded");
     Label(s, "Title", &panel.transform(), Vec2(270.f, 620.f), Vec2(420.f, 56.f), "ENJOYING THE DUEL?", 34, pal::kText);
     Label(s, "Subtitle", &panel.transform(), Vec2(270.f, 570.f), Vec2(420.f, 40.f), "TAP A STAR TO RATE US", 26, pal::kGrey);
     GameObject& stars = Element(s, "StarContainer", &panel.transform(), Vec2(270.f, 480.f), Vec2(400.f, 80.f));
     for (int i = 0; i < 5; ++i) {
-        GameObject& star = Element(s, "Star" + std::to_string(i + 1), &stars.transform(), Vec2(150.f + 60.f * static_cast<float>(i), 480.f), Vec2(56.f, 56.f));
+        GameObject& star = Element(s, "Star" + std::to_string(i + 1), &stars.transform(),
+                                   Vec2(150.f + 60.f * static_cast<float>(i), 480.f), Vec2(56.f, 56.f));
         star.AddComponent<eng::Image>(eng::Sprite("star_empty")).color = pal::kText;
         star.AddComponent<eng::Button>();
     }
@@ -35,7 +36,8 @@ void BuildRateCanvas(eng::Scene& s, game::RateMgr& rate) {
     row.FilledColor = pal::kGold;
     row.EmptyColor = pal::kText;
     rate.StarContainer = &stars.transform();
-    rate.CloseButton = &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 370.f), Vec2(200.f, 64.f), pal::kPanelLight, "LATER", 28);
+    rate.CloseButton = &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 370.f), Vec2(200.f, 64.f),
+                                          pal::kPanelLight, "LATER", 28);
     panel.SetActive(false);
     rate.Panel = &panel;
 

@@ -15,7 +15,8 @@ namespace content {
 
 void BuildSettingsPanel(eng::Scene& s, eng::Canvas& menu, game::SettingsUI& settings) {
     Transform* m = &menu.transform();
-    settings.SettingsButton = &ui::CaptionButton(s, "SettingsButton", m, Vec2(50.f, lay::kTopBarY), Vec2(64.f, 64.f), pal::kPanelLight, "", 28);
+    settings.SettingsButton =
+        &ui::CaptionButton(s, "SettingsButton", m, Vec2(50.f, lay::kTopBarY), Vec2(64.f, 64.f), pal::kPanelLight, "", 28);
     Box(s, "Icon", &settings.SettingsButton->transform(), Vec2(50.f, lay::kTopBarY), Vec2(40.f, 40.f), pal::kText, false, "gear");
     GameObject& panel = Element(s, "SettingsPanel", m, Vec2(270.f, 480.f), Vec2(540.f, 960.f));
     // A canvas of its own: the panel draws over the tips and banners that stand over the menu.
@@ -39,7 +40,8 @@ void BuildSettingsPanel(eng::Scene& s, eng::Canvas& menu, game::SettingsUI& sett
     settings.VibrateOffSprite = eng::Sprite("switch_off");
     settings.SoundOnSprite = eng::Sprite("switch_on");
     settings.SoundOffSprite = eng::Sprite("switch_off");
-    settings.CloseButton = &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 340.f), Vec2(220.f, 70.f), pal::kRed, "CLOSE", 30);
+    settings.CloseButton =
+        &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 340.f), Vec2(220.f, 70.f), pal::kRed, "CLOSE", 30);
     panel.SetActive(false);
     settings.SettingsPanel = &panel;
 

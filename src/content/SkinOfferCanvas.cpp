@@ -37,8 +37,10 @@ void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
     GameObject& pictureGo = Element(s, "SkinPicture", r, Vec2(270.f, 570.f),
                                     Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)));
     pictureGo.AddComponent<eng::RawImage>(picture).raycastTarget = false;
-    rewards.ClaimButton = &ui::CaptionButton(s, "ClaimButton", r, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);
-    rewards.CloseButton = &ui::CaptionButton(s, "CloseButton", r, Vec2(270.f, 190.f), Vec2(240.f, 64.f), pal::kPanelLight, "NO, THANKS", 26);
+    rewards.ClaimButton =
+        &ui::CaptionButton(s, "ClaimButton", r, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);
+    rewards.CloseButton =
+        &ui::CaptionButton(s, "CloseButton", r, Vec2(270.f, 190.f), Vec2(240.f, 64.f), pal::kPanelLight, "NO, THANKS", 26);
 
     // A stage far behind the duel's camera, on a layer of its own: the reward camera and, in
     // front of it, a fighter model that turns slowly. Shown with the offer, so until then the
@@ -52,7 +54,8 @@ void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
     camera.cullingMask = 1u << game::layers::kRewardPreview;
     camera.targetTexture = picture;
     // Feet at the bottom of the picture, a hat's room above the head.
-    FighterModel model = BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.98f, 4.4f), game::layers::kRewardPreview);
+    FighterModel model =
+        BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.98f, 4.4f), game::layers::kRewardPreview);
     model.root->SetLocalRotation(eng::EulerDegrees(0.f, 150.f, 0.f));
     model.root->gameObject().AddComponent<Turntable>().DegreesPerSecond = 36.f;
     rewards.SkinRewardsParent = model.skins;

@@ -14,11 +14,13 @@ void BuildTutorialCanvas(eng::Scene& s, game::TutorialMgr& tutorial) {
     eng::Canvas& view = MakeCanvas(s, "TutorialView", lay::kTutorialOrder, false, false);
     tutorial.TutorialView = &view;
     // Cream letters in their own band under the top bar: apart from the duel's gold pop-ups.
-    auto& tip = Label(s, "TipText", &view.transform(), Vec2(270.f, lay::kTipY), lay::kTipSize, "TAP THE SCREEN TO DRAW", 32, pal::kText);
+    auto& tip =
+        Label(s, "TipText", &view.transform(), Vec2(270.f, lay::kTipY), lay::kTipSize, "TAP THE SCREEN TO DRAW", 32, pal::kText);
     tutorial.TipText = &tip;
     // Points at the upgrade buttons; lets taps through, so the duel can always be started.
     GameObject& block = Element(s, "UpgradeBlock", &view.transform(), Vec2(270.f, lay::kUpgradeCardY), Vec2(540.f, 300.f));
-    Box(s, "Frame", &block.transform(), Vec2(270.f, lay::kUpgradeCardY), lay::kUpgradeCardSize + Vec2(290.f, 8.f), Color(1.f, 0.78f, 0.18f, 0.25f));
+    Box(s, "Frame", &block.transform(), Vec2(270.f, lay::kUpgradeCardY), lay::kUpgradeCardSize + Vec2(290.f, 8.f),
+        Color(1.f, 0.78f, 0.18f, 0.25f));
     Label(s, "Hint", &block.transform(), Vec2(270.f, lay::kUpgradeHintY), Vec2(400.f, 44.f), "TAP TO UPGRADE", 30, pal::kGold);
     block.SetActive(false);
     tutorial.UpgradeBlock = &block;

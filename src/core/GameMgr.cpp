@@ -11,9 +11,9 @@
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/Coins.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include "core/GameMgr.h"
 #include "core/base/SceneNames.h"
-#include "fighters/Target.h"
 #include "fighters/Player.h"
+#include "fighters/Target.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collision.h"
 

@@ -9,9 +9,9 @@
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
@@ -31,9 +31,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/DuelOutcome.h"
+#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
@@ -292,8 +292,7 @@ void GameState::HitBodyPart(const eng::Collider& part, eng::GameObject* bullet) 
 
 // A bonus level ends with the last shot of its last magazine, as a win.
 void GameState::EndBonusLevelAfterLastMagazine() {
-    if (!BonusLevelMgr::BonusLevel || BonusLevelMgr::Instance()->Reloaded < BonusLevelMgr::kReloads ||
-        ShotsFired < kMagazine) {
+    if (!BonusLevelMgr::BonusLevel || BonusLevelMgr::Instance()->Reloaded < BonusLevelMgr::kReloads || ShotsFired < kMagazine) {
         return;
     }
     LogEvent(Analytics::CompletedBonusLevel(AccountMgr::AccountData.Level));

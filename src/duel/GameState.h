@@ -15,7 +15,7 @@
 namespace eng {
 class Collider;
 class GameObject;
-}
+}  // namespace eng
 
 namespace game {
 

@@ -17,12 +17,30 @@ void AudioMgr::PlayOneShot(Sounds sound) {
     std::shared_ptr<eng::AudioClip> clip;
     float volumeScale = 1.f;
     switch (sound) {
-        case Sounds::GunShot: clip = GunFireSound; volumeScale = 0.75f; break;
-        case Sounds::MetalHit: clip = MetalHit; volumeScale = 1.f; break;
-        case Sounds::Headshot: clip = Headshot; volumeScale = 1.f; break;
-        case Sounds::Explode: clip = Explode; volumeScale = 0.75f; break;
-        case Sounds::Reload: clip = Reload; volumeScale = 0.35f; break;
-        case Sounds::Spin: clip = Spin; volumeScale = 0.35f; break;
+        case Sounds::GunShot:
+            clip = GunFireSound;
+            volumeScale = 0.75f;
+            break;
+        case Sounds::MetalHit:
+            clip = MetalHit;
+            volumeScale = 1.f;
+            break;
+        case Sounds::Headshot:
+            clip = Headshot;
+            volumeScale = 1.f;
+            break;
+        case Sounds::Explode:
+            clip = Explode;
+            volumeScale = 0.75f;
+            break;
+        case Sounds::Reload:
+            clip = Reload;
+            volumeScale = 0.35f;
+            break;
+        case Sounds::Spin:
+            clip = Spin;
+            volumeScale = 0.35f;
+            break;
         case Sounds::GlassBreak:
             if (GlassBreak.empty()) {
                 eng::Log::Error("AudioMgr: no GlassBreak clips in the scene");

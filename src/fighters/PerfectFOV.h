@@ -8,8 +8,8 @@ namespace game {
 
 class PerfectFOV : public eng::Component {
 public:
-    float targetAspectRatio = 0.5625f;          // width over height the scene is designed for
-    float targetVerticalFieldOfView = 30.0f;    // degrees, at that shape
+    float targetAspectRatio = 0.5625f;        // width over height the scene is designed for
+    float targetVerticalFieldOfView = 30.0f;  // degrees, at that shape
 
     void Start() override { UpdateFOV(); }
     void Update() override;

@@ -118,12 +118,12 @@ void PlayerController::UpdateAvatar(int32_t damage) {
     eng::Text* healthText = avatar->HealthText.get();
     if (healthText == nullptr) return;
     eng::Tween::Int(
-        healthText, [from] { return from; }, [healthText](int v) { healthText->text = std::to_string(v); }, to,
-        kCounterSeconds);
+        healthText, [from] { return from; }, [healthText](int v) { healthText->text = std::to_string(v); }, to, kCounterSeconds);
 
     ObjectPooler* pool = ObjectPooler::Instance();
     eng::GameObject* copy =
-        pool != nullptr ? pool->SpawnFromPool(Tag(PoolTag::DamageText), transform().position(), eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
+        pool != nullptr ? pool->SpawnFromPool(Tag(PoolTag::DamageText), transform().position(), eng::Quat(1.f, 0.f, 0.f, 0.f))
+                        : nullptr;
     eng::Text* label = copy != nullptr ? copy->GetComponent<eng::Text>() : nullptr;
     if (label == nullptr) return;
     label->alignment = healthText->alignment;
@@ -139,8 +139,7 @@ void PlayerController::UpdateAvatar(int32_t damage) {
         },
         t->localPosition().y + kDamageTextRise, kDamageTextRiseSeconds);
     eng::Tween::Float(
-        label, [label] { return label->color.a; }, [label](float a) { label->color.a = a; }, 0.f,
-        kDamageTextFadeSeconds)
+        label, [label] { return label->color.a; }, [label](float a) { label->color.a = a; }, 0.f, kDamageTextFadeSeconds)
         .SetDelay(kDamageTextFadeDelay)
         .OnComplete([copy] { copy->SetActive(false); });
 }
@@ -189,8 +188,7 @@ void PlayerController::Explode(eng::Vec3 pos) {
         eng::Log::Error(gameObject().name() + ": no ragdoll part for the explosion");
         return;
     }
-    body->AddForce({d.x * static_cast<float>(a), static_cast<float>(b), d.z * static_cast<float>(c)},
-                   eng::ForceMode::Impulse);
+    body->AddForce({d.x * static_cast<float>(a), static_cast<float>(b), d.z * static_cast<float>(c)}, eng::ForceMode::Impulse);
 }
 
 void PlayerController::ParentWeapon() {

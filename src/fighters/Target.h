@@ -7,8 +7,8 @@ namespace game {
 enum class Target : int32_t {
     Head = 0,
     Body = 1,
-    Limbs = 2,  // arms, legs and anything without a zone of its own
-    Weapon = 3, // the enemy's gun arm: disarms him
+    Limbs = 2,   // arms, legs and anything without a zone of its own
+    Weapon = 3,  // the enemy's gun arm: disarms him
 };
 
 }  // namespace game

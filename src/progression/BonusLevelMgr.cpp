@@ -25,11 +25,13 @@ void BonusLevelMgr::ActivateBonusLevel() {
 void BonusLevelMgr::IncreaseEarnings(eng::Vec3 pos) {
     BonusEarnings += EarningsIncrease;
     ObjectPooler* pooler = ObjectPooler::Instance();
-    eng::GameObject* popup = pooler != nullptr ? pooler->SpawnFromPool(Tag(PoolTag::BottleBreakText), pos, eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
+    eng::GameObject* popup =
+        pooler != nullptr ? pooler->SpawnFromPool(Tag(PoolTag::BottleBreakText), pos, eng::Quat(1.f, 0.f, 0.f, 0.f)) : nullptr;
     if (popup == nullptr) return;
     eng::CanvasGroup* group = popup->GetComponent<eng::CanvasGroup>();
     if (eng::Transform* amount = child::PopupAmount(&popup->transform())) {
-        if (eng::Text* label = amount->gameObject().GetComponent<eng::Text>()) label->text = "+" + std::to_string(EarningsIncrease);
+        if (eng::Text* label = amount->gameObject().GetComponent<eng::Text>())
+            label->text = "+" + std::to_string(EarningsIncrease);
     }
     eng::Transform& t = popup->transform();
     eng::TweenLocalMoveY(t, t.localPosition().y + 35.f, 1.f);

@@ -104,8 +104,8 @@ game::Variety ReadVariety(const nlohmann::json& obj, const std::string& where) {
     if (!obj.is_object()) throw ParseError{where + ": \"Variety\" must be an object or null"};
     game::Variety v;
     const std::pair<const char*, bool*> flags[] = {
-        {"LegArmor", &v.LegArmor},       {"ChestArmor", &v.ChestArmor},     {"HeadArmor", &v.HeadArmor},
-        {"LeftBarrel", &v.LeftBarrel},   {"MiddleBarrel", &v.MiddleBarrel}, {"RightBarrel", &v.RightBarrel},
+        {"LegArmor", &v.LegArmor},     {"ChestArmor", &v.ChestArmor},     {"HeadArmor", &v.HeadArmor},
+        {"LeftBarrel", &v.LeftBarrel}, {"MiddleBarrel", &v.MiddleBarrel}, {"RightBarrel", &v.RightBarrel},
     };
     for (const auto& [key, value] : obj.items()) {
         bool* target = nullptr;

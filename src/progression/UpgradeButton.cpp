@@ -10,8 +10,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/UpgradeMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/Rewards.h"
 

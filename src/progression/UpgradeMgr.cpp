@@ -5,8 +5,8 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/Haptics.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/Coins.h"
+#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 
 namespace game {

@@ -16,9 +16,7 @@ using eng::sdk::Ads;
 
 // ---- RewardEvent
 
-bool RewardEvent::Live(const Entry& e) {
-    return e.fn && (!e.hasOwner || eng::ObjectRegistry::Resolve(e.owner) != nullptr);
-}
+bool RewardEvent::Live(const Entry& e) { return e.fn && (!e.hasOwner || eng::ObjectRegistry::Resolve(e.owner) != nullptr); }
 
 void RewardEvent::Add(std::vector<Entry>& list, Listener fn, const eng::Object* owner) {
     std::erase_if(list, [](const Entry& e) { return !Live(e); });

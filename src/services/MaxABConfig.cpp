@@ -42,9 +42,12 @@ std::optional<std::string_view> PlainDecimal(std::string_view text, bool allowPo
     int numerals = 0;
     int points = 0;
     for (char c : digits) {
-        if (c >= '0' && c <= '9') ++numerals;
-        else if (c == '.' && allowPoint) ++points;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            ++numerals;
+        else if (c == '.' && allowPoint)
+            ++points;
+        else
+            return std::nullopt;
     }
     if (numerals == 0 || points > 1) return std::nullopt;
     return s;

@@ -27,9 +27,9 @@ AnalyticsEvent LevelCompleted(int32_t level, bool outcome) {
     return {"Level Completed", eng::sdk::EventParameters{{"Level", level}, {"Outcome", outcome}}};
 }
 AnalyticsEvent UpgradePurchased(std::string_view upgradeName, int32_t upgradeLevel, int32_t gameLevel) {
-    return {"Upgrade Purchased", eng::sdk::EventParameters{{"Name", std::string(upgradeName)},
-                                                           {"Upgrade Level", upgradeLevel},
-                                                           {"Game Level", gameLevel}}};
+    return {"Upgrade Purchased",
+            eng::sdk::EventParameters{
+                {"Name", std::string(upgradeName)}, {"Upgrade Level", upgradeLevel}, {"Game Level", gameLevel}}};
 }
 AnalyticsEvent SkinUnlocked(int32_t skin) { return {"Skin Unlocked", eng::sdk::EventParameters{{"Skin", skin}}}; }
 AnalyticsEvent SkinSkipped(int32_t skin) { return {"Skin Skipped", eng::sdk::EventParameters{{"Skin", skin}}}; }

@@ -57,8 +57,8 @@ void LevelLoader::OnSceneLoaded(eng::Scene& scene) {
     if (canvas == nullptr || group == nullptr) return;
     eng::Ref<eng::Canvas> ref(canvas);
     eng::TweenFade(*group, 0.f, 0.25f).OnComplete([ref] {
-            if (eng::Canvas* c = ref.get()) c->SetEnabled(false);
-        });
+        if (eng::Canvas* c = ref.get()) c->SetEnabled(false);
+    });
 }
 
 }  // namespace game

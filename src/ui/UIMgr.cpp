@@ -11,8 +11,8 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/Coins.h"
+#include "progression/account/AccountMgr.h"
 
 namespace game {
 

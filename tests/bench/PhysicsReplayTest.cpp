@@ -148,12 +148,15 @@ TEST_F(PhysicsReplayTest, AReplayOfOtherWorkFindsOtherHits) {
     };
     const Case cases[] = {
         {"fewer solver iterations", [](bench::Trace& t) { t.solver.m_numIterations = 2; }},
-        {"the arm never moves", [](bench::Trace& t) {
+        {"the arm never moves",
+         [](bench::Trace& t) {
              for (bench::Trace::Op& op : t.ops) {
-                 if (op.kind == bench::Trace::Kind::Place || op.kind == bench::Trace::Kind::Children) op.kind = bench::Trace::Kind::Frame;
+                 if (op.kind == bench::Trace::Kind::Place || op.kind == bench::Trace::Kind::Children)
+                     op.kind = bench::Trace::Kind::Frame;
              }
          }},
-        {"the ball is never thrown", [](bench::Trace& t) {
+        {"the ball is never thrown",
+         [](bench::Trace& t) {
              for (bench::Trace::Op& op : t.ops) {
                  if (op.kind == bench::Trace::Kind::Teleport) op.kind = bench::Trace::Kind::Frame;
              }

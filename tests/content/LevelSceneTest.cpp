@@ -7,9 +7,9 @@
 #include "ContentFixture.h"
 #include "content/Fighter.h"
 #include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "core/base/SceneChildren.h"
 #include "core/base/SceneNames.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
@@ -18,10 +18,10 @@
 #include "fighters/AudioMgr.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/CameraShake.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/PerfectFOV.h"
 #include "fighters/Player.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/audio/AudioClip.h"
@@ -44,11 +44,11 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/end/EndView.h"
 #include "progression/LevelMgr.h"
-#include "progression/end/RewardMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
+#include "progression/end/EndView.h"
+#include "progression/end/RewardMgr.h"
 #include "services/SdkMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
@@ -94,13 +94,27 @@ size_t Count() {
 TEST_F(LevelSceneTest, HoldsEveryManagerExactlyOnce) {
     Load();
     const std::vector<std::pair<const char*, std::function<size_t()>>> managers = {
-        {"GameMgr", Count<GameMgr>},           {"StateMachine", Count<StateMachine>}, {"LevelMgr", Count<LevelMgr>},
-        {"UpgradeMgr", Count<UpgradeMgr>},     {"UIMgr", Count<UIMgr>},               {"SettingsUI", Count<SettingsUI>},
-        {"RateMgr", Count<RateMgr>},           {"TutorialMgr", Count<TutorialMgr>},   {"BonusLevelMgr", Count<BonusLevelMgr>},
-        {"RewardMgr", Count<RewardMgr>},       {"LevelLoader", Count<LevelLoader>},   {"ObjectPooler", Count<ObjectPooler>},
-        {"AudioMgr", Count<AudioMgr>},         {"PPSEffects", Count<PPSEffects>},     {"CameraShake", Count<CameraShake>},
-        {"PerfectFOV", Count<PerfectFOV>},     {"EventSystem", Count<eng::EventSystem>}, {"SdkMgr", Count<SdkMgr>},
-        {"Crosshair", Count<Crosshair>},       {"Player", Count<Player>},             {"EndView", Count<EndView>},
+        {"GameMgr", Count<GameMgr>},
+        {"StateMachine", Count<StateMachine>},
+        {"LevelMgr", Count<LevelMgr>},
+        {"UpgradeMgr", Count<UpgradeMgr>},
+        {"UIMgr", Count<UIMgr>},
+        {"SettingsUI", Count<SettingsUI>},
+        {"RateMgr", Count<RateMgr>},
+        {"TutorialMgr", Count<TutorialMgr>},
+        {"BonusLevelMgr", Count<BonusLevelMgr>},
+        {"RewardMgr", Count<RewardMgr>},
+        {"LevelLoader", Count<LevelLoader>},
+        {"ObjectPooler", Count<ObjectPooler>},
+        {"AudioMgr", Count<AudioMgr>},
+        {"PPSEffects", Count<PPSEffects>},
+        {"CameraShake", Count<CameraShake>},
+        {"PerfectFOV", Count<PerfectFOV>},
+        {"EventSystem", Count<eng::EventSystem>},
+        {"SdkMgr", Count<SdkMgr>},
+        {"Crosshair", Count<Crosshair>},
+        {"Player", Count<Player>},
+        {"EndView", Count<EndView>},
     };
     for (const auto& [name, count] : managers) EXPECT_EQ(count(), 1u) << name;
     EXPECT_EQ(Count<UpgradeButton>(), 2u);
@@ -134,7 +148,8 @@ TEST_F(LevelSceneTest, SetsEverySceneReferenceTheGameReads) {
         {"GameMgr.LaserSight", gm.LaserSight != nullptr && !gm.LaserSight->enabled()},
         {"GameMgr.ShootSpots", gm.ShootSpots.size() == 2},
         {"GameMgr.BulletContainer", gm.BulletContainer != nullptr && gm.BulletContainer->childCount() == 6},
-        {"GameMgr.ReloadButton", gm.ReloadButton != nullptr && gm.ReloadButton->gameObject().GetComponent<eng::Animator>() != nullptr},
+        {"GameMgr.ReloadButton",
+         gm.ReloadButton != nullptr && gm.ReloadButton->gameObject().GetComponent<eng::Animator>() != nullptr},
         {"GameMgr.Armor", gm.Armor.size() == 4},
         {"GameMgr.ExplodingBarrels", gm.ExplodingBarrels.size() == 3},
         {"Player fighter", fighterRefs(*gm.Player)},
@@ -237,10 +252,12 @@ TEST_F(LevelSceneTest, FightersCarryBoneCollidersTheDuelReads) {
         }
         // Exactly one skin shows, the gun is held, the states the duel plays exist.
         int shown = 0;
-        for (int i = 0; i < fighter->SkinParent->childCount(); ++i) shown += child::Skin(fighter->SkinParent.get(), i)->gameObject().activeSelf();
+        for (int i = 0; i < fighter->SkinParent->childCount(); ++i)
+            shown += child::Skin(fighter->SkinParent.get(), i)->gameObject().activeSelf();
         EXPECT_EQ(fighter->SkinParent->childCount(), content::kSkinCount);
         EXPECT_EQ(shown, 1);
-        for (const char* state : {states::kDraw, states::kShoot, states::kDisarmed}) EXPECT_TRUE(fighter->Animator->HasState(state)) << state;
+        for (const char* state : {states::kDraw, states::kShoot, states::kDisarmed})
+            EXPECT_TRUE(fighter->Animator->HasState(state)) << state;
         EXPECT_TRUE(fighter->Weapon->gameObject().GetComponent<eng::Rigidbody>()->isKinematic());
         EXPECT_TRUE(fighter->Weapon->gameObject().GetComponent<eng::Collider>()->isTrigger());
     }
@@ -290,7 +307,8 @@ TEST_F(LevelSceneTest, TheRewardCameraAloneSeesAModelOfTheFighterAndDrawsIntoThe
     stage.GetComponentsInChildren<eng::Collider>(colliders, true);
     EXPECT_TRUE(colliders.empty()) << "nothing for the aim ray or the bullets to meet";
     ASSERT_EQ(rewards.SkinRewardsParent->childCount(), content::kSkinCount);
-    for (int i = 0; i < content::kSkinCount; ++i) EXPECT_FALSE(child::Skin(rewards.SkinRewardsParent.get(), i)->gameObject().activeSelf()) << i;
+    for (int i = 0; i < content::kSkinCount; ++i)
+        EXPECT_FALSE(child::Skin(rewards.SkinRewardsParent.get(), i)->gameObject().activeSelf()) << i;
 
     // Shown, the model stands in front of the camera and turns.
     rewards.ShowRewardView();
@@ -336,7 +354,8 @@ TEST_F(LevelSceneTest, PoolsHoldEveryTagWithTemplatesShapedForTheirUsers) {
         EXPECT_FALSE(first(tag).GetComponent<eng::Collider>()->enabled());
         EXPECT_EQ(first(tag).layer(), eng::Layers::IgnoreRaycast);
     }
-    for (PoolTag tag : {PoolTag::Blood, PoolTag::MetalHit, PoolTag::LiquidExplode}) EXPECT_NE(first(tag).GetComponent<eng::ParticleSystem>(), nullptr);
+    for (PoolTag tag : {PoolTag::Blood, PoolTag::MetalHit, PoolTag::LiquidExplode})
+        EXPECT_NE(first(tag).GetComponent<eng::ParticleSystem>(), nullptr);
     for (PoolTag tag : {PoolTag::HeadshotText, PoolTag::DamageText}) {
         EXPECT_NE(first(tag).GetComponent<eng::Text>(), nullptr);
         EXPECT_NE(eng::Canvas::Of(first(tag)), nullptr) << Tag(tag) << " copies sit under a canvas";

@@ -13,15 +13,15 @@
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "platform/object/GameObject.h"
-#include "platform/object/Transform.h"
 #include "platform/anim/IKChain.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
+#include "platform/object/Transform.h"
 #include "platform/scene/SceneManager.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/LevelMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"
 #include "services/SdkMgr.h"
@@ -116,7 +116,8 @@ TEST_F(AuthoredLevelsTest, ANamedFileThatIsMissingOrBadIsAnErrorAndTheBuiltInCop
         eng::LogCapture log;
         EXPECT_EQ(content::AuthoredLevels(), ShippedLevels());
         EXPECT_GE(log.Count(eng::LogLevel::Error), 1);
-        EXPECT_TRUE(log.ContainsSubstring("could not use " + c.path + "; playing the built-in copy of the levels")) << Problems(log);
+        EXPECT_TRUE(log.ContainsSubstring("could not use " + c.path + "; playing the built-in copy of the levels"))
+            << Problems(log);
         content::SetLevelsFile("");
     }
 }
@@ -165,7 +166,8 @@ TEST_F(SaveValuesTest, SkinsTheSceneLacksAndANegativeUpgradeLoadIntoRange) {
     for (PlayerController* fighter : {static_cast<PlayerController*>(gm->Player.get()), gm->Enemy.get()}) {
         SCOPED_TRACE(fighter->gameObject().name());
         ASSERT_EQ(fighter->SkinParent->childCount(), content::kSkinCount);
-        for (int i = 0; i < content::kSkinCount; ++i) EXPECT_EQ(fighter->SkinParent->GetChild(i)->gameObject().activeSelf(), i == 0) << i;
+        for (int i = 0; i < content::kSkinCount; ++i)
+            EXPECT_EQ(fighter->SkinParent->GetChild(i)->gameObject().activeSelf(), i == 0) << i;
     }
     EXPECT_EQ(gm->Player->MaxHealth, 35);
     EXPECT_EQ(gm->Enemy->MaxHealth, 50);

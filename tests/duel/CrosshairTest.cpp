@@ -35,7 +35,9 @@ struct Layout {
 Layout gLayout;
 
 // Aim point k of row r: distinct on screen and in depth.
-Vec3 PointAt(int r, int k) { return Vec3(-1.5f + 0.6f * static_cast<float>(k), -1.2f + 0.5f * static_cast<float>(r), 8.f + static_cast<float>(r)); }
+Vec3 PointAt(int r, int k) {
+    return Vec3(-1.5f + 0.6f * static_cast<float>(k), -1.2f + 0.5f * static_cast<float>(r), 8.f + static_cast<float>(r));
+}
 
 struct CrosshairTest : ::testing::Test {
     std::filesystem::path dir;
@@ -69,7 +71,9 @@ struct CrosshairTest : ::testing::Test {
             for (size_t r = 0; r < gLayout.pointsPerRow.size(); ++r) {
                 eng::GameObject& row = s.CreateGameObject("Row" + std::to_string(r), &rows.transform());
                 for (int k = 0; k < gLayout.pointsPerRow[r]; ++k) {
-                    s.CreateGameObject("P" + std::to_string(k), &row.transform()).transform().SetPosition(PointAt(static_cast<int>(r), k));
+                    s.CreateGameObject("P" + std::to_string(k), &row.transform())
+                        .transform()
+                        .SetPosition(PointAt(static_cast<int>(r), k));
                 }
                 spots.ShootRows.push_back(&row.transform());
             }
@@ -249,7 +253,7 @@ TEST_F(CrosshairTest, APauseLastsFourTimesLongerInSlowMotion) {
     X().PauseCrosshair();
     eng::Engine::RunFrames(22);  // 0.367 s of real time
     EXPECT_EQ(X().Speed, 0.f);
-    eng::Engine::RunFrames(4);   // 0.433 s
+    eng::Engine::RunFrames(4);  // 0.433 s
     EXPECT_EQ(X().Speed, game::Crosshair::kSpeed);
 }
 

@@ -8,9 +8,9 @@
 #include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
@@ -85,7 +85,8 @@ TEST_F(DuelTest, PreparationBringsUpSlowMotionAimAndTheEnemysFire) {
     eng::Engine::RunFrames(2);
     DuelFixture::StartDuel();
     // 0.15 s menu exit + 0.15 s entry: the preparation starts, taps do not fire yet.
-    ASSERT_TRUE(DuelFixture::RunUntil([] { return Machine().CurrentState == Machine().GameState.get() && !Machine().InTransition; }));
+    ASSERT_TRUE(
+        DuelFixture::RunUntil([] { return Machine().CurrentState == Machine().GameState.get() && !Machine().InTransition; }));
     EXPECT_TRUE(game::UIMgr::Instance()->GameCanvas->enabled());
     EXPECT_FALSE(Duel().AllowShoot);
     EXPECT_FALSE(Duel().InSlowMo);
@@ -123,7 +124,8 @@ TEST_F(DuelTest, ATapBeforeThePreparationEndsFiresNothing) {
     DuelFixture::Load({.aimAt = "Head"});
     eng::Engine::RunFrames(2);
     DuelFixture::StartDuel();
-    ASSERT_TRUE(DuelFixture::RunUntil([] { return Machine().CurrentState == Machine().GameState.get() && !Machine().InTransition; }));
+    ASSERT_TRUE(
+        DuelFixture::RunUntil([] { return Machine().CurrentState == Machine().GameState.get() && !Machine().InTransition; }));
     // Taps in the preparation, one before slow motion, one in the 0.015 s after it.
     DuelFixture::Tap();
     ASSERT_TRUE(DuelFixture::RunUntil([] { return Duel().InSlowMo; }));
@@ -413,7 +415,8 @@ TEST_F(DuelTest, AWonDuelStaysWonWhenABulletInFlightKillsThePlayerAfterwards) {
     ASSERT_TRUE(DuelFixture::RunUntil(
         [&] {
             for (const auto& b : bullets) {
-                if (b->activeSelf() && b->GetComponent<eng::Collider>()->enabled() && b->transform().position().z > 6.f) return true;
+                if (b->activeSelf() && b->GetComponent<eng::Collider>()->enabled() && b->transform().position().z > 6.f)
+                    return true;
             }
             return false;
         },

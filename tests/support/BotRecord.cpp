@@ -14,8 +14,8 @@
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
-#include "ui/TutorialMgr.h"
 #include "progression/account/UpgradeType.h"
+#include "ui/TutorialMgr.h"
 
 namespace bot_test {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "core/base/SceneNames.h"
+#include "core/flow/StateMachine.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
@@ -19,10 +19,10 @@
 #include "fighters/AudioMgr.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/CameraShake.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
@@ -50,11 +50,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/end/EndView.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
+#include "progression/account/AccountMgr.h"
+#include "progression/end/EndView.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
@@ -73,8 +73,8 @@ std::filesystem::path gDataDir;
 
 struct Part {
     const char* name;
-    Vec3 local;   // centre, in the enemy's space
-    Vec3 size;    // box size; x only = sphere radius
+    Vec3 local;  // centre, in the enemy's space
+    Vec3 size;   // box size; x only = sphere radius
     bool sphere;
 };
 
@@ -266,10 +266,10 @@ void Build(eng::Scene& s) {
     ui.GameCanvas = &gameCanvas;
     ui.MenuCanvas = &menuCanvas;
     ui.EndCanvas = &endView;
-    ui.CurrencyAmount = &UiElement(s, "Coins", &menuCanvasGo.transform(), Vec3(450.f, 920.f, 0.f), {120.f, 40.f})
-                             .AddComponent<eng::Text>();
-    ui.LevelText = &UiElement(s, "Level", &menuCanvasGo.transform(), Vec3(270.f, 920.f, 0.f), {120.f, 40.f})
-                        .AddComponent<eng::Text>();
+    ui.CurrencyAmount =
+        &UiElement(s, "Coins", &menuCanvasGo.transform(), Vec3(450.f, 920.f, 0.f), {120.f, 40.f}).AddComponent<eng::Text>();
+    ui.LevelText =
+        &UiElement(s, "Level", &menuCanvasGo.transform(), Vec3(270.f, 920.f, 0.f), {120.f, 40.f}).AddComponent<eng::Text>();
 
     GameObject& crosshairGo = UiElement(s, "Crosshair", &gameCanvasGo.transform(), Vec3(270.f, 480.f, 0.f), {48.f, 48.f});
     auto& crosshairImage = crosshairGo.AddComponent<eng::Image>();
@@ -279,7 +279,8 @@ void Build(eng::Scene& s) {
 
     GameObject& counter = UiElement(s, "BulletContainer", &gameCanvasGo.transform(), Vec3(60.f, 900.f, 0.f), {240.f, 40.f});
     for (int i = 0; i < game::GameState::kMagazine; ++i) {
-        GameObject& slot = UiElement(s, "Slot" + std::to_string(i), &counter.transform(), Vec3(40.f + 36.f * i, 900.f, 0.f), {32.f, 32.f});
+        GameObject& slot =
+            UiElement(s, "Slot" + std::to_string(i), &counter.transform(), Vec3(40.f + 36.f * i, 900.f, 0.f), {32.f, 32.f});
         GameObject& icon = UiElement(s, "Icon", &slot.transform(), Vec3(40.f + 36.f * i, 900.f, 0.f), {28.f, 28.f});
         icon.AddComponent<eng::Image>().raycastTarget = false;
         icon.transform().SetLocalScale(Vec3(0.f));
@@ -413,7 +414,8 @@ void Build(eng::Scene& s) {
     GameObject& bottleRows = Child(s, "Bottles", &rows.transform());
     for (int r = 0; r < 2; ++r) {
         GameObject& row = Child(s, "Row" + std::to_string(r), &bottleRows.transform());
-        for (int i = 0; i < 3; ++i) Child(s, "Bottle" + std::to_string(i), &row.transform()).transform().SetPosition(Vec3(-0.6f + 0.6f * i, 1.2f, 9.f));
+        for (int i = 0; i < 3; ++i)
+            Child(s, "Bottle" + std::to_string(i), &row.transform()).transform().SetPosition(Vec3(-0.6f + 0.6f * i, 1.2f, 9.f));
         bottles.ShootRows.push_back(&row.transform());
     }
 
@@ -421,7 +423,8 @@ void Build(eng::Scene& s) {
     GameObject& poolsGo = s.CreateGameObject("ObjectPooler");
     auto& pooler = poolsGo.AddComponent<game::ObjectPooler>();
     auto bulletTemplate = [](bool enemyBullet) {
-        return eng::Prefab{game::Tag(enemyBullet ? game::PoolTag::EnemyBullet : game::PoolTag::Bullet), [enemyBullet](GameObject& go) {
+        return eng::Prefab{game::Tag(enemyBullet ? game::PoolTag::EnemyBullet : game::PoolTag::Bullet),
+                           [enemyBullet](GameObject& go) {
                                // Out of the aim ray's way: a ray that met a flying bullet would miss the enemy.
                                go.SetLayer(eng::Layers::IgnoreRaycast);
                                auto& body = go.AddComponent<eng::Rigidbody>();
@@ -502,8 +505,8 @@ void DuelFixture::Load(const DuelFixtureOptions& options) {
     eng::Engine::Reset();
     gOptions = options;
     static int counter = 0;
-    gDataDir = std::filesystem::temp_directory_path() /
-               ("duel-fixture-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    gDataDir =
+        std::filesystem::temp_directory_path() / ("duel-fixture-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(gDataDir);
     std::filesystem::create_directories(gDataDir);
     eng::DataDir::SetPath(gDataDir.string());

@@ -17,11 +17,10 @@ std::string ToCsv(const LevelRow& r) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", r.duelSeconds);
     std::ostringstream o;
-    o << r.player << ',' << r.profile << ',' << r.level << ',' << r.attempt << ',' << (r.bonus ? 1 : 0) << ','
-      << (r.won ? 1 : 0) << ',' << seconds << ',' << r.shots << ',' << r.headshots << ',' << r.disarms << ','
-      << r.damageTaken << ',' << r.coinsEarned << ',' << r.coinsAfter << ',' << r.healthLevel << ','
-      << r.damageLevel << ',' << r.playerHealth << ',' << r.playerDamage << ',' << r.enemyHealth << ','
-      << r.enemyDamage << ',' << r.interstitials;
+    o << r.player << ',' << r.profile << ',' << r.level << ',' << r.attempt << ',' << (r.bonus ? 1 : 0) << ',' << (r.won ? 1 : 0)
+      << ',' << seconds << ',' << r.shots << ',' << r.headshots << ',' << r.disarms << ',' << r.damageTaken << ','
+      << r.coinsEarned << ',' << r.coinsAfter << ',' << r.healthLevel << ',' << r.damageLevel << ',' << r.playerHealth << ','
+      << r.playerDamage << ',' << r.enemyHealth << ',' << r.enemyDamage << ',' << r.interstitials;
     return o.str();
 }
 

@@ -9,8 +9,8 @@
 #include "content/PlayerProfile.h"
 #include "content/Scenes.h"
 #include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "core/base/SceneNames.h"
+#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "platform/engine/Engine.h"
@@ -21,8 +21,8 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace balance {
 
@@ -60,7 +60,8 @@ public:
         if (gs.ShotsFired == prevShots_ + 1 && !ended_) {
             ++row_.shots;
             const eng::Collider* c = gs.hitInfo.collider.get();
-            if (c != nullptr && c->gameObject().CompareTag(game::tags::kBodyPart) && c->gameObject().name() == game::bones::kHead) {
+            if (c != nullptr && c->gameObject().CompareTag(game::tags::kBodyPart) &&
+                c->gameObject().name() == game::bones::kHead) {
                 ++row_.headshots;
             }
         }
@@ -164,8 +165,7 @@ int RunWorker(const WorkerArgs& args, std::FILE* rows) {
         return 2;
     }
     // The bot's event lines stay beside the save, for whoever looks into one player's road.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> botLines(
-        std::fopen((args.dataDir + "/bot.txt").c_str(), "w"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> botLines(std::fopen((args.dataDir + "/bot.txt").c_str(), "w"), &std::fclose);
 
     eng::Random::InitState(args.seed);
     content::RegisterScenes();

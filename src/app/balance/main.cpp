@@ -180,8 +180,11 @@ std::string Clock2(double seconds) {
 class Progress {
 public:
     Progress(int players, int levels)
-        : players_(players), total_(static_cast<long>(players) * levels),
-          tty_(isatty(STDOUT_FILENO) == 1), start_(Clock::now()), lastShown_(start_) {}
+        : players_(players),
+          total_(static_cast<long>(players) * levels),
+          tty_(isatty(STDOUT_FILENO) == 1),
+          start_(Clock::now()),
+          lastShown_(start_) {}
 
     void Update(int playersDone, long levelsDone, bool force = false) {
         const auto now = Clock::now();
@@ -198,8 +201,8 @@ public:
         const double rate = elapsed > 0 ? levelsDone / elapsed : 0.0;
         const double left = rate > 0 ? (total_ - levelsDone) / rate : -1.0;
         char text[160];
-        std::snprintf(text, sizeof text, "%d/%d players  %ld/%ld levels  %.0f levels/s  %s left", playersDone,
-                      players_, levelsDone, total_, rate, Clock2(left).c_str());
+        std::snprintf(text, sizeof text, "%d/%d players  %ld/%ld levels  %.0f levels/s  %s left", playersDone, players_,
+                      levelsDone, total_, rate, Clock2(left).c_str());
         if (tty_) {
             constexpr int kWidth = 30;
             const int filled = total_ > 0 ? static_cast<int>(kWidth * levelsDone / total_) : kWidth;
@@ -251,9 +254,12 @@ bool Spawn(const Options& o, const std::string& self, const fs::path& out, Playe
     const fs::path dir = out / p.dir;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    std::vector<std::string> args = {self,       "--worker",         "--player",   std::to_string(p.index),
-                                     "--profile", p.profile,          "--seed",     std::to_string(p.seed),
-                                     "--levels",  std::to_string(o.levels), "--data-dir", dir.string()};
+    std::vector<std::string> args = {self,         "--worker",
+                                     "--player",   std::to_string(p.index),
+                                     "--profile",  p.profile,
+                                     "--seed",     std::to_string(p.seed),
+                                     "--levels",   std::to_string(o.levels),
+                                     "--data-dir", dir.string()};
     if (!o.profilesFile.empty()) args.insert(args.end(), {"--profiles-file", o.profilesFile});
     if (!o.levelsFile.empty()) args.insert(args.end(), {"--levels-file", o.levelsFile});
     std::vector<char*> argv;
@@ -334,8 +340,8 @@ void WriteSummary(const std::vector<Player>& players, const fs::path& file) {
     for (const auto& [key, c] : cells) {
         const balance::Interval ci = balance::Wilson(c.wins, c.duels);
         f << key.first << ',' << key.second << ',' << c.who.size() << ',' << c.duels << ',' << c.wins << ','
-          << Fixed(static_cast<double>(c.wins) / c.duels, 4) << ',' << Fixed(ci.low, 4) << ',' << Fixed(ci.high, 4)
-          << ',' << Fixed(balance::Median(c.seconds), 3) << ',' << Fixed(balance::Median(c.earned), 1) << ','
+          << Fixed(static_cast<double>(c.wins) / c.duels, 4) << ',' << Fixed(ci.low, 4) << ',' << Fixed(ci.high, 4) << ','
+          << Fixed(balance::Median(c.seconds), 3) << ',' << Fixed(balance::Median(c.earned), 1) << ','
           << Fixed(balance::Median(c.after), 1) << '\n';
     }
 }
@@ -403,8 +409,7 @@ int Simulate(const Options& o) {
     std::error_code ec;
     // Only a directory of an earlier run is written over: never someone's other files.
     if (fs::exists(out, ec) && !fs::is_empty(out, ec) && !fs::exists(out / "settings.json", ec)) {
-        std::fprintf(stderr, "balance: %s holds other files; name a new or an earlier run's directory\n",
-                     out.string().c_str());
+        std::fprintf(stderr, "balance: %s holds other files; name a new or an earlier run's directory\n", out.string().c_str());
         return 2;
     }
     fs::remove_all(out / "players", ec);
@@ -428,14 +433,15 @@ int Simulate(const Options& o) {
         p.dir = dir + p.profile;
     }
 
-    std::printf("balance: %d players x %d levels, profiles %s, seed %u, %d jobs, into %s\n", o.players, o.levels,
-                [&names] {
-                    std::string s;
-                    for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
-                    return s;
-                }()
-                    .c_str(),
-                o.seed, jobs, out.string().c_str());
+    std::printf(
+        "balance: %d players x %d levels, profiles %s, seed %u, %d jobs, into %s\n", o.players, o.levels,
+        [&names] {
+            std::string s;
+            for (const std::string& n : names) s += (s.empty() ? "" : ",") + n;
+            return s;
+        }()
+            .c_str(),
+        o.seed, jobs, out.string().c_str());
     std::fflush(stdout);
 
     const std::string self = SelfPath();
@@ -551,8 +557,10 @@ int Simulate(const Options& o) {
                 seconds > 0 ? levelsDone / seconds : 0.0, failed, o.players);
     int rc = failed > 0 ? 1 : 0;
     if (o.charts) {
-        if (RunReport({"report", out.string()}, out) != 0) rc = rc == 0 ? 3 : rc;
-        else std::printf("balance: report in %s\n", (out / "report.html").string().c_str());
+        if (RunReport({"report", out.string()}, out) != 0)
+            rc = rc == 0 ? 3 : rc;
+        else
+            std::printf("balance: report in %s\n", (out / "report.html").string().c_str());
     }
     return rc;
 }

@@ -68,8 +68,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!value(v)) return std::nullopt;
             const size_t x = v.find('x');
             int w = 0, h = 0;
-            if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
-                w < 64 || h < 64) {
+            if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
+                h < 64) {
                 error = "--size wants WIDTHxHEIGHT (at least 64x64), not '" + std::string(v) + "'";
                 return std::nullopt;
             }

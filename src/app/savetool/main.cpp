@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/storage/AtomicFile.h"
 #include "content/Scenes.h"
+#include "platform/storage/AtomicFile.h"
 #include "progression/account/AccountCheck.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountJson.h"

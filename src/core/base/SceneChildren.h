@@ -7,7 +7,9 @@
 
 namespace game::child {
 
-inline eng::Transform* At(const eng::Transform* parent, int index) { return parent != nullptr ? parent->GetChild(index) : nullptr; }
+inline eng::Transform* At(const eng::Transform* parent, int index) {
+    return parent != nullptr ? parent->GetChild(index) : nullptr;
+}
 
 // The duel's bullet counter: child i is the slot of shot i + 1; a slot's first child is its icon.
 inline eng::Transform* BulletSlot(const eng::Transform* counter, int shot) { return At(counter, shot); }

@@ -38,9 +38,8 @@ public:
                 eng::GameObject& singleton = target.CreateGameObject("(singleton) " + std::string(eng::TypeName<T>()));
                 _instance = &singleton.AddComponent<T>();
                 eng::DontDestroyOnLoad(singleton);
-                eng::Log::Info("[Singleton] An instance of " + std::string(eng::TypeName<T>()) +
-                               " is needed in the scene, so '" + singleton.ToString() +
-                               "' was created with DontDestroyOnLoad.");
+                eng::Log::Info("[Singleton] An instance of " + std::string(eng::TypeName<T>()) + " is needed in the scene, so '" +
+                               singleton.ToString() + "' was created with DontDestroyOnLoad.");
             }
         }
         return _instance.get();

@@ -28,18 +28,21 @@ std::optional<T> Sample(const std::vector<TransformKey>& keys, float t, Get get,
 }  // namespace
 
 std::optional<Vec3> BoneTrack::SamplePosition(float t) const {
-    return Sample<Vec3>(keys, t, [](const TransformKey& k) { return k.position; },
-                        [](const Vec3& a, const Vec3& b, float u) { return Lerp(a, b, u); });
+    return Sample<Vec3>(
+        keys, t, [](const TransformKey& k) { return k.position; },
+        [](const Vec3& a, const Vec3& b, float u) { return Lerp(a, b, u); });
 }
 
 std::optional<Quat> BoneTrack::SampleRotation(float t) const {
-    return Sample<Quat>(keys, t, [](const TransformKey& k) { return k.rotation; },
-                        [](const Quat& a, const Quat& b, float u) { return glm::slerp(a, b, u); });
+    return Sample<Quat>(
+        keys, t, [](const TransformKey& k) { return k.rotation; },
+        [](const Quat& a, const Quat& b, float u) { return glm::slerp(a, b, u); });
 }
 
 std::optional<Vec3> BoneTrack::SampleScale(float t) const {
-    return Sample<Vec3>(keys, t, [](const TransformKey& k) { return k.scale; },
-                        [](const Vec3& a, const Vec3& b, float u) { return Lerp(a, b, u); });
+    return Sample<Vec3>(
+        keys, t, [](const TransformKey& k) { return k.scale; },
+        [](const Vec3& a, const Vec3& b, float u) { return Lerp(a, b, u); });
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Make(std::string name, float length, bool loop, std::vector<BoneTrack> tracks) {
@@ -48,7 +51,8 @@ std::shared_ptr<AnimationClip> AnimationClip::Make(std::string name, float lengt
     c->length = length;
     c->loop = loop;
     for (auto& tr : tracks) {
-        std::stable_sort(tr.keys.begin(), tr.keys.end(), [](const TransformKey& a, const TransformKey& b) { return a.time < b.time; });
+        std::stable_sort(tr.keys.begin(), tr.keys.end(),
+                         [](const TransformKey& a, const TransformKey& b) { return a.time < b.time; });
     }
     c->tracks = std::move(tracks);
     return c;

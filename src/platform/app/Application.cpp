@@ -2,8 +2,8 @@
 
 #include "BuildConfig.h"
 #include "platform/app/PlatformLink.h"
-#include "platform/log/Log.h"
 #include "platform/app/PlatformVibration.h"
+#include "platform/log/Log.h"
 
 namespace eng {
 

@@ -7,7 +7,8 @@
 // While a LinkRecorder lives, links are recorded instead of opened (tests).
 //
 // Vibrate is the platform's (app/PlatformVibration.h): on the desktop the first game controller
-// that can rumble gives a short rumble; without one it does nothing. While a VibrationRecorder lives, vibrations are only counted (tests).
+// that can rumble gives a short rumble; without one it does nothing. While a VibrationRecorder lives, vibrations are only counted
+// (tests).
 #include <functional>
 #include <string>
 #include <string_view>

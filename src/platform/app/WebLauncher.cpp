@@ -6,7 +6,7 @@
 #include "platform/log/Log.h"
 
 EM_JS(int, duel_web_open_link, (const char* url), {
-    if (typeof window === 'undefined' || typeof window.open !== 'function') return 0;
+    if (typeof window == = 'undefined' || typeof window.open != = 'function') return 0;
     window.open(UTF8ToString(url), '_blank', 'noopener');
     return 1;
 });

@@ -25,7 +25,8 @@ std::shared_ptr<AudioClip> AudioClip::Tone(std::string name, float frequency, fl
     return Create(std::move(name), std::move(s), sampleRate);
 }
 
-std::shared_ptr<AudioClip> AudioClip::NoiseBurst(std::string name, float seconds, unsigned seed, int sampleRate, float amplitude) {
+std::shared_ptr<AudioClip> AudioClip::NoiseBurst(std::string name, float seconds, unsigned seed, int sampleRate,
+                                                 float amplitude) {
     const auto n = static_cast<std::size_t>(std::max(0.f, seconds) * static_cast<float>(sampleRate));
     std::vector<float> s(n);
     uint32_t x = seed != 0 ? seed : 1u;  // own generator: the global random source stays untouched

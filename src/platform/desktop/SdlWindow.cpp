@@ -84,9 +84,7 @@ bool SdlWindow::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT:
-                quit_ = true;
-                break;
+            case SDL_QUIT: quit_ = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateSize();
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
@@ -133,8 +131,7 @@ bool SdlWindow::PumpEvents() {
                     Input::PushPointerUp(e.tfinger.x * drawableW_, (1.f - e.tfinger.y) * drawableH_);
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return !quit_;

@@ -57,9 +57,7 @@ void Log::SetConsoleLevel(LogLevel level) { State().consoleLevel = level; }
 LogCapture::LogCapture() { Log::AddSink(this); }
 LogCapture::~LogCapture() { Log::RemoveSink(this); }
 
-void LogCapture::Write(LogLevel level, std::string_view message) {
-    entries_.push_back({level, std::string(message)});
-}
+void LogCapture::Write(LogLevel level, std::string_view message) { entries_.push_back({level, std::string(message)}); }
 
 bool LogCapture::Contains(LogLevel level, std::string_view message) const {
     return std::any_of(entries_.begin(), entries_.end(),
@@ -72,8 +70,7 @@ bool LogCapture::ContainsSubstring(std::string_view part) const {
 }
 
 int LogCapture::Count(LogLevel level) const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                          [&](const LogEntry& e) { return e.level == level; }));
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.level == level; }));
 }
 
 FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {

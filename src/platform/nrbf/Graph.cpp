@@ -4,30 +4,28 @@ namespace eng::nrbf {
 
 const char* ToString(PrimitiveType type) {
     switch (type) {
-    case PrimitiveType::Boolean: return "Boolean";
-    case PrimitiveType::Byte: return "Byte";
-    case PrimitiveType::Char: return "Char";
-    case PrimitiveType::Decimal: return "Decimal";
-    case PrimitiveType::Double: return "Double";
-    case PrimitiveType::Int16: return "Int16";
-    case PrimitiveType::Int32: return "Int32";
-    case PrimitiveType::Int64: return "Int64";
-    case PrimitiveType::SByte: return "SByte";
-    case PrimitiveType::Single: return "Single";
-    case PrimitiveType::TimeSpan: return "TimeSpan";
-    case PrimitiveType::DateTime: return "DateTime";
-    case PrimitiveType::UInt16: return "UInt16";
-    case PrimitiveType::UInt32: return "UInt32";
-    case PrimitiveType::UInt64: return "UInt64";
-    case PrimitiveType::Null: return "Null";
-    case PrimitiveType::String: return "String";
+        case PrimitiveType::Boolean: return "Boolean";
+        case PrimitiveType::Byte: return "Byte";
+        case PrimitiveType::Char: return "Char";
+        case PrimitiveType::Decimal: return "Decimal";
+        case PrimitiveType::Double: return "Double";
+        case PrimitiveType::Int16: return "Int16";
+        case PrimitiveType::Int32: return "Int32";
+        case PrimitiveType::Int64: return "Int64";
+        case PrimitiveType::SByte: return "SByte";
+        case PrimitiveType::Single: return "Single";
+        case PrimitiveType::TimeSpan: return "TimeSpan";
+        case PrimitiveType::DateTime: return "DateTime";
+        case PrimitiveType::UInt16: return "UInt16";
+        case PrimitiveType::UInt32: return "UInt32";
+        case PrimitiveType::UInt64: return "UInt64";
+        case PrimitiveType::Null: return "Null";
+        case PrimitiveType::String: return "String";
     }
     return "?";
 }
 
-std::string_view Graph::Keep(std::string_view text) {
-    return *kept_.emplace_back(std::make_unique<std::string>(text));
-}
+std::string_view Graph::Keep(std::string_view text) { return *kept_.emplace_back(std::make_unique<std::string>(text)); }
 
 uint32_t Graph::AddClass(std::string_view name, std::string_view library, std::initializer_list<Member> list) {
     return AddClass(name, library, std::span<const Member>(list.begin(), list.size()));
@@ -111,7 +109,8 @@ void Graph::Clear() {
 }
 
 void Graph::ShrinkIfLarge(size_t limit) {
-    if (objects.capacity() > limit || members.capacity() > limit || values.capacity() > limit || source_.capacity() > 16 * limit) {
+    if (objects.capacity() > limit || members.capacity() > limit || values.capacity() > limit ||
+        source_.capacity() > 16 * limit) {
         Graph empty;
         *this = std::move(empty);
     }

@@ -8,8 +8,8 @@
 // at copies made with Keep() for text that does not outlive the graph on its own.
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,18 +23,42 @@ class Graph;
 Result<Graph> Read(std::span<const uint8_t> bytes);
 
 enum class PrimitiveType : uint8_t {
-    Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
-    SByte = 10, Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16,
-    Null = 17, String = 18,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+    Null = 17,
+    String = 18,
 };
 
 enum class BinaryType : uint8_t {
-    Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4, ObjectArray = 5,
-    StringArray = 6, PrimitiveArray = 7,
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
 };
 
 enum class BinaryArrayType : uint8_t {
-    Single = 0, Jagged = 1, Rectangular = 2, SingleOffset = 3, JaggedOffset = 4,
+    Single = 0,
+    Jagged = 1,
+    Rectangular = 2,
+    SingleOffset = 3,
+    JaggedOffset = 4,
     RectangularOffset = 5,
 };
 
@@ -51,7 +75,9 @@ struct TypeRef {
 
     static TypeRef Prim(PrimitiveType p) { return {BinaryType::Primitive, p, {}, {}}; }
     static TypeRef System(std::string_view name) { return {BinaryType::SystemClass, PrimitiveType::Null, name, {}}; }
-    static TypeRef Class(std::string_view name, std::string_view lib) { return {BinaryType::Class, PrimitiveType::Null, name, lib}; }
+    static TypeRef Class(std::string_view name, std::string_view lib) {
+        return {BinaryType::Class, PrimitiveType::Null, name, lib};
+    }
     static TypeRef Object() { return {}; }
     static TypeRef String() { return {BinaryType::String, PrimitiveType::Null, {}, {}}; }
 };
@@ -74,18 +100,37 @@ struct Value {
     enum class Kind : uint8_t { Null, Primitive, Ref };
     Kind kind = Kind::Null;
     PrimitiveType type = PrimitiveType::Null;
-    uint32_t ref = kNone;       // object index, for Ref
-    uint64_t bits = 0;          // the primitive: signed types sign-extended, floats as their bits
-    std::string_view text;      // Decimal keeps its decimal text
+    uint32_t ref = kNone;   // object index, for Ref
+    uint64_t bits = 0;      // the primitive: signed types sign-extended, floats as their bits
+    std::string_view text;  // Decimal keeps its decimal text
 
     static Value Null() { return {}; }
-    static Value Ref(uint32_t object) { Value v; v.kind = Kind::Ref; v.ref = object; return v; }
-    static Value Prim(PrimitiveType t, uint64_t bits) { Value v; v.kind = Kind::Primitive; v.type = t; v.bits = bits; return v; }
+    static Value Ref(uint32_t object) {
+        Value v;
+        v.kind = Kind::Ref;
+        v.ref = object;
+        return v;
+    }
+    static Value Prim(PrimitiveType t, uint64_t bits) {
+        Value v;
+        v.kind = Kind::Primitive;
+        v.type = t;
+        v.bits = bits;
+        return v;
+    }
     static Value Int32(int32_t x) { return Prim(PrimitiveType::Int32, static_cast<uint64_t>(static_cast<int64_t>(x))); }
     static Value Int64(int64_t x) { return Prim(PrimitiveType::Int64, static_cast<uint64_t>(x)); }
     static Value Bool(bool b) { return Prim(PrimitiveType::Boolean, b ? 1 : 0); }
-    static Value Double(double d) { uint64_t b; std::memcpy(&b, &d, 8); return Prim(PrimitiveType::Double, b); }
-    static Value Single(float f) { uint32_t b; std::memcpy(&b, &f, 4); return Prim(PrimitiveType::Single, b); }
+    static Value Double(double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, 8);
+        return Prim(PrimitiveType::Double, b);
+    }
+    static Value Single(float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return Prim(PrimitiveType::Single, b);
+    }
 
     bool IsNull() const { return kind == Kind::Null; }
     bool IsRef() const { return kind == Kind::Ref; }
@@ -93,8 +138,17 @@ struct Value {
     int64_t AsInt64() const { return static_cast<int64_t>(bits); }
     int32_t AsInt32() const { return static_cast<int32_t>(bits); }
     bool AsBool() const { return bits != 0; }
-    double AsDouble() const { double d; std::memcpy(&d, &bits, 8); return d; }
-    float AsSingle() const { uint32_t b = static_cast<uint32_t>(bits); float f; std::memcpy(&f, &b, 4); return f; }
+    double AsDouble() const {
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    float AsSingle() const {
+        uint32_t b = static_cast<uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &b, 4);
+        return f;
+    }
 };
 
 enum class ObjectKind : uint8_t { Class, String, Array };
@@ -111,8 +165,8 @@ struct Object {
     // Arrays
     ArrayShape shape = ArrayShape::SingleObject;
     BinaryArrayType arrayType = BinaryArrayType::Single;
-    TypeRef element;              // SinglePrimitive and Binary
-    uint32_t firstDim = 0;        // Binary: rank lengths, then rank lower bounds for offset types
+    TypeRef element;        // SinglePrimitive and Binary
+    uint32_t firstDim = 0;  // Binary: rank lengths, then rank lower bounds for offset types
     uint32_t rank = 1;
 };
 
@@ -146,7 +200,9 @@ public:
 
     const ClassInfo& ClassOf(uint32_t object) const { return classes[objects[object].classIndex]; }
     std::span<const Member> MembersOf(const ClassInfo& c) const { return {members.data() + c.firstMember, c.memberCount}; }
-    std::span<const Value> ValuesOf(uint32_t object) const { return {values.data() + objects[object].first, objects[object].count}; }
+    std::span<const Value> ValuesOf(uint32_t object) const {
+        return {values.data() + objects[object].first, objects[object].count};
+    }
     bool IsClass(uint32_t object) const { return object < objects.size() && objects[object].kind == ObjectKind::Class; }
     // The value of a class object's member by name, or null if it has no such member.
     // `hint` is the member's likely position, tried first.
@@ -160,7 +216,7 @@ public:
 
 private:
     friend Result<Graph> Read(std::span<const uint8_t> bytes);
-    std::vector<uint8_t> source_;   // the bytes a read graph's views point into
+    std::vector<uint8_t> source_;                     // the bytes a read graph's views point into
     std::vector<std::unique_ptr<std::string>> kept_;  // each text stays put, so views stay valid
 };
 

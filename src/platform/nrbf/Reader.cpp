@@ -64,23 +64,21 @@ public:
 
 size_t MinPrimitiveSize(PrimitiveType t) {
     switch (t) {
-    case PrimitiveType::Int16:
-    case PrimitiveType::UInt16: return 2;
-    case PrimitiveType::Int32:
-    case PrimitiveType::UInt32:
-    case PrimitiveType::Single: return 4;
-    case PrimitiveType::Int64:
-    case PrimitiveType::UInt64:
-    case PrimitiveType::Double:
-    case PrimitiveType::TimeSpan:
-    case PrimitiveType::DateTime: return 8;
-    default: return 1;
+        case PrimitiveType::Int16:
+        case PrimitiveType::UInt16: return 2;
+        case PrimitiveType::Int32:
+        case PrimitiveType::UInt32:
+        case PrimitiveType::Single: return 4;
+        case PrimitiveType::Int64:
+        case PrimitiveType::UInt64:
+        case PrimitiveType::Double:
+        case PrimitiveType::TimeSpan:
+        case PrimitiveType::DateTime: return 8;
+        default: return 1;
     }
 }
 
-bool IsValuePrimitive(uint8_t t) {
-    return t >= 1 && t <= 16 && t != 4;
-}
+bool IsValuePrimitive(uint8_t t) { return t >= 1 && t <= 16 && t != 4; }
 
 }  // namespace
 
@@ -149,7 +147,8 @@ public:
         if (rec != kHeader) return Fail("not a binary formatter stream (first record type " + std::to_string(rec) + ")");
         int32_t rootId, headerId, major, minor;
         if (!I32(rootId) || !I32(headerId) || !I32(major) || !I32(minor)) return false;
-        if (major != 1 || minor != 0) return Fail("unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
+        if (major != 1 || minor != 0)
+            return Fail("unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
 
         for (;;) {
             if (!stack_.empty()) {
@@ -238,7 +237,8 @@ private:
     bool Count(int32_t n, size_t minEach, const char* what) {
         if (n < 0) return Fail(std::string("negative ") + what + " " + std::to_string(n));
         if (static_cast<uint64_t>(n) * minEach > Remaining())
-            return Fail(std::string(what) + " " + std::to_string(n) + " exceeds the " + std::to_string(Remaining()) + " bytes left");
+            return Fail(std::string(what) + " " + std::to_string(n) + " exceeds the " + std::to_string(Remaining()) +
+                        " bytes left");
         return true;
     }
     // Every slot is filled by at least one byte of input (runs of nulls aside), so the slots of
@@ -261,66 +261,66 @@ private:
         v.kind = Value::Kind::Primitive;
         v.type = t;
         switch (t) {
-        case PrimitiveType::Boolean:
-        case PrimitiveType::Byte: {
-            uint8_t x;
-            if (!U8(x)) return false;
-            v.bits = x;
-            return true;
-        }
-        case PrimitiveType::SByte: {
-            int8_t x;
-            if (!Raw(x)) return false;
-            v.bits = static_cast<uint64_t>(static_cast<int64_t>(x));
-            return true;
-        }
-        case PrimitiveType::Int16: {
-            int16_t x;
-            if (!Raw(x)) return false;
-            v.bits = static_cast<uint64_t>(static_cast<int64_t>(x));
-            return true;
-        }
-        case PrimitiveType::UInt16: {
-            uint16_t x;
-            if (!Raw(x)) return false;
-            v.bits = x;
-            return true;
-        }
-        case PrimitiveType::Int32: {
-            int32_t x;
-            if (!Raw(x)) return false;
-            v.bits = static_cast<uint64_t>(static_cast<int64_t>(x));
-            return true;
-        }
-        case PrimitiveType::UInt32:
-        case PrimitiveType::Single: {
-            uint32_t x;
-            if (!Raw(x)) return false;
-            v.bits = x;
-            return true;
-        }
-        case PrimitiveType::Int64:
-        case PrimitiveType::UInt64:
-        case PrimitiveType::Double:
-        case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime: return Raw(v.bits);
-        case PrimitiveType::Char: {
-            uint8_t lead;
-            if (!U8(lead)) return false;
-            int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-            if (extra < 0) return Fail("bad UTF-8 lead byte in a Char");
-            uint32_t cp = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
-            for (int i = 0; i < extra; ++i) {
-                uint8_t c;
-                if (!U8(c)) return false;
-                if ((c & 0xC0) != 0x80) return Fail("bad UTF-8 continuation byte in a Char");
-                cp = (cp << 6) | (c & 0x3F);
+            case PrimitiveType::Boolean:
+            case PrimitiveType::Byte: {
+                uint8_t x;
+                if (!U8(x)) return false;
+                v.bits = x;
+                return true;
             }
-            v.bits = cp;
-            return true;
-        }
-        case PrimitiveType::Decimal: return String(v.text);
-        default: return Fail(std::string("primitive type ") + ToString(t) + " has no value");
+            case PrimitiveType::SByte: {
+                int8_t x;
+                if (!Raw(x)) return false;
+                v.bits = static_cast<uint64_t>(static_cast<int64_t>(x));
+                return true;
+            }
+            case PrimitiveType::Int16: {
+                int16_t x;
+                if (!Raw(x)) return false;
+                v.bits = static_cast<uint64_t>(static_cast<int64_t>(x));
+                return true;
+            }
+            case PrimitiveType::UInt16: {
+                uint16_t x;
+                if (!Raw(x)) return false;
+                v.bits = x;
+                return true;
+            }
+            case PrimitiveType::Int32: {
+                int32_t x;
+                if (!Raw(x)) return false;
+                v.bits = static_cast<uint64_t>(static_cast<int64_t>(x));
+                return true;
+            }
+            case PrimitiveType::UInt32:
+            case PrimitiveType::Single: {
+                uint32_t x;
+                if (!Raw(x)) return false;
+                v.bits = x;
+                return true;
+            }
+            case PrimitiveType::Int64:
+            case PrimitiveType::UInt64:
+            case PrimitiveType::Double:
+            case PrimitiveType::TimeSpan:
+            case PrimitiveType::DateTime: return Raw(v.bits);
+            case PrimitiveType::Char: {
+                uint8_t lead;
+                if (!U8(lead)) return false;
+                int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+                if (extra < 0) return Fail("bad UTF-8 lead byte in a Char");
+                uint32_t cp = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+                for (int i = 0; i < extra; ++i) {
+                    uint8_t c;
+                    if (!U8(c)) return false;
+                    if ((c & 0xC0) != 0x80) return Fail("bad UTF-8 continuation byte in a Char");
+                    cp = (cp << 6) | (c & 0x3F);
+                }
+                v.bits = cp;
+                return true;
+            }
+            case PrimitiveType::Decimal: return String(v.text);
+            default: return Fail(std::string("primitive type ") + ToString(t) + " has no value");
         }
     }
 
@@ -338,19 +338,19 @@ private:
     // The additional type information that follows the type bytes.
     bool TypeInfo(TypeRef& t, FixKind kind, uint32_t index) {
         switch (t.type) {
-        case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: return PrimitiveTypeByte(t.primitive);
-        case BinaryType::SystemClass: return String(t.className);
-        case BinaryType::Class: {
-            int32_t lib;
-            if (!String(t.className) || !I32(lib)) return false;
-            pendingLibraries_.push_back({kind, index, lib});
-            return true;
-        }
-        case BinaryType::String:
-        case BinaryType::Object:
-        case BinaryType::ObjectArray:
-        case BinaryType::StringArray: return true;
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray: return PrimitiveTypeByte(t.primitive);
+            case BinaryType::SystemClass: return String(t.className);
+            case BinaryType::Class: {
+                int32_t lib;
+                if (!String(t.className) || !I32(lib)) return false;
+                pendingLibraries_.push_back({kind, index, lib});
+                return true;
+            }
+            case BinaryType::String:
+            case BinaryType::Object:
+            case BinaryType::ObjectArray:
+            case BinaryType::StringArray: return true;
         }
         return Fail("bad binary type");
     }
@@ -426,70 +426,72 @@ private:
 
     bool ReadObjectRecord(uint8_t rec, uint32_t& index) {
         switch (rec) {
-        case kClassWithId: {
-            int32_t id, metadata;
-            if (!I32(id) || !I32(metadata)) return false;
-            uint32_t source = ids_.Find(metadata);
-            if (source == kNone || g_.objects[source].kind != ObjectKind::Class)
-                return Fail("object " + std::to_string(id) + " reuses the class of " + std::to_string(metadata) + ", which is no class read so far");
-            uint32_t classIndex = g_.objects[source].classIndex;
-            uint32_t count = g_.classes[classIndex].memberCount;
-            if (count > Remaining()) return Fail("class of " + std::to_string(count) + " members exceeds the bytes left");
-            if (!Spend(count)) return false;
-            Object o;
-            o.kind = ObjectKind::Class;
-            o.id = id;
-            o.valueType = id < 0;
-            o.classIndex = classIndex;
-            index = NewObject(o, count);
-            return Register(id, index);
-        }
-        case kSystemClassWithMembers:
-        case kClassWithMembers:
-        case kSystemClassWithMembersAndTypes:
-        case kClassWithMembersAndTypes: return ReadClass(rec, index);
-        case kBinaryObjectString: {
-            Object o;
-            o.kind = ObjectKind::String;
-            if (!I32(o.id) || !String(o.text)) return false;
-            index = NewObject(o, 0);
-            return Register(o.id, index);
-        }
-        case kBinaryArray: return ReadBinaryArray(index);
-        case kArraySinglePrimitive: {
-            Object o;
-            o.kind = ObjectKind::Array;
-            o.shape = ArrayShape::SinglePrimitive;
-            int32_t length;
-            if (!I32(o.id) || !I32(length)) return false;
-            o.element.type = BinaryType::Primitive;
-            if (!PrimitiveTypeByte(o.element.primitive)) return false;
-            if (!Count(length, MinPrimitiveSize(o.element.primitive), "array length") || !Spend(static_cast<uint32_t>(length)))
-                return false;
-            o.firstDim = static_cast<uint32_t>(g_.dims.size());
-            g_.dims.push_back(length);
-            index = NewObject(o, static_cast<uint32_t>(length));
-            uint32_t first = g_.objects[index].first;
-            for (int32_t i = 0; i < length; ++i) {
-                if (!Primitive(o.element.primitive, g_.values[first + static_cast<uint32_t>(i)])) return false;
+            case kClassWithId: {
+                int32_t id, metadata;
+                if (!I32(id) || !I32(metadata)) return false;
+                uint32_t source = ids_.Find(metadata);
+                if (source == kNone || g_.objects[source].kind != ObjectKind::Class)
+                    return Fail("object " + std::to_string(id) + " reuses the class of " + std::to_string(metadata) +
+                                ", which is no class read so far");
+                uint32_t classIndex = g_.objects[source].classIndex;
+                uint32_t count = g_.classes[classIndex].memberCount;
+                if (count > Remaining()) return Fail("class of " + std::to_string(count) + " members exceeds the bytes left");
+                if (!Spend(count)) return false;
+                Object o;
+                o.kind = ObjectKind::Class;
+                o.id = id;
+                o.valueType = id < 0;
+                o.classIndex = classIndex;
+                index = NewObject(o, count);
+                return Register(id, index);
             }
-            return Register(o.id, index);
-        }
-        case kArraySingleObject:
-        case kArraySingleString: {
-            Object o;
-            o.kind = ObjectKind::Array;
-            o.shape = rec == kArraySingleObject ? ArrayShape::SingleObject : ArrayShape::SingleString;
-            o.element = rec == kArraySingleObject ? TypeRef::Object() : TypeRef::String();
-            int32_t length;
-            if (!I32(o.id) || !I32(length)) return false;
-            if (!Count(length, 1, "array length") || !Spend(static_cast<uint32_t>(length))) return false;
-            o.firstDim = static_cast<uint32_t>(g_.dims.size());
-            g_.dims.push_back(length);
-            index = NewObject(o, static_cast<uint32_t>(length));
-            return Register(o.id, index);
-        }
-        default: return Fail("record type " + std::to_string(rec) + " is not an object");
+            case kSystemClassWithMembers:
+            case kClassWithMembers:
+            case kSystemClassWithMembersAndTypes:
+            case kClassWithMembersAndTypes: return ReadClass(rec, index);
+            case kBinaryObjectString: {
+                Object o;
+                o.kind = ObjectKind::String;
+                if (!I32(o.id) || !String(o.text)) return false;
+                index = NewObject(o, 0);
+                return Register(o.id, index);
+            }
+            case kBinaryArray: return ReadBinaryArray(index);
+            case kArraySinglePrimitive: {
+                Object o;
+                o.kind = ObjectKind::Array;
+                o.shape = ArrayShape::SinglePrimitive;
+                int32_t length;
+                if (!I32(o.id) || !I32(length)) return false;
+                o.element.type = BinaryType::Primitive;
+                if (!PrimitiveTypeByte(o.element.primitive)) return false;
+                if (!Count(length, MinPrimitiveSize(o.element.primitive), "array length") ||
+                    !Spend(static_cast<uint32_t>(length)))
+                    return false;
+                o.firstDim = static_cast<uint32_t>(g_.dims.size());
+                g_.dims.push_back(length);
+                index = NewObject(o, static_cast<uint32_t>(length));
+                uint32_t first = g_.objects[index].first;
+                for (int32_t i = 0; i < length; ++i) {
+                    if (!Primitive(o.element.primitive, g_.values[first + static_cast<uint32_t>(i)])) return false;
+                }
+                return Register(o.id, index);
+            }
+            case kArraySingleObject:
+            case kArraySingleString: {
+                Object o;
+                o.kind = ObjectKind::Array;
+                o.shape = rec == kArraySingleObject ? ArrayShape::SingleObject : ArrayShape::SingleString;
+                o.element = rec == kArraySingleObject ? TypeRef::Object() : TypeRef::String();
+                int32_t length;
+                if (!I32(o.id) || !I32(length)) return false;
+                if (!Count(length, 1, "array length") || !Spend(static_cast<uint32_t>(length))) return false;
+                o.firstDim = static_cast<uint32_t>(g_.dims.size());
+                g_.dims.push_back(length);
+                index = NewObject(o, static_cast<uint32_t>(length));
+                return Register(o.id, index);
+            }
+            default: return Fail("record type " + std::to_string(rec) + " is not an object");
         }
     }
 
@@ -504,7 +506,8 @@ private:
         o.arrayType = static_cast<BinaryArrayType>(type);
         bool single = o.arrayType == BinaryArrayType::Single || o.arrayType == BinaryArrayType::SingleOffset ||
                       o.arrayType == BinaryArrayType::Jagged || o.arrayType == BinaryArrayType::JaggedOffset;
-        if (rank < 1 || rank > 32 || (single && rank != 1)) return Fail("array rank " + std::to_string(rank) + " is out of range");
+        if (rank < 1 || rank > 32 || (single && rank != 1))
+            return Fail("array rank " + std::to_string(rank) + " is out of range");
         bool offsets = o.arrayType == BinaryArrayType::SingleOffset || o.arrayType == BinaryArrayType::JaggedOffset ||
                        o.arrayType == BinaryArrayType::RectangularOffset;
         o.rank = static_cast<uint32_t>(rank);
@@ -565,40 +568,41 @@ private:
         if (!U8(rec)) return false;
         const bool stringSlot = type == BinaryType::String;
         switch (rec) {
-        case kBinaryLibrary: return ReadLibrary();
-        case kObjectNull: ++f.next; return true;
-        case kObjectNullMultiple256:
-        case kObjectNullMultiple: {
-            int32_t n;
-            if (rec == kObjectNullMultiple256) {
-                uint8_t b;
-                if (!U8(b)) return false;
-                n = b;
-            } else if (!I32(n)) {
-                return false;
+            case kBinaryLibrary: return ReadLibrary();
+            case kObjectNull: ++f.next; return true;
+            case kObjectNullMultiple256:
+            case kObjectNullMultiple: {
+                int32_t n;
+                if (rec == kObjectNullMultiple256) {
+                    uint8_t b;
+                    if (!U8(b)) return false;
+                    n = b;
+                } else if (!I32(n)) {
+                    return false;
+                }
+                if (n < 1 || static_cast<uint32_t>(n) > count - slot)
+                    return Fail("run of " + std::to_string(n) + " nulls does not fit the " + std::to_string(count - slot) +
+                                " slots left");
+                f.next += static_cast<uint32_t>(n);
+                return true;
             }
-            if (n < 1 || static_cast<uint32_t>(n) > count - slot)
-                return Fail("run of " + std::to_string(n) + " nulls does not fit the " + std::to_string(count - slot) + " slots left");
-            f.next += static_cast<uint32_t>(n);
-            return true;
-        }
-        case kMemberReference: {
-            int32_t id;
-            if (!I32(id)) return false;
-            g_.values[valueIndex].kind = Value::Kind::Ref;
-            pendingRefs_.push_back({valueIndex, id});
-            ++f.next;
-            return true;
-        }
-        case kMemberPrimitiveTyped: {
-            if (stringSlot) return Fail("a primitive where a string belongs");
-            PrimitiveType t;
-            if (!PrimitiveTypeByte(t)) return false;
-            if (!Primitive(t, g_.values[valueIndex])) return false;
-            ++f.next;
-            return true;
-        }
-        default: break;
+            case kMemberReference: {
+                int32_t id;
+                if (!I32(id)) return false;
+                g_.values[valueIndex].kind = Value::Kind::Ref;
+                pendingRefs_.push_back({valueIndex, id});
+                ++f.next;
+                return true;
+            }
+            case kMemberPrimitiveTyped: {
+                if (stringSlot) return Fail("a primitive where a string belongs");
+                PrimitiveType t;
+                if (!PrimitiveTypeByte(t)) return false;
+                if (!Primitive(t, g_.values[valueIndex])) return false;
+                ++f.next;
+                return true;
+            }
+            default: break;
         }
         if (!IsObjectRecord(rec)) return Fail("unexpected record type " + std::to_string(rec) + " inside an object");
         if (stringSlot && rec != kBinaryObjectString) return Fail("an object where a string belongs");
@@ -615,9 +619,9 @@ private:
             if (lib == kNone) return Fail("library id " + std::to_string(fix.library) + " is never defined");
             std::string_view name = libraries_[lib];
             switch (fix.kind) {
-            case FixKind::ClassLibrary: g_.classes[fix.index].library = name; break;
-            case FixKind::MemberLibrary: g_.members[fix.index].type.library = name; break;
-            case FixKind::ElementLibrary: g_.objects[fix.index].element.library = name; break;
+                case FixKind::ClassLibrary: g_.classes[fix.index].library = name; break;
+                case FixKind::MemberLibrary: g_.members[fix.index].type.library = name; break;
+                case FixKind::ElementLibrary: g_.objects[fix.index].element.library = name; break;
             }
         }
         for (const PendingRef& r : pendingRefs_) {

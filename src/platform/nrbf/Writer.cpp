@@ -87,48 +87,48 @@ private:
 
     bool Primitive(PrimitiveType t, const Value& v) {
         switch (t) {
-        case PrimitiveType::Boolean: U8(v.bits != 0 ? 1 : 0); return true;
-        case PrimitiveType::Byte:
-        case PrimitiveType::SByte: U8(static_cast<uint8_t>(v.bits)); return true;
-        case PrimitiveType::Int16:
-        case PrimitiveType::UInt16: {
-            uint16_t x = static_cast<uint16_t>(v.bits);
-            Bytes(&x, 2);
-            return true;
-        }
-        case PrimitiveType::Int32:
-        case PrimitiveType::UInt32:
-        case PrimitiveType::Single: {
-            uint32_t x = static_cast<uint32_t>(v.bits);
-            Bytes(&x, 4);
-            return true;
-        }
-        case PrimitiveType::Int64:
-        case PrimitiveType::UInt64:
-        case PrimitiveType::Double:
-        case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime: Bytes(&v.bits, 8); return true;
-        case PrimitiveType::Char: {
-            uint32_t cp = static_cast<uint32_t>(v.bits);
-            if (cp < 0x80) {
-                U8(static_cast<uint8_t>(cp));
-            } else if (cp < 0x800) {
-                U8(static_cast<uint8_t>(0xC0 | (cp >> 6)));
-                U8(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-            } else if (cp < 0x10000) {
-                U8(static_cast<uint8_t>(0xE0 | (cp >> 12)));
-                U8(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-                U8(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
-            } else {
-                U8(static_cast<uint8_t>(0xF0 | ((cp >> 18) & 0x07)));
-                U8(static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
-                U8(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-                U8(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+            case PrimitiveType::Boolean: U8(v.bits != 0 ? 1 : 0); return true;
+            case PrimitiveType::Byte:
+            case PrimitiveType::SByte: U8(static_cast<uint8_t>(v.bits)); return true;
+            case PrimitiveType::Int16:
+            case PrimitiveType::UInt16: {
+                uint16_t x = static_cast<uint16_t>(v.bits);
+                Bytes(&x, 2);
+                return true;
             }
-            return true;
-        }
-        case PrimitiveType::Decimal: String(v.text); return true;
-        default: return Fail(std::string("cannot write a primitive of type ") + ToString(t));
+            case PrimitiveType::Int32:
+            case PrimitiveType::UInt32:
+            case PrimitiveType::Single: {
+                uint32_t x = static_cast<uint32_t>(v.bits);
+                Bytes(&x, 4);
+                return true;
+            }
+            case PrimitiveType::Int64:
+            case PrimitiveType::UInt64:
+            case PrimitiveType::Double:
+            case PrimitiveType::TimeSpan:
+            case PrimitiveType::DateTime: Bytes(&v.bits, 8); return true;
+            case PrimitiveType::Char: {
+                uint32_t cp = static_cast<uint32_t>(v.bits);
+                if (cp < 0x80) {
+                    U8(static_cast<uint8_t>(cp));
+                } else if (cp < 0x800) {
+                    U8(static_cast<uint8_t>(0xC0 | (cp >> 6)));
+                    U8(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+                } else if (cp < 0x10000) {
+                    U8(static_cast<uint8_t>(0xE0 | (cp >> 12)));
+                    U8(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
+                    U8(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+                } else {
+                    U8(static_cast<uint8_t>(0xF0 | ((cp >> 18) & 0x07)));
+                    U8(static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
+                    U8(static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
+                    U8(static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+                }
+                return true;
+            }
+            case PrimitiveType::Decimal: String(v.text); return true;
+            default: return Fail(std::string("cannot write a primitive of type ") + ToString(t));
         }
     }
 
@@ -146,14 +146,14 @@ private:
 
     void TypeInfo(const TypeRef& t) {
         switch (t.type) {
-        case BinaryType::Primitive:
-        case BinaryType::PrimitiveArray: U8(static_cast<uint8_t>(t.primitive)); break;
-        case BinaryType::SystemClass: String(t.className); break;
-        case BinaryType::Class:
-            String(t.className);
-            I32(LibraryId(t.library));
-            break;
-        default: break;
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray: U8(static_cast<uint8_t>(t.primitive)); break;
+            case BinaryType::SystemClass: String(t.className); break;
+            case BinaryType::Class:
+                String(t.className);
+                I32(LibraryId(t.library));
+                break;
+            default: break;
         }
     }
 
@@ -170,13 +170,13 @@ private:
         const Object& o = g_.objects[index];
         const int32_t id = ids_[index];
         switch (o.kind) {
-        case ObjectKind::String:
-            U8(kBinaryObjectString);
-            I32(id);
-            String(o.text);
-            return true;
-        case ObjectKind::Class: return WriteClass(index, id, depth);
-        case ObjectKind::Array: return WriteArray(index, id, depth);
+            case ObjectKind::String:
+                U8(kBinaryObjectString);
+                I32(id);
+                String(o.text);
+                return true;
+            case ObjectKind::Class: return WriteClass(index, id, depth);
+            case ObjectKind::Array: return WriteArray(index, id, depth);
         }
         return Fail("unknown object kind");
     }
@@ -217,42 +217,43 @@ private:
     bool WriteArray(uint32_t index, int32_t id, int depth) {
         const Object& o = g_.objects[index];
         switch (o.shape) {
-        case ArrayShape::SinglePrimitive:
-            U8(kArraySinglePrimitive);
-            I32(id);
-            I32(static_cast<int32_t>(o.count));
-            U8(static_cast<uint8_t>(o.element.primitive));
-            for (uint32_t i = 0; i < o.count; ++i) {
-                if (!Primitive(o.element.primitive, g_.values[o.first + i])) return false;
-            }
-            return true;
-        case ArrayShape::SingleObject:
-        case ArrayShape::SingleString:
-            U8(o.shape == ArrayShape::SingleObject ? kArraySingleObject : kArraySingleString);
-            I32(id);
-            I32(static_cast<int32_t>(o.count));
-            return WriteElements(o, o.shape == ArrayShape::SingleObject ? kUntyped : kStringType, depth);
-        case ArrayShape::Binary: {
-            if (o.element.type == BinaryType::Class) LibraryId(o.element.library);
-            U8(kBinaryArray);
-            I32(id);
-            U8(static_cast<uint8_t>(o.arrayType));
-            I32(static_cast<int32_t>(o.rank));
-            const bool offsets = o.arrayType == BinaryArrayType::SingleOffset || o.arrayType == BinaryArrayType::JaggedOffset ||
-                                 o.arrayType == BinaryArrayType::RectangularOffset;
-            const uint32_t dimCount = o.rank * (offsets ? 2 : 1);
-            if (o.firstDim + dimCount > g_.dims.size()) return Fail("array dimensions out of range");
-            for (uint32_t i = 0; i < dimCount; ++i) I32(g_.dims[o.firstDim + i]);
-            U8(static_cast<uint8_t>(o.element.type));
-            TypeInfo(o.element);
-            if (o.element.type == BinaryType::Primitive) {
+            case ArrayShape::SinglePrimitive:
+                U8(kArraySinglePrimitive);
+                I32(id);
+                I32(static_cast<int32_t>(o.count));
+                U8(static_cast<uint8_t>(o.element.primitive));
                 for (uint32_t i = 0; i < o.count; ++i) {
                     if (!Primitive(o.element.primitive, g_.values[o.first + i])) return false;
                 }
                 return true;
+            case ArrayShape::SingleObject:
+            case ArrayShape::SingleString:
+                U8(o.shape == ArrayShape::SingleObject ? kArraySingleObject : kArraySingleString);
+                I32(id);
+                I32(static_cast<int32_t>(o.count));
+                return WriteElements(o, o.shape == ArrayShape::SingleObject ? kUntyped : kStringType, depth);
+            case ArrayShape::Binary: {
+                if (o.element.type == BinaryType::Class) LibraryId(o.element.library);
+                U8(kBinaryArray);
+                I32(id);
+                U8(static_cast<uint8_t>(o.arrayType));
+                I32(static_cast<int32_t>(o.rank));
+                const bool offsets = o.arrayType == BinaryArrayType::SingleOffset ||
+                                     o.arrayType == BinaryArrayType::JaggedOffset ||
+                                     o.arrayType == BinaryArrayType::RectangularOffset;
+                const uint32_t dimCount = o.rank * (offsets ? 2 : 1);
+                if (o.firstDim + dimCount > g_.dims.size()) return Fail("array dimensions out of range");
+                for (uint32_t i = 0; i < dimCount; ++i) I32(g_.dims[o.firstDim + i]);
+                U8(static_cast<uint8_t>(o.element.type));
+                TypeInfo(o.element);
+                if (o.element.type == BinaryType::Primitive) {
+                    for (uint32_t i = 0; i < o.count; ++i) {
+                        if (!Primitive(o.element.primitive, g_.values[o.first + i])) return false;
+                    }
+                    return true;
+                }
+                return WriteElements(o, o.element, depth);
             }
-            return WriteElements(o, o.element, depth);
-        }
         }
         return Fail("unknown array shape");
     }
@@ -287,13 +288,13 @@ private:
             return Primitive(t.primitive, v);
         }
         switch (v.kind) {
-        case Value::Kind::Null: U8(kObjectNull); return true;
-        case Value::Kind::Primitive:
-            if (t.type != BinaryType::Object) return Fail("a primitive where an object belongs");
-            U8(kMemberPrimitiveTyped);
-            U8(static_cast<uint8_t>(v.type));
-            return Primitive(v.type, v);
-        case Value::Kind::Ref: break;
+            case Value::Kind::Null: U8(kObjectNull); return true;
+            case Value::Kind::Primitive:
+                if (t.type != BinaryType::Object) return Fail("a primitive where an object belongs");
+                U8(kMemberPrimitiveTyped);
+                U8(static_cast<uint8_t>(v.type));
+                return Primitive(v.type, v);
+            case Value::Kind::Ref: break;
         }
         if (v.ref >= g_.objects.size()) return Fail("reference to a missing object");
         const Object& target = g_.objects[v.ref];

@@ -2,8 +2,8 @@
 // A scene object: a name, tag, layer and active flag, a Transform and a list of components.
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 

@@ -73,7 +73,8 @@ Transform* Transform::root() {
 
 void Transform::EnsureWorld() const {
     if (!dirty_) return;
-    const Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.f), localScale_);
+    const Mat4 local =
+        glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.f), localScale_);
     if (parent_ != nullptr) {
         parent_->EnsureWorld();
         world_ = parent_->world_ * local;
@@ -97,9 +98,7 @@ Vec3 Transform::position() const {
     return Vec3(world_[3]);
 }
 
-void Transform::SetPosition(const Vec3& p) {
-    SetLocalPosition(parent_ != nullptr ? parent_->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(const Vec3& p) { SetLocalPosition(parent_ != nullptr ? parent_->InverseTransformPoint(p) : p); }
 
 Quat Transform::rotation() const {
     EnsureWorld();
@@ -123,7 +122,8 @@ Vec3 Transform::TransformPoint(const Vec3& p) const {
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
     const Vec3 inParent = parent_ != nullptr ? parent_->InverseTransformPoint(p) : p;
     const Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
-    return Vec3(localScale_.x != 0.f ? unrotated.x / localScale_.x : 0.f, localScale_.y != 0.f ? unrotated.y / localScale_.y : 0.f,
+    return Vec3(localScale_.x != 0.f ? unrotated.x / localScale_.x : 0.f,
+                localScale_.y != 0.f ? unrotated.y / localScale_.y : 0.f,
                 localScale_.z != 0.f ? unrotated.z / localScale_.z : 0.f);
 }
 

@@ -16,8 +16,7 @@ public:
     // A filled rectangle from (x0, y0) to (x1, y1).
     virtual void FillRect(float x0, float y0, float x1, float y1, const Color& color) = 0;
     // One bold label of `size` pixels, centred in the rectangle and wrapped to its width.
-    virtual void Label(std::string_view text, float x, float y, float width, float height, float size,
-                       const Color& color) = 0;
+    virtual void Label(std::string_view text, float x, float y, float width, float height, float size, const Color& color) = 0;
 };
 
 // Draws one frame's overlay onto a screen of width x height pixels.

@@ -38,7 +38,8 @@ Pool& ThePool() {
 
 const Chunk* ChunkOf(const Pool& pool, const void* p) {
     const char* c = static_cast<const char*>(p);
-    auto it = std::upper_bound(pool.chunks.begin(), pool.chunks.end(), c, [](const char* x, const Chunk& k) { return x < k.begin; });
+    auto it =
+        std::upper_bound(pool.chunks.begin(), pool.chunks.end(), c, [](const char* x, const Chunk& k) { return x < k.begin; });
     if (it == pool.chunks.begin()) return nullptr;
     --it;
     return c < it->begin + kChunkBytes ? &*it : nullptr;

@@ -68,7 +68,8 @@ struct Proxy {
 
     Collider* At(int index) const {
         if (colliders.empty()) return nullptr;
-        if (compound && index >= 0 && index < static_cast<int>(colliders.size())) return colliders[static_cast<std::size_t>(index)];
+        if (compound && index >= 0 && index < static_cast<int>(colliders.size()))
+            return colliders[static_cast<std::size_t>(index)];
         return colliders.front();
     }
     int Layer() const {
@@ -155,7 +156,7 @@ struct World::Impl {
     std::vector<BodyState*> bodies;  // registered, in order of enabling
     std::vector<ColliderState*> colliders;
     std::vector<JointState*> joints;
-    std::vector<std::pair<uint64_t, uint64_t>> touching;  // sorted
+    std::vector<std::pair<uint64_t, uint64_t>> touching;     // sorted
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // old shapes freed after a sync
     bool structureDirty = false;
     // Per-step working lists, kept so that a step allocates nothing once they have their size.

@@ -24,10 +24,10 @@ struct ContactPoint {
 struct Collision {
     static constexpr int kMaxContacts = 4;
 
-    Ref<Collider> collider;       // the other collider
-    Ref<Rigidbody> rigidbody;     // the other collider's attached body (null when static)
-    Ref<GameObject> gameObject;   // the other collider's object
-    Vec3 relativeVelocity{0.f};   // receiver's velocity minus the other's, before the contact
+    Ref<Collider> collider;      // the other collider
+    Ref<Rigidbody> rigidbody;    // the other collider's attached body (null when static)
+    Ref<GameObject> gameObject;  // the other collider's object
+    Vec3 relativeVelocity{0.f};  // receiver's velocity minus the other's, before the contact
     std::array<ContactPoint, kMaxContacts> contacts{};
     int contactCount = 0;
 

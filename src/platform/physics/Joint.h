@@ -20,8 +20,8 @@ public:
     ~Joint() override;
 
     Ref<Rigidbody> connectedBody;
-    Vec3 anchor{0.f};             // in this object's local space
-    Vec3 axis{1.f, 0.f, 0.f};     // twist axis, local space
+    Vec3 anchor{0.f};              // in this object's local space
+    Vec3 axis{1.f, 0.f, 0.f};      // twist axis, local space
     bool enableCollision = false;  // between the two joined bodies
 
     void OnEnable() override;

@@ -12,10 +12,10 @@ std::array<uint32_t, 32> g_layerIgnore{};
 
 }  // namespace physics_detail
 
-using physics_detail::LayersIgnore;
-using physics_detail::World;
 using physics_detail::g_gravity;
 using physics_detail::g_layerIgnore;
+using physics_detail::LayersIgnore;
+using physics_detail::World;
 
 Vec3 Physics::gravity() { return g_gravity; }
 

@@ -127,10 +127,13 @@ bool FontAtlas::Build(int atlasSize) {
     faces_.reset();
     bool facesOk = true;
     for (int f = 0; f < 2; ++f) {
-        facesOk = facesOk && stbtt_InitFont(&kept->info[f], faces[f].data(), stbtt_GetFontOffsetForIndex(faces[f].data(), 0)) != 0;
+        facesOk =
+            facesOk && stbtt_InitFont(&kept->info[f], faces[f].data(), stbtt_GetFontOffsetForIndex(faces[f].data(), 0)) != 0;
     }
-    if (facesOk) faces_ = kept;
-    else Log::Warning("Font atlas: the faces could not be read for sized glyphs; text is drawn from the baked size");
+    if (facesOk)
+        faces_ = kept;
+    else
+        Log::Warning("Font atlas: the faces could not be read for sized glyphs; text is drawn from the baked size");
 
     stbtt_fontinfo info;
     if (stbtt_InitFont(&info, faces[0].data(), stbtt_GetFontOffsetForIndex(faces[0].data(), 0))) {
@@ -171,7 +174,8 @@ const GlyphQuad& FontAtlas::SizedGlyph(uint32_t cp, bool bold, int pixelSize) {
     }
     if (shelfY_ + h + 2 > cacheBottom_) {
         sized_.clear();
-        for (int y = cacheTop_; y < cacheBottom_; ++y) std::fill_n(&pixels_[static_cast<std::size_t>(y) * atlasSize_], atlasSize_, uint8_t{0});
+        for (int y = cacheTop_; y < cacheBottom_; ++y)
+            std::fill_n(&pixels_[static_cast<std::size_t>(y) * atlasSize_], atlasSize_, uint8_t{0});
         changedY0_ = changedY1_ > changedY0_ ? std::min(changedY0_, cacheTop_) : cacheTop_;
         changedY1_ = cacheBottom_;
         shelfX_ = 0;

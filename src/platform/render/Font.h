@@ -8,11 +8,11 @@
 // are made on first use in the free rows below the baked ones, and the rows changed since the
 // last upload are reported for the texture. A full cache starts again.
 #include <array>
-#include <memory>
-#include <unordered_map>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math/Math.h"

@@ -38,9 +38,7 @@ struct FlatBuilder {
         Tri(a, b, c);
         Tri(a, c, d);
     }
-    std::shared_ptr<Mesh> Make() {
-        return std::make_shared<Mesh>(std::move(positions), std::move(normals), std::move(indices));
-    }
+    std::shared_ptr<Mesh> Make() { return std::make_shared<Mesh>(std::move(positions), std::move(normals), std::move(indices)); }
 };
 
 Vec3 Ring(float radius, float y, int i, int segments) {
@@ -79,8 +77,7 @@ void Mesh::MakeFlat() {
     n.reserve(indices.size());
     idx.reserve(indices.size());
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-        if (indices[t] >= positions.size() || indices[t + 1] >= positions.size() || indices[t + 2] >= positions.size())
-            continue;
+        if (indices[t] >= positions.size() || indices[t + 1] >= positions.size() || indices[t + 2] >= positions.size()) continue;
         const Vec3 a = positions[indices[t]], b = positions[indices[t + 1]], c = positions[indices[t + 2]];
         Vec3 fn = glm::cross(b - a, c - a);
         const float len = glm::length(fn);

@@ -253,9 +253,9 @@ bool Renderer::Impl::Init(Renderer& owner) {
     uiProgram = gl::Program("interface", kUiVS, kUiFS);
     if (!meshProgram || !skyProgram || !postProgram || !fxProgram || !uiProgram) return false;
 
-    meshU = {glGetUniformLocation(meshProgram, "uViewProj"), glGetUniformLocation(meshProgram, "uToLight"),
+    meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
              glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
-             glGetUniformLocation(meshProgram, "uCamPos"), glGetUniformLocation(meshProgram, "uFogColor"),
+             glGetUniformLocation(meshProgram, "uCamPos"),     glGetUniformLocation(meshProgram, "uFogColor"),
              glGetUniformLocation(meshProgram, "uFog")};
     skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
             glGetUniformLocation(skyProgram, "uTop"), glGetUniformLocation(skyProgram, "uHorizon")};
@@ -413,8 +413,7 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
                  GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
     g.indexCount = static_cast<GLsizei>(idx.size());
     g.version = mesh->version();
     g.owner = mesh;
@@ -438,7 +437,8 @@ Renderer::Impl::Picture& Renderer::Impl::EnsurePicture(const std::shared_ptr<Ren
     glBindRenderbuffer(GL_RENDERBUFFER, p.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, p.w, p.h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Error("Renderer: picture framebuffer incomplete");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("Renderer: picture framebuffer incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return p;
 }

@@ -103,8 +103,8 @@ public:
     // A camera view from a transform (+Z forward), vertical field of view in degrees.
     static CameraView ViewFrom(const Transform& camera, float fieldOfViewDegrees, float aspect, float nearPlane = 0.1f,
                                float farPlane = 1000.f);
-    static CameraView ViewFrom(Vec3 position, Quat rotation, float fieldOfViewDegrees, float aspect,
-                               float nearPlane = 0.1f, float farPlane = 1000.f);
+    static CameraView ViewFrom(Vec3 position, Quat rotation, float fieldOfViewDegrees, float aspect, float nearPlane = 0.1f,
+                               float farPlane = 1000.f);
 
     // The renderer that is drawing, if any (one per GL context).
     static Renderer* Active();

@@ -142,7 +142,7 @@ struct Renderer::Impl {
     static constexpr int kMaxGlyphPixels = 320;
     struct LaidGlyph {
         const GlyphQuad* g;
-        float x;  // pen position in pixels from the line start
+        float x;      // pen position in pixels from the line start
         float scale;  // glyph units to pixels (1 but for sizes past the largest glyph made)
         float size;   // the run's size in pixels
         bool italic;
@@ -184,8 +184,8 @@ struct Renderer::Impl {
     void DrawUi();
 
     // Interface helpers (screen pixels, bottom-left origin).
-    void UiQuad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                const Color& c, float skew = 0.f);
+    void UiQuad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c,
+                float skew = 0.f);
     void UiTriangle(GLuint texture, const Vec2 p[3], const Vec2 uv[3], const Color& c);
     void UiRect(float x0, float y0, float x1, float y1, const Color& c);
     void DrawImage(const Image& image, const UIDrawItem& item);

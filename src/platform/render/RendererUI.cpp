@@ -31,8 +31,8 @@ float ToBorder(Vec2 p, Vec2 dir, const Rect& r) {
 
 }  // namespace
 
-void Renderer::Impl::UiQuad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                            float v1, const Color& c, float skew) {
+void Renderer::Impl::UiQuad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                            const Color& c, float skew) {
     if (c.a <= 0.f) return;
     if (uiCommands.empty() || uiCommands.back().texture != texture)
         uiCommands.push_back({texture, static_cast<GLint>(uiVertices.size()), 0});
@@ -99,8 +99,7 @@ void Renderer::Impl::DrawImage(const Image& image, const UIDrawItem& item) {
             UiQuad(tex, r.x, y0, r.xMax(), y0 + h, a.x, a.y, b.x, b.y, c);
             return;
         }
-        default:
-            break;
+        default: break;
     }
     // Radial fills: a wedge from a pivot, cut by the rectangle. The fan runs through every
     // rectangle corner inside the wedge, so the shape is exact.
@@ -246,7 +245,7 @@ void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor
 
     const int a = static_cast<int>(anchor);
     const int row = a / 3, col = a % 3;  // row 0 upper, 1 middle, 2 lower; col 0 left, 1 centre, 2 right
-    float top = ry + rh;  // upper
+    float top = ry + rh;                 // upper
     if (row == 1) top = ry + rh * 0.5f + total * 0.5f;
     if (row == 2) top = ry + total;
     std::vector<float>& baselines = baselineScratch;
@@ -288,8 +287,8 @@ void Renderer::Impl::DrawText(const Text& text, const UIDrawItem& item) {
     DrawRuns(item.rect.x, item.rect.y, item.rect.width, item.rect.height, text.alignment, item.rect.width > 0.f);
 }
 
-void Renderer::Impl::DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c,
-                               bool bold, TextAnchor anchor) {
+void Renderer::Impl::DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c, bool bold,
+                               TextAnchor anchor) {
     styled.clear();
     styled.push_back({text, c, bold, false, size});
     DrawRuns(x, y, w, h, anchor, w > 0.f);
@@ -326,8 +325,7 @@ void Renderer::Impl::FlushUi() {
     // Glyphs made for this frame's sizes reach the texture before it is drawn from.
     if (int y0 = 0, y1 = 0; font.TakeChangedRows(y0, y1)) {
         glBindTexture(GL_TEXTURE_2D, fontTexture);
-        gl::UploadCoverage(0, y0, font.size(), y1 - y0,
-                           font.pixels().data() + static_cast<std::size_t>(y0) * font.size(), false);
+        gl::UploadCoverage(0, y0, font.size(), y1 - y0, font.pixels().data() + static_cast<std::size_t>(y0) * font.size(), false);
     }
     glBindVertexArray(uiVao);
     for (const UiCommand& cmd : uiCommands) {

@@ -25,9 +25,12 @@ Vec3 ToHsv(const Color& c) {
     const float d = mx - mn;
     float h = 0.f;
     if (d > 0.f) {
-        if (mx == c.r) h = std::fmod((c.g - c.b) / d + 6.f, 6.f);
-        else if (mx == c.g) h = (c.b - c.r) / d + 2.f;
-        else h = (c.r - c.g) / d + 4.f;
+        if (mx == c.r)
+            h = std::fmod((c.g - c.b) / d + 6.f, 6.f);
+        else if (mx == c.g)
+            h = (c.b - c.r) / d + 2.f;
+        else
+            h = (c.r - c.g) / d + 4.f;
         h /= 6.f;
     }
     return {h, mx > 0.f ? d / mx : 0.f, mx};

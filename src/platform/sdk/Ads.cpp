@@ -32,8 +32,10 @@ void AdMediationService::BeginFrame() {
     // The banner's strip is no place for the game's interface while it is up.
     ScreenInsets strip;
     if (auto banner = Banner(); banner && banner->rect.height > 0.f) {
-        if (banner->position == BannerPosition::BottomCenter) strip.bottom = banner->rect.y + banner->rect.height;
-        else strip.top = static_cast<float>(Screen::height) - banner->rect.y;
+        if (banner->position == BannerPosition::BottomCenter)
+            strip.bottom = banner->rect.y + banner->rect.height;
+        else
+            strip.top = static_cast<float>(Screen::height) - banner->rect.y;
     }
     Screen::reserved = strip;
 }
@@ -44,43 +46,55 @@ void AdMediationService::PostInitialized(AdSdkConfiguration config) {
 
 void AdMediationService::PostLoaded(AdFormat format, std::string id) {
     Post([this, format, id = std::move(id)] {
-        if (format == AdFormat::Interstitial) OnInterstitialLoaded.Raise(id);
-        else if (format == AdFormat::Rewarded) OnRewardedAdLoaded.Raise(id);
+        if (format == AdFormat::Interstitial)
+            OnInterstitialLoaded.Raise(id);
+        else if (format == AdFormat::Rewarded)
+            OnRewardedAdLoaded.Raise(id);
     });
 }
 
 void AdMediationService::PostLoadFailed(AdFormat format, std::string id, int32_t code) {
     Post([this, format, id = std::move(id), code] {
-        if (format == AdFormat::Interstitial) OnInterstitialLoadFailed.Raise(id, code);
-        else if (format == AdFormat::Rewarded) OnRewardedAdLoadFailed.Raise(id, code);
+        if (format == AdFormat::Interstitial)
+            OnInterstitialLoadFailed.Raise(id, code);
+        else if (format == AdFormat::Rewarded)
+            OnRewardedAdLoadFailed.Raise(id, code);
     });
 }
 
 void AdMediationService::PostDisplayed(AdFormat format, std::string id) {
     Post([this, format, id = std::move(id)] {
-        if (format == AdFormat::Interstitial) OnInterstitialDisplayed.Raise(id);
-        else if (format == AdFormat::Rewarded) OnRewardedAdDisplayed.Raise(id);
+        if (format == AdFormat::Interstitial)
+            OnInterstitialDisplayed.Raise(id);
+        else if (format == AdFormat::Rewarded)
+            OnRewardedAdDisplayed.Raise(id);
     });
 }
 
 void AdMediationService::PostDisplayFailed(AdFormat format, std::string id, int32_t code) {
     Post([this, format, id = std::move(id), code] {
-        if (format == AdFormat::Interstitial) OnInterstitialDisplayFailed.Raise(id, code);
-        else if (format == AdFormat::Rewarded) OnRewardedAdDisplayFailed.Raise(id, code);
+        if (format == AdFormat::Interstitial)
+            OnInterstitialDisplayFailed.Raise(id, code);
+        else if (format == AdFormat::Rewarded)
+            OnRewardedAdDisplayFailed.Raise(id, code);
     });
 }
 
 void AdMediationService::PostClicked(AdFormat format, std::string id) {
     Post([this, format, id = std::move(id)] {
-        if (format == AdFormat::Interstitial) OnInterstitialClicked.Raise(id);
-        else if (format == AdFormat::Rewarded) OnRewardedAdClicked.Raise(id);
+        if (format == AdFormat::Interstitial)
+            OnInterstitialClicked.Raise(id);
+        else if (format == AdFormat::Rewarded)
+            OnRewardedAdClicked.Raise(id);
     });
 }
 
 void AdMediationService::PostHidden(AdFormat format, std::string id) {
     Post([this, format, id = std::move(id)] {
-        if (format == AdFormat::Interstitial) OnInterstitialHidden.Raise(id);
-        else if (format == AdFormat::Rewarded) OnRewardedAdHidden.Raise(id);
+        if (format == AdFormat::Interstitial)
+            OnInterstitialHidden.Raise(id);
+        else if (format == AdFormat::Rewarded)
+            OnRewardedAdHidden.Raise(id);
     });
 }
 

@@ -39,9 +39,9 @@ struct AdReward {
 
 // Error codes the local implementations report.
 namespace AdError {
-inline constexpr int32_t NoFill = 204;          // load: no ad to serve
-inline constexpr int32_t NotReady = -24;        // show: nothing loaded for this unit
-inline constexpr int32_t DisplayFailed = -4205; // show: the ad could not be presented
+inline constexpr int32_t NoFill = 204;           // load: no ad to serve
+inline constexpr int32_t NotReady = -24;         // show: nothing loaded for this unit
+inline constexpr int32_t DisplayFailed = -4205;  // show: the ad could not be presented
 }  // namespace AdError
 
 // A rectangle in screen pixels, origin at the bottom left (as pointer positions are).
@@ -59,7 +59,7 @@ struct AdOverlayView {
     float secondsLeft = 0.f;  // of the countdown
     int countdown = 0;        // secondsLeft rounded up, as shown
     bool closeVisible = false;
-    ScreenRect closeButton;   // meaningful while closeVisible
+    ScreenRect closeButton;  // meaningful while closeVisible
     bool rewardEarned = false;
 };
 
@@ -111,9 +111,7 @@ private:
         bool hasOwner = false;
         Handler fn;
     };
-    static bool Live(const Entry& e) {
-        return e.fn && (!e.hasOwner || ObjectRegistry::Resolve(e.owner) != nullptr);
-    }
+    static bool Live(const Entry& e) { return e.fn && (!e.hasOwner || ObjectRegistry::Resolve(e.owner) != nullptr); }
     void Prune() {
         std::erase_if(handlers_, [](const Entry& e) { return !Live(e); });
     }

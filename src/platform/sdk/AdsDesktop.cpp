@@ -38,9 +38,12 @@ DesktopAdOptions DesktopAdOptions::FromEnvironment() {
         std::size_t end = list.find(',', start);
         if (end == std::string::npos) end = list.size();
         const std::string item = list.substr(start, end - start);
-        if (item == "load") options.failLoads = true;
-        else if (item == "display") options.failDisplays = true;
-        else if (!item.empty()) Log::Warning(std::string(DesktopAdNetwork::kFailEnvironment) + ": unknown failure '" + item + "'");
+        if (item == "load")
+            options.failLoads = true;
+        else if (item == "display")
+            options.failDisplays = true;
+        else if (!item.empty())
+            Log::Warning(std::string(DesktopAdNetwork::kFailEnvironment) + ": unknown failure '" + item + "'");
         start = end + 1;
     }
     return options;
@@ -147,8 +150,10 @@ void DesktopAdNetwork::Advance(float dt) {
 
 bool DesktopAdNetwork::HandlePointerDown(Vec2 p) {
     if (!overlay_) return false;
-    if (overlay_->closeVisible && CloseButtonRect().Contains(p)) CloseOverlay();
-    else PostClicked(overlay_->format, overlay_->adUnitId);
+    if (overlay_->closeVisible && CloseButtonRect().Contains(p))
+        CloseOverlay();
+    else
+        PostClicked(overlay_->format, overlay_->adUnitId);
     return true;
 }
 
@@ -179,8 +184,10 @@ void DesktopAdNetwork::SetBannerBackgroundColor(std::string_view adUnitId, Color
 }
 
 void DesktopAdNetwork::ShowBanner(std::string_view adUnitId) {
-    if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = true;
-    else Log::Warning("Ad network: show of a banner that was never created");
+    if (auto it = banners_.find(adUnitId); it != banners_.end())
+        it->second.visible = true;
+    else
+        Log::Warning("Ad network: show of a banner that was never created");
 }
 
 void DesktopAdNetwork::HideBanner(std::string_view adUnitId) {

@@ -18,7 +18,7 @@ struct DesktopAdOptions {
     float rewardedSeconds = 15.f;     // length of a rewarded ad; the reward comes at its end
     bool failLoads = false;
     bool failDisplays = false;
-    std::string remoteConfigPath;     // empty: the data directory's kRemoteConfigFile
+    std::string remoteConfigPath;  // empty: the data directory's kRemoteConfigFile
 
     // Defaults, with failures switched on by the environment variable kFailEnvironment:
     // a comma-separated list of "load" and "display".

@@ -8,9 +8,7 @@ void FakeAdNetwork::CreateBanner(std::string_view id, BannerPosition position) {
     b.position = position;
 }
 
-void FakeAdNetwork::SetBannerBackgroundColor(std::string_view id, Color color) {
-    banners_[std::string(id)].background = color;
-}
+void FakeAdNetwork::SetBannerBackgroundColor(std::string_view id, Color color) { banners_[std::string(id)].background = color; }
 
 void FakeAdNetwork::ShowBanner(std::string_view id) {
     BannerRecord& b = banners_[std::string(id)];

@@ -12,8 +12,11 @@
 // The browser's vibration call, where the device has one (phones; not under node). True if
 // it was there.
 EM_JS(int, duel_web_vibrate, (int ms), {
-    if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return 0;
-    try { navigator.vibrate(ms); } catch (e) {}
+    if (typeof navigator == = 'undefined' || typeof navigator.vibrate != = 'function') return 0;
+    try {
+        navigator.vibrate(ms);
+    } catch (e) {
+    }
     return 1;
 });
 

@@ -40,9 +40,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-void SetBeforeRenameHook(BeforeRenameHook hook) {
-    g_beforeRename = hook;
-}
+void SetBeforeRenameHook(BeforeRenameHook hook) { g_beforeRename = hook; }
 
 bool FileExists(const std::string& path) {
     struct stat st;

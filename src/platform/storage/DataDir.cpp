@@ -38,9 +38,7 @@ std::string Trim(std::string path) {
 
 }  // namespace
 
-void DataDir::SetPath(std::string path) {
-    Explicit() = std::move(path);
-}
+void DataDir::SetPath(std::string path) { Explicit() = std::move(path); }
 
 std::string DataDir::Resolve() {
     if (!Explicit().empty()) return Trim(Explicit());

@@ -40,22 +40,24 @@ void ReadFile(Store& s) {
     if (doc.is_discarded() || !doc.is_object()) {
         auto moved = MoveAside(path);
         Log::Warning("Settings: " + path + " is damaged; " +
-                     (moved ? "kept as " + *moved : "could not be moved aside: " + moved.error()) +
-                     "; using defaults");
+                     (moved ? "kept as " + *moved : "could not be moved aside: " + moved.error()) + "; using defaults");
         return;
     }
     int skipped = 0;
     if (auto it = doc.find("floats"); it != doc.end() && it->is_object()) {
         for (auto& [key, v] : it->items()) {
-            if (v.is_number() && std::isfinite(v.get<double>())) s.values[key] = v.get<float>();
-            else ++skipped;
+            if (v.is_number() && std::isfinite(v.get<double>()))
+                s.values[key] = v.get<float>();
+            else
+                ++skipped;
         }
     }
     if (auto it = doc.find("ints"); it != doc.end() && it->is_object()) {
         for (auto& [key, v] : it->items()) {
             if (v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX)
                 s.values[key] = static_cast<int32_t>(v.get<int64_t>());
-            else ++skipped;
+            else
+                ++skipped;
         }
     }
     if (skipped > 0) Log::Warning("Settings: ignored " + std::to_string(skipped) + " unreadable entries in " + path);
@@ -131,8 +133,10 @@ bool Settings::Save() {
     nlohmann::json floats = nlohmann::json::object();
     nlohmann::json ints = nlohmann::json::object();
     for (const auto& [key, v] : s.values) {
-        if (const float* f = std::get_if<float>(&v)) floats[key] = *f;
-        else ints[key] = std::get<int32_t>(v);
+        if (const float* f = std::get_if<float>(&v))
+            floats[key] = *f;
+        else
+            ints[key] = std::get<int32_t>(v);
     }
     const nlohmann::json doc = {{"floats", floats}, {"ints", ints}};
     const std::string text = doc.dump(2) + "\n";

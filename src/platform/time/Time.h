@@ -9,8 +9,8 @@ struct Time {
     static inline float deltaTime = 0.f;          // frame time x timeScale
     static inline float unscaledDeltaTime = 0.f;  // frame time
     static inline float timeScale = 1.f;
-    static inline float fixedDeltaTime = 0.02f;   // physics step, in scaled seconds
-    static inline double time = 0.0;              // scaled seconds since start
+    static inline float fixedDeltaTime = 0.02f;  // physics step, in scaled seconds
+    static inline double time = 0.0;             // scaled seconds since start
     static inline double unscaledTime = 0.0;
     static inline uint64_t frameCount = 0;
 

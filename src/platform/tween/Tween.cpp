@@ -157,8 +157,8 @@ auto Dispatch(TweenKind kind, F&& f) {
 }
 
 template <class T>
-TweenHandle Make(Pool<T>& pool, TweenKind kind, Object* target, SmallFunction<T()> getter, SmallFunction<void(T)> setter,
-                 T to, float duration) {
+TweenHandle Make(Pool<T>& pool, TweenKind kind, Object* target, SmallFunction<T()> getter, SmallFunction<void(T)> setter, T to,
+                 float duration) {
     const uint32_t i = pool.Acquire();
     Record<T>& r = pool.records[i];
     r.target = target != nullptr ? target->Id() : ObjectId{};

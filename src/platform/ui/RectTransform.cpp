@@ -147,7 +147,7 @@ void RectTransform::LayoutChildren(EdgePush* needed, const EdgePush* atLeast) {
             auto need = [&](const Rect& r, int axis) {
                 const float rlo = axis == 0 ? r.x : r.y, rhi = axis == 0 ? r.xMax() : r.yMax();
                 const float slo = axis == 0 ? lo.x : lo.y, shi = axis == 0 ? hi.x : hi.y;
-                if (rlo < slo) return slo - rlo;                 // pushed up / right
+                if (rlo < slo) return slo - rlo;                       // pushed up / right
                 if (rhi > shi) return std::max(shi - rhi, slo - rlo);  // pushed down / left, never past the low edge
                 return 0.f;
             };
@@ -176,9 +176,12 @@ void RectTransform::LayoutChildren(EdgePush* needed, const EdgePush* atLeast) {
                 Vec2 shift(0.f);
                 for (int axis = 0; axis < 2; ++axis) {
                     const int edge = EdgeOf(rt->anchorMin[axis], rt->anchorMax[axis]);
-                    if (edge == -1) shift[axis] = group[axis][0];
-                    else if (edge == 1) shift[axis] = group[axis][2];
-                    else if (edge == 0) shift[axis] = need(r, axis);
+                    if (edge == -1)
+                        shift[axis] = group[axis][0];
+                    else if (edge == 1)
+                        shift[axis] = group[axis][2];
+                    else if (edge == 0)
+                        shift[axis] = need(r, axis);
                 }
                 if (shift == Vec2(0.f)) continue;
                 rt->safeShift_ = shift;

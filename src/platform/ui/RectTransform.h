@@ -39,10 +39,22 @@ struct Rect {
 
 // The common anchor settings, named by the edge or corner they hold to.
 enum class AnchorPreset {
-    BottomLeft, Bottom, BottomRight, Left, Center, Right, TopLeft, Top, TopRight,
+    BottomLeft,
+    Bottom,
+    BottomRight,
+    Left,
+    Center,
+    Right,
+    TopLeft,
+    Top,
+    TopRight,
     // Stretched along one axis, held to an edge or the middle across it.
-    StretchBottom, StretchMiddle, StretchTop,
-    StretchLeft, StretchCenter, StretchRight,
+    StretchBottom,
+    StretchMiddle,
+    StretchTop,
+    StretchLeft,
+    StretchCenter,
+    StretchRight,
     Stretch,  // the whole parent
 };
 

@@ -39,8 +39,8 @@ std::optional<Color> ParseColor(std::string_view v) {
         Color color;
     };
     static constexpr Named kNames[] = {
-        {"white", {1, 1, 1, 1}},  {"black", {0, 0, 0, 1}},       {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},       {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"white", {1, 1, 1, 1}},       {"black", {0, 0, 0, 1}},         {"red", {1, 0, 0, 1}},
+        {"green", {0, 0.5f, 0, 1}},    {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
         {"orange", {1, 0.647f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
     };
     for (const auto& n : kNames) {
@@ -93,10 +93,14 @@ std::vector<TextRun> Text::Parse(std::string_view text, bool richText, bool base
         if (!body.empty() && body[0] == '/') {
             const std::string_view name = body.substr(1);
             std::optional<Tag> tag;
-            if (name == "b") tag = Tag::Bold;
-            else if (name == "i") tag = Tag::Italic;
-            else if (name == "size") tag = Tag::Size;
-            else if (name == "color") tag = Tag::Color;
+            if (name == "b")
+                tag = Tag::Bold;
+            else if (name == "i")
+                tag = Tag::Italic;
+            else if (name == "size")
+                tag = Tag::Size;
+            else if (name == "color")
+                tag = Tag::Color;
             // Closes the innermost open tag of that kind.
             for (std::size_t k = open.size(); tag && k-- > 0;) {
                 if (open[k].tag != *tag) continue;

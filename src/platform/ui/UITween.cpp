@@ -9,19 +9,22 @@ namespace eng {
 
 TweenHandle TweenFillAmount(Image& image, float to, float duration) {
     Image* p = &image;
-    return Tween::Float(p, [p] { return p->fillAmount(); }, [p](float v) { p->SetFillAmount(v); }, to, duration);
+    return Tween::Float(
+        p, [p] { return p->fillAmount(); }, [p](float v) { p->SetFillAmount(v); }, to, duration);
 }
 
 TweenHandle TweenScale(Transform& t, Vec3 to, float duration) {
     Transform* p = &t;
-    return Tween::Vector(p, [p] { return p->localScale(); }, [p](Vec3 v) { p->SetLocalScale(v); }, to, duration);
+    return Tween::Vector(
+        p, [p] { return p->localScale(); }, [p](Vec3 v) { p->SetLocalScale(v); }, to, duration);
 }
 
 TweenHandle TweenScale(Transform& t, float to, float duration) { return TweenScale(t, Vec3(to), duration); }
 
 TweenHandle TweenLocalMove(Transform& t, Vec3 to, float duration) {
     Transform* p = &t;
-    return Tween::Vector(p, [p] { return p->localPosition(); }, [p](Vec3 v) { p->SetLocalPosition(v); }, to, duration);
+    return Tween::Vector(
+        p, [p] { return p->localPosition(); }, [p](Vec3 v) { p->SetLocalPosition(v); }, to, duration);
 }
 
 TweenHandle TweenLocalMoveX(Transform& t, float to, float duration) {
@@ -50,17 +53,20 @@ TweenHandle TweenLocalMoveY(Transform& t, float to, float duration) {
 
 TweenHandle TweenFade(Graphic& graphic, float toAlpha, float duration) {
     Graphic* p = &graphic;
-    return Tween::Float(p, [p] { return p->color.a; }, [p](float v) { p->color.a = v; }, toAlpha, duration);
+    return Tween::Float(
+        p, [p] { return p->color.a; }, [p](float v) { p->color.a = v; }, toAlpha, duration);
 }
 
 TweenHandle TweenFade(CanvasGroup& group, float toAlpha, float duration) {
     CanvasGroup* p = &group;
-    return Tween::Float(p, [p] { return p->alpha; }, [p](float v) { p->alpha = v; }, toAlpha, duration);
+    return Tween::Float(
+        p, [p] { return p->alpha; }, [p](float v) { p->alpha = v; }, toAlpha, duration);
 }
 
 TweenHandle TweenColor(Graphic& graphic, Color to, float duration) {
     Graphic* p = &graphic;
-    return Tween::Colour(p, [p] { return p->color; }, [p](Color v) { p->color = v; }, to, duration);
+    return Tween::Colour(
+        p, [p] { return p->color; }, [p](Color v) { p->color = v; }, to, duration);
 }
 
 }  // namespace eng

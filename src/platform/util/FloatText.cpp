@@ -94,9 +94,12 @@ std::optional<float> ParseFixedFloat(std::string_view text) {
     int numerals = 0;
     int points = 0;
     for (char c : body) {
-        if (c >= '0' && c <= '9') ++numerals;
-        else if (c == '.') ++points;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            ++numerals;
+        else if (c == '.')
+            ++points;
+        else
+            return std::nullopt;
     }
     if (numerals == 0 || points > 1) return std::nullopt;
     // strtof reads the C locale's decimal point, which the game never changes.

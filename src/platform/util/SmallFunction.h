@@ -45,9 +45,7 @@ public:
 
     explicit operator bool() const { return ops_ != nullptr; }
 
-    R operator()(Args... args) const {
-        return ops_->invoke(const_cast<unsigned char*>(buffer_), std::forward<Args>(args)...);
-    }
+    R operator()(Args... args) const { return ops_->invoke(const_cast<unsigned char*>(buffer_), std::forward<Args>(args)...); }
 
     void Reset() {
         if (ops_ != nullptr) {

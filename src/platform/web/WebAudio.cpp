@@ -20,7 +20,11 @@ EM_JS(int, duel_web_audio_open, (float* samples, int block), {
     var Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) return 0;
     var ctx;
-    try { ctx = new Ctx(); } catch (e) { return 0; }
+    try {
+        ctx = new Ctx();
+    } catch (e) {
+        return 0;
+    }
     var node = ctx.createScriptProcessor(block, 0, 1);
     node.onaudioprocess = function(ev) {
         var out = ev.outputBuffer.getChannelData(0);
@@ -29,12 +33,11 @@ EM_JS(int, duel_web_audio_open, (float* samples, int block), {
     };
     node.connect(ctx.destination);
     var resume = function() {
-        if (ctx.state !== 'running') ctx.resume();
+        if (ctx.state != = 'running') ctx.resume();
     };
-    ['touchend', 'mousedown', 'keydown'].forEach(function(type) {
-        document.addEventListener(type, resume, {capture: true, passive: true});
-    });
-    Module.duelAudio = {ctx: ctx, node: node};
+    [ 'touchend', 'mousedown', 'keydown' ].forEach(
+        function(type) { document.addEventListener(type, resume, {capture : true, passive : true}); });
+    Module.duelAudio = {ctx : ctx, node : node};
     return ctx.sampleRate | 0;
 });
 

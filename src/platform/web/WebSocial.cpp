@@ -11,7 +11,8 @@ EM_JS(void, duel_web_event, (const char* key, const char* line), {
         var k = UTF8ToString(key);
         var old = localStorage.getItem(k);
         localStorage.setItem(k, old ? old + '\n' + text : text);
-    } catch (e) {}
+    } catch (e) {
+    }
 });
 
 namespace eng::web {

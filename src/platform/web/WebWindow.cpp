@@ -30,7 +30,7 @@ constexpr double kMaxPixelRatio = 2.0;
 EM_JS(void, duel_web_safe_insets, (float* out), {
     var e = document.getElementById('safe');
     var s = e ? getComputedStyle(e) : null;
-    var v = s ? [s.paddingLeft, s.paddingRight, s.paddingBottom, s.paddingTop] : [0, 0, 0, 0];
+    var v = s ? [ s.paddingLeft, s.paddingRight, s.paddingBottom, s.paddingTop ] : [ 0, 0, 0, 0 ];
     for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = parseFloat(v[i]) || 0;
 });
 
@@ -116,9 +116,7 @@ EM_BOOL WebWindow::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) 
             if (w.mouseDown_) Input::PushPointerUp(p.x, p.y);
             w.mouseDown_ = false;
             break;
-        default:
-            Input::PushPointerMove(p.x, p.y);
-            break;
+        default: Input::PushPointerMove(p.x, p.y); break;
     }
     return EM_TRUE;
 }

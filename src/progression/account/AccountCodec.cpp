@@ -31,9 +31,9 @@ const TypeRef kBool = TypeRef::Prim(PrimitiveType::Boolean);
 // The bucket count of the platform's hash map after `count` first inserts: 3, then the next
 // size on the prime table at or above twice the old one.
 int32_t HashSize(size_t count) {
-    static constexpr int32_t kPrimes[] = {3, 7, 11, 17, 23, 29, 37, 47, 59, 71, 89, 107, 131, 163, 197, 239, 293, 353,
-                                          431, 521, 631, 761, 919, 1103, 1327, 1597, 1931, 2333, 2801, 3371, 4049,
-                                          4861, 5839, 7013, 8419, 10103};
+    static constexpr int32_t kPrimes[] = {3,    7,    11,   17,   23,   29,   37,   47,   59,   71,   89,   107,
+                                          131,  163,  197,  239,  293,  353,  431,  521,  631,  761,  919,  1103,
+                                          1327, 1597, 1931, 2333, 2801, 3371, 4049, 4861, 5839, 7013, 8419, 10103};
     if (count == 0) return 0;
     int32_t size = 3;
     while (static_cast<size_t>(size) < count) {
@@ -52,11 +52,11 @@ int32_t HashSize(size_t count) {
 
 std::string Describe(const nrbf::Graph& g, const Value& v) {
     switch (v.kind) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Primitive: return nrbf::ToString(v.type);
-    case Value::Kind::Ref:
-        if (g.IsClass(v.ref)) return std::string(g.ClassOf(v.ref).name);
-        return g.objects[v.ref].kind == nrbf::ObjectKind::String ? "a string" : "an array";
+        case Value::Kind::Null: return "null";
+        case Value::Kind::Primitive: return nrbf::ToString(v.type);
+        case Value::Kind::Ref:
+            if (g.IsClass(v.ref)) return std::string(g.ClassOf(v.ref).name);
+            return g.objects[v.ref].kind == nrbf::ObjectKind::String ? "a string" : "an array";
     }
     return "?";
 }
@@ -187,11 +187,9 @@ nrbf::Graph AccountToGraph(const AccountData& a) {
 
     if (a.SavedLevel) {
         const game::Level& l = *a.SavedLevel;
-        const uint32_t levelClass = g.AddClass("Level", kGameLibrary,
-                                               {{"SkinId", kInt},
-                                                {"Health", kInt},
-                                                {"Damage", kInt},
-                                                {"Variety", TypeRef::Class("Variety", kGameLibrary)}});
+        const uint32_t levelClass = g.AddClass(
+            "Level", kGameLibrary,
+            {{"SkinId", kInt}, {"Health", kInt}, {"Damage", kInt}, {"Variety", TypeRef::Class("Variety", kGameLibrary)}});
         const uint32_t level = g.AddObject(levelClass);
         g.At(root, 8) = Value::Ref(level);
         g.At(level, 0) = Value::Int32(l.SkinId);
@@ -215,12 +213,13 @@ nrbf::Graph AccountToGraph(const AccountData& a) {
 
     // The map as the platform's dictionary serializes itself; without entries it has no pairs.
     const uint32_t mapClass =
-        pairs == 0 ? g.AddClass(kDictionary, {}, {{"Version", kInt}, {"Comparer", TypeRef::System(kComparer)}, {"HashSize", kInt}})
-                   : g.AddClass(kDictionary, {},
-                                {{"Version", kInt},
-                                 {"Comparer", TypeRef::System(kComparer)},
-                                 {"HashSize", kInt},
-                                 {"KeyValuePairs", TypeRef::System(kPairArray)}});
+        pairs == 0
+            ? g.AddClass(kDictionary, {}, {{"Version", kInt}, {"Comparer", TypeRef::System(kComparer)}, {"HashSize", kInt}})
+            : g.AddClass(kDictionary, {},
+                         {{"Version", kInt},
+                          {"Comparer", TypeRef::System(kComparer)},
+                          {"HashSize", kInt},
+                          {"KeyValuePairs", TypeRef::System(kPairArray)}});
     const uint32_t map = g.AddObject(mapClass);
     g.At(root, 9) = Value::Ref(map);
     g.At(map, 0) = Value::Int32(a.Upgrades.Version());

@@ -24,9 +24,9 @@ ordered_json AccountToJson(const AccountData& a) {
         l["Health"] = a.SavedLevel->Health;
         l["Damage"] = a.SavedLevel->Damage;
         if (const auto& v = a.SavedLevel->Variety) {
-            l["Variety"] = ordered_json{{"LegArmor", v->LegArmor},     {"ChestArmor", v->ChestArmor},
-                                        {"HeadArmor", v->HeadArmor},   {"LeftBarrel", v->LeftBarrel},
-                                        {"MiddleBarrel", v->MiddleBarrel}, {"RightBarrel", v->RightBarrel}};
+            l["Variety"] =
+                ordered_json{{"LegArmor", v->LegArmor},     {"ChestArmor", v->ChestArmor},     {"HeadArmor", v->HeadArmor},
+                             {"LeftBarrel", v->LeftBarrel}, {"MiddleBarrel", v->MiddleBarrel}, {"RightBarrel", v->RightBarrel}};
         } else {
             l["Variety"] = nullptr;
         }
@@ -107,7 +107,8 @@ eng::Result<AccountData> AccountFromJson(const json& j) {
             r.Int(*it, "Health", "SavedLevel", l.Health);
             r.Int(*it, "Damage", "SavedLevel", l.Damage);
             if (auto v = it->find("Variety"); v != it->end() && !v->is_null()) {
-                if (r.Object(*v, "Variety", {"LegArmor", "ChestArmor", "HeadArmor", "LeftBarrel", "MiddleBarrel", "RightBarrel"})) {
+                if (r.Object(*v, "Variety",
+                             {"LegArmor", "ChestArmor", "HeadArmor", "LeftBarrel", "MiddleBarrel", "RightBarrel"})) {
                     Variety& out = l.Variety.emplace();
                     r.Bool(*v, "LegArmor", "Variety", out.LegArmor);
                     r.Bool(*v, "ChestArmor", "Variety", out.ChestArmor);

@@ -9,17 +9,14 @@
 
 namespace game {
 
-std::string AccountMgr::FilePath() {
-    return eng::DataDir::Path() + std::string(SavePath());
-}
+std::string AccountMgr::FilePath() { return eng::DataDir::Path() + std::string(SavePath()); }
 
 void AccountMgr::Save() {
     std::vector<uint8_t> bytes;
     bytes.reserve(2048);
     EncodeAccount(AccountData, bytes);
     const std::string path = FilePath();
-    if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s)
-        eng::Log::Error("Could not save the account: " + s.error());
+    if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s) eng::Log::Error("Could not save the account: " + s.error());
 }
 
 void AccountMgr::StartFirstRun(bool save) {

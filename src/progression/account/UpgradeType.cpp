@@ -4,8 +4,8 @@ namespace game {
 
 std::string ToString(UpgradeType type) {
     switch (type) {
-    case UpgradeType::Health: return "Health";
-    case UpgradeType::Damage: return "Damage";
+        case UpgradeType::Health: return "Health";
+        case UpgradeType::Damage: return "Damage";
     }
     return std::to_string(static_cast<int32_t>(type));
 }

@@ -124,11 +124,12 @@ eng::Sequence EndState::AnimateEndView() {
     if (eng::Text* counter = view->CurrencyText.get()) {
         counter->transform().SetLocalScale(eng::Vec3(2.f));
         eng::Ref<eng::Text> ref(counter);
-        eng::Tween::Int(counter, [] { return 0; },
-                        [ref](int v) {
-                            if (eng::Text* c = ref.get()) c->text = "+" + std::to_string(v);
-                        },
-                        amount, 0.5f)
+        eng::Tween::Int(
+            counter, [] { return 0; },
+            [ref](int v) {
+                if (eng::Text* c = ref.get()) c->text = "+" + std::to_string(v);
+            },
+            amount, 0.5f)
             .OnComplete([ref] {
                 if (eng::Text* c = ref.get()) eng::TweenScale(c->transform(), 1.f, 0.15f);
             });

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../../progression/account/Samples.h"
 #include "platform/storage/AtomicFile.h"
 #include "progression/account/AccountCodec.h"
-#include "../../progression/account/Samples.h"
 
 namespace {
 
@@ -88,9 +88,7 @@ protected:
         delete dir_;
         dir_ = nullptr;
     }
-    void SetUp() override {
-        ASSERT_EQ(rc_, 0) << "the run failed; its console: " << dir_->path() << "/console.txt";
-    }
+    void SetUp() override { ASSERT_EQ(rc_, 0) << "the run failed; its console: " << dir_->path() << "/console.txt"; }
 
     static accounttest::TempDir* dir_;
     static fs::path out_;
@@ -174,8 +172,7 @@ TEST_F(BalanceRun, EveryPlayersRowsAgreeWithHisSaveFileAndEvents) {
             for (size_t k = 1; k < rows.size(); ++k) {
                 const auto& r = rows[k];
                 const int inHand = I(r, "coins_after") - I(r, "coins_earned");
-                EXPECT_LT(inHand, std::min(Cost(I(r, "health_level") + 1), Cost(I(r, "damage_level") + 1)))
-                    << "duel " << k;
+                EXPECT_LT(inHand, std::min(Cost(I(r, "health_level") + 1), Cost(I(r, "damage_level") + 1))) << "duel " << k;
             }
             EXPECT_GT(I(rows.back(), "damage_level"), I(rows.back(), "health_level"));
         }
@@ -245,7 +242,7 @@ TEST_F(BalanceRun, EveryChartIsAPictureInTheReportAndInAComparison) {
     }
     const fs::path compare = fs::path(dir_->path()) / "compare";
     ASSERT_EQ(Shell(std::string(DUEL_BALANCE) + " --compare '" + out_.string() + "' '" + out_.string() + "' --out '" +
-                  compare.string() + "' > /dev/null 2>&1"),
+                    compare.string() + "' > /dev/null 2>&1"),
               0);
     for (const char* chart : charts) {
         SCOPED_TRACE(std::string("compare ") + chart);

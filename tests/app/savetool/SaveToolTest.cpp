@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../../progression/account/Samples.h"
 #include "content/Scenes.h"
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
-#include "../../progression/account/Samples.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ ToolRun Shell(const std::string& command) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t from = 0;
-    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) lines.push_back(text.substr(from, nl - from));
+    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        lines.push_back(text.substr(from, nl - from));
     return lines;
 }
 

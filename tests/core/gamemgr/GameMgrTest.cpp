@@ -13,9 +13,9 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
+#include "progression/BonusLevelMgr.h"
 #include "progression/Coins.h"
 #include "progression/account/AccountMgr.h"
-#include "progression/BonusLevelMgr.h"
 
 namespace fs = std::filesystem;
 using game::AccountMgr;
@@ -135,12 +135,11 @@ TEST_F(GameMgrTest, ADuelPaysFromItsOutcomeNotFromTheAccountsLevelAtThePay) {
         int32_t expected;
     };
     const Case cases[] = {
-        {{true, 0}, 0, 200},    // the first win
-        {{false, 0}, 0, 35},
-        {{false, 2}, 0, 105},   // 300 x 0.35
-        {{true, 3}, 0, 500},    // the fourth win
-        {{true, 4}, 1000, 1600},  // a bonus level at account level 4 with eight bottles
-        {{false, 1}, 50, 88},   // base 250: halves to even in single precision
+        {{true, 0}, 0, 200},                            // the first win
+        {{false, 0}, 0, 35},     {{false, 2}, 0, 105},  // 300 x 0.35
+        {{true, 3}, 0, 500},                            // the fourth win
+        {{true, 4}, 1000, 1600},                        // a bonus level at account level 4 with eight bottles
+        {{false, 1}, 50, 88},                           // base 250: halves to even in single precision
     };
     Load();
     for (const Case& c : cases) {

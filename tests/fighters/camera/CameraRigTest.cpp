@@ -52,7 +52,7 @@ TEST_F(RigTest, FieldOfViewFitsTallerScreensAtStartAndAgainWhenTheShapeChanges) 
         {1080, 1920, 30.f},    // the design shape
         {1080, 2340, 36.17f},  // taller: the width stays in view
         {1080, 2400, 37.04f},
-        {1536, 2048, 30.f},    // wider than designed
+        {1536, 2048, 30.f},  // wider than designed
     };
     for (const FovCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);

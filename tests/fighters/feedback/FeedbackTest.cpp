@@ -18,12 +18,12 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/storage/DataDir.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/storage/DataDir.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 #include "progression/account/AccountMgr.h"
@@ -73,7 +73,7 @@ TEST_F(AudioMgrTest, EachSoundPlaysItsClipAtItsVolume) {
         float volume;
     };
     const Case cases[] = {
-        {Sounds::GunShot, "shot", 0.75f},  {Sounds::MetalHit, "metal", 1.f}, {Sounds::Headshot, "headshot", 1.f},
+        {Sounds::GunShot, "shot", 0.75f},    {Sounds::MetalHit, "metal", 1.f},  {Sounds::Headshot, "headshot", 1.f},
         {Sounds::Explode, "explode", 0.75f}, {Sounds::Reload, "reload", 0.35f}, {Sounds::Spin, "spin", 0.35f},
     };
     for (const auto& c : cases) {
@@ -221,7 +221,8 @@ TEST_F(PPSEffectsTest, SecondHitRestartsFromRedAndTheLastFlashEndsWhite) {
 
     // Make the next flash's tween land in a lower slot than the first one's, so that writing
     // order alone cannot hide a flash that overwrites the newer one.
-    auto dummy = eng::Tween::Colour(fx, [] { return eng::Color(); }, [](eng::Color) {}, eng::Color(), 10.f);
+    auto dummy = eng::Tween::Colour(
+        fx, [] { return eng::Color(); }, [](eng::Color) {}, eng::Color(), 10.f);
     fx->PlayerHitEffect(game::GameMgr::Instance()->MainCamera.get());
     eng::Engine::RunFrames(6);
     dummy.Kill();

@@ -10,9 +10,9 @@
 #include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/AvatarUI.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/engine/Engine.h"
@@ -22,17 +22,17 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sdk/Haptics.h"
+#include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
+#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
-#include "platform/sdk/Haptics.h"
-#include "platform/sdk/Services.h"
 
 using namespace eng;
 using game::AvatarUI;
@@ -52,13 +52,12 @@ struct ZoneCase {
 
 TEST(HealthLost, ZoneFactorsRoundHalfToEven) {
     const ZoneCase cases[] = {
-        {10, Target::Body, 10},   {10, Target::Head, 20},   {10, Target::Limbs, 8},  // R(7.5) = 8
-        {10, Target::Weapon, 10}, {30, Target::Limbs, 22},                           // R(22.5) = 22
-        {25, Target::Limbs, 19},                                                     // R(18.75) = 19
-        {2, Target::Limbs, 2},    // R(1.5) = 2
-        {6, Target::Limbs, 4},    // R(4.5) = 4
-        {55, Target::Head, 110},  {55, Target::Body, 55},   {0, Target::Head, 0},
-        {1, Target::Limbs, 1},    // R(0.75) = 1
+        {10, Target::Body, 10},   {10, Target::Head, 20},  {10, Target::Limbs, 8},                         // R(7.5) = 8
+        {10, Target::Weapon, 10}, {30, Target::Limbs, 22},                                                 // R(22.5) = 22
+        {25, Target::Limbs, 19},                                                                           // R(18.75) = 19
+        {2, Target::Limbs, 2},                                                                             // R(1.5) = 2
+        {6, Target::Limbs, 4},                                                                             // R(4.5) = 4
+        {55, Target::Head, 110},  {55, Target::Body, 55},  {0, Target::Head, 0},   {1, Target::Limbs, 1},  // R(0.75) = 1
         {7, Target::Head, 14},    {-4, Target::Body, -4},
     };
     for (const ZoneCase& c : cases) {

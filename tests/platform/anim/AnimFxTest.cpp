@@ -36,11 +36,12 @@ eng::Animator& MakeRig(eng::Scene& s) {
     s.CreateGameObject("Hand", &arm.transform());
     auto& anim = root.AddComponent<eng::Animator>();
     anim.AddState("Idle", eng::AnimationClip::Make("Idle", 1.f, true, {{"Arm/Hand", {{0.f, Vec3(0, 0, 0), {}, {}}}}}));
-    anim.AddState("Shoot",
-                  eng::AnimationClip::Make("Shoot", 0.5f, false,
-                                           {{"Arm/Hand", {{0.5f, Vec3(0, 1, 0), {}, Vec3(2.f)}, {0.f, Vec3(0, 0, 0), {}, Vec3(1.f)}}},
-                                            {"Missing/Bone", {{0.f, Vec3(9.f), {}, {}}}}}),
-                  "Idle");
+    anim.AddState(
+        "Shoot",
+        eng::AnimationClip::Make("Shoot", 0.5f, false,
+                                 {{"Arm/Hand", {{0.5f, Vec3(0, 1, 0), {}, Vec3(2.f)}, {0.f, Vec3(0, 0, 0), {}, Vec3(1.f)}}},
+                                  {"Missing/Bone", {{0.f, Vec3(9.f), {}, {}}}}}),
+        "Idle");
     return anim;
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 TEST(ApplicationTest, IdentifierComesFromTheBuildSettings) {
     EXPECT_EQ(eng::Application::identifier(), buildconfig::kAppIdentifier);
-    EXPECT_TRUE(eng::Application::IsAllowedLink(std::string(eng::Application::kStoreLinkPrefix) + eng::Application::identifier()));
+    EXPECT_TRUE(
+        eng::Application::IsAllowedLink(std::string(eng::Application::kStoreLinkPrefix) + eng::Application::identifier()));
 }
 
 TEST(ApplicationTest, OnlyStoreLinksAreOpened) {

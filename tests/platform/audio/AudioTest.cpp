@@ -20,7 +20,8 @@ struct AudioTest : ::testing::Test {
         eng::Engine::Reset();
         eng::Audio::SetOutput(nullptr);
         eng::Audio::Null().Clear();
-        eng::SceneManager::RegisterScene("A", [](eng::Scene& s) { s.CreateGameObject("Speaker").AddComponent<eng::AudioSource>(); });
+        eng::SceneManager::RegisterScene("A",
+                                         [](eng::Scene& s) { s.CreateGameObject("Speaker").AddComponent<eng::AudioSource>(); });
         eng::SceneManager::LoadScene("A");
         source = eng::FindObjectOfType<eng::AudioSource>();
         ASSERT_NE(source, nullptr);
@@ -71,8 +72,8 @@ TEST_F(AudioTest, OneShotsOverlapInsteadOfCuttingOff) {
     EXPECT_FLOAT_EQ(first[0], 0.125f);
     auto rest = eng::Audio::Null().Render(6);
     EXPECT_FLOAT_EQ(rest[0], 0.125f + 0.125f);  // both at once
-    EXPECT_FLOAT_EQ(rest[2], 0.125f);            // the short one is over, the long one goes on
-    EXPECT_FLOAT_EQ(rest[4], 0.f);               // both over
+    EXPECT_FLOAT_EQ(rest[2], 0.125f);           // the short one is over, the long one goes on
+    EXPECT_FLOAT_EQ(rest[4], 0.f);              // both over
     EXPECT_EQ(eng::Audio::Null().voiceCount(), 0);
 }
 

@@ -88,7 +88,8 @@ TEST_F(CameraTest, MatricesForTheRendererAgreeWithTheConversions) {
     EXPECT_NEAR(clip.w, screen.z, 1e-4f);  // depth along the view direction
     // Near and far planes map to -1 and 1.
     const Vec3 f = cam->transform().forward();
-    const Vec4 n = cam->projectionMatrix() * cam->worldToCameraMatrix() * Vec4(cam->transform().position() + f * cam->nearClipPlane, 1.f);
+    const Vec4 n =
+        cam->projectionMatrix() * cam->worldToCameraMatrix() * Vec4(cam->transform().position() + f * cam->nearClipPlane, 1.f);
     EXPECT_NEAR(n.z / n.w, -1.f, 1e-4f);
 }
 

@@ -200,8 +200,8 @@ TEST_F(EngineTest, DestroyDisablesTheWholeSubtreeBeforeAnyOnDestroy) {
     Destroy(parent);
     Destroy(extra);
     Engine::Step();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"L2:OnDisable", "L2:OnDestroy", "P:OnDisable", "C:OnDisable",
-                                                 "P:OnDestroy", "C:OnDestroy"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"L2:OnDisable", "L2:OnDestroy", "P:OnDisable", "C:OnDisable", "P:OnDestroy",
+                                                 "C:OnDestroy"}));
     Scene& s = *SceneManager::ActiveScene();
     ASSERT_NE(s.Find("L"), nullptr) << "destroying a component keeps its object";
     EXPECT_EQ(s.Find("L")->components().size(), 2u);
@@ -268,9 +268,8 @@ TEST_F(EngineTest, DestroysAfterTheListsCloseUpStillReachTheirComponents) {
     g_calls.clear();
     SceneManager::LoadScene("S");
     EXPECT_EQ(g_calls, (std::vector<std::string>{"B:OnDisable", "B:OnDestroy", "C:OnDisable", "C:OnDestroy", "A:Awake",
-                                                 "A:OnEnable", "B:Awake", "B:OnEnable", "C:Awake", "C:OnEnable",
-                                                 "C2:Awake", "C2:OnEnable", "D:Awake", "D:OnEnable", "E:Awake",
-                                                 "E:OnEnable"}));
+                                                 "A:OnEnable", "B:Awake", "B:OnEnable", "C:Awake", "C:OnEnable", "C2:Awake",
+                                                 "C2:OnEnable", "D:Awake", "D:OnEnable", "E:Awake", "E:OnEnable"}));
 }
 
 TEST_F(EngineTest, APrefabWakesObjectByObjectHoweverItsComponentsWereAdded) {
@@ -289,8 +288,7 @@ TEST_F(EngineTest, APrefabWakesObjectByObjectHoweverItsComponentsWereAdded) {
         g_calls.clear();
         SceneManager::ActiveScene()->Instantiate(outer);
         EXPECT_EQ(g_calls, (std::vector<std::string>{"R1:Awake", "R1:OnEnable", "R2:Awake", "R2:OnEnable", "C1:Awake",
-                                                     "C1:OnEnable", "C2:Awake", "C2:OnEnable", "I1:Awake",
-                                                     "I1:OnEnable"}))
+                                                     "C1:OnEnable", "C2:Awake", "C2:OnEnable", "I1:Awake", "I1:OnEnable"}))
             << "copy " << copy;
     }
 }
@@ -334,8 +332,8 @@ TEST_F(EngineTest, TimeScaleChangeStretchesARunningWait) {
     SceneManager::LoadScene("S");
     const uint64_t start = Time::frameCount;
     r->StartSequence(r->WaitThenMark(0.5f));  // 30 frames at full speed
-    Engine::RunFrames(15);                     // half of it done
-    Time::timeScale = 0.5f;                    // the other 0.25 s now take 30 frames
+    Engine::RunFrames(15);                    // half of it done
+    Time::timeScale = 0.5f;                   // the other 0.25 s now take 30 frames
     Engine::RunFrames(60);
     EXPECT_EQ(r->resumedFrame - start, 45u);
 }
@@ -364,7 +362,8 @@ TEST_F(EngineTest, SequencesAndTweensEndWithTheirComponent) {
     SceneManager::LoadScene("S");
     SequenceHandle h = r->StartSequence(r->Frames());
     float value = 0.f;
-    Tween::Float(r, [] { return 0.f; }, [&](float v) { value = v; }, 1.f, 1.f);
+    Tween::Float(
+        r, [] { return 0.f; }, [&](float v) { value = v; }, 1.f, 1.f);
     Destroy(&r->gameObject());
     Engine::Step();  // the tween still advances in this frame; the destroy comes at its end
     EXPECT_FALSE(SequenceRunner::IsRunning(h));
@@ -381,11 +380,12 @@ TEST_F(EngineTest, TweenEasesReadsStartAfterDelayAndCompletesExactly) {
     float value = 10.f;
     std::vector<float> seen;
     bool completed = false;
-    Tween::Float(r, [&] { return value; }, [&](float v) { value = v; }, 0.f, 0.5f)
+    Tween::Float(
+        r, [&] { return value; }, [&](float v) { value = v; }, 0.f, 0.5f)
         .SetDelay(0.25f)
         .OnUpdate([&] { seen.push_back(value); })
         .OnComplete([&] { completed = true; });
-    value = 20.f;  // changed before the delay ends: the tween starts from here
+    value = 20.f;           // changed before the delay ends: the tween starts from here
     Engine::RunFrames(15);  // 0.25 s: the delay is just over
     EXPECT_TRUE(seen.empty() || seen.front() == 20.f);
     Engine::RunFrames(15);  // half-way through: out-quad has covered 3/4
@@ -404,7 +404,9 @@ TEST_F(EngineTest, IntAndLinearTweensAndTimeScale) {
     SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
     SceneManager::LoadScene("S");
     int counter = 0;
-    Tween::Int(r, [] { return 0; }, [&](int v) { counter = v; }, 100, 1.f).SetEase(Ease::Linear);
+    Tween::Int(
+        r, [] { return 0; }, [&](int v) { counter = v; }, 100, 1.f)
+        .SetEase(Ease::Linear);
     Time::timeScale = 0.5f;
     Engine::RunFrames(60);  // half a second of game time
     EXPECT_EQ(counter, 50);
@@ -681,7 +683,7 @@ TEST(TransformCacheTest, AChildFollowsEveryChangeAboveIt) {
     Transform& leaf = s.CreateGameObject("Leaf", &mid).transform();
     leaf.SetLocalPosition({0, 0, 1});
     EXPECT_NEAR(leaf.position().z, 1.f, 1e-6f);
-    root.SetPosition({5, 0, 0});           // read, then the grandparent moves
+    root.SetPosition({5, 0, 0});  // read, then the grandparent moves
     EXPECT_NEAR(leaf.position().x, 5.f, 1e-6f);
     mid.SetLocalRotation(EulerDegrees(0, 90, 0));
     EXPECT_NEAR(leaf.position().x, 6.f, 1e-5f);

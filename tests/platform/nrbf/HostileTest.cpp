@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "platform/nrbf/Reader.h"
 #include "StreamBuilder.h"
+#include "platform/nrbf/Reader.h"
 
 using namespace eng::nrbf;
 using nrbftest::Stream;
@@ -42,9 +42,11 @@ std::vector<Case> Cases() {
     c.push_back({"no message end", Head().primClass(1, "R", {"a"}, 8, 2).i32(5), "ends early"});
     c.push_back({"null outside an object", Head().u8(13).u8(4), "outside an object"});
     c.push_back({"message end inside an object", RootWithObjectMember().end(), "unexpected record type 11 inside an object"});
-    c.push_back({"unknown record inside an object", RootWithObjectMember().u8(0x63), "unexpected record type 99 inside an object"});
+    c.push_back(
+        {"unknown record inside an object", RootWithObjectMember().u8(0x63), "unexpected record type 99 inside an object"});
     c.push_back({"negative member count", Head().u8(5).i32(1).str("R").i32(-1), "negative member count -1"});
-    c.push_back({"oversized member count", Head().u8(5).i32(1).str("R").i32(0x7fffffff).str("a"), "member count 2147483647 exceeds"});
+    c.push_back(
+        {"oversized member count", Head().u8(5).i32(1).str("R").i32(0x7fffffff).str("a"), "member count 2147483647 exceeds"});
     c.push_back({"negative array length", Head().u8(16).i32(1).i32(-5), "negative array length -5"});
     c.push_back({"oversized object array", Head().u8(16).i32(1).i32(100000).null(), "array length 100000 exceeds"});
     c.push_back({"oversized primitive array", Head().u8(15).i32(1).i32(1000).u8(9).i32(0).i32(0), "array length 1000 exceeds"});
@@ -55,13 +57,16 @@ std::vector<Case> Cases() {
     c.push_back({"binary array negative length", Head().u8(7).i32(1).u8(2).i32(2).i32(4).i32(-1), "negative array length -1"});
     c.push_back({"binary array type", Head().u8(7).i32(1).u8(9).i32(1), "unknown array type 9"});
     c.push_back({"string past the end", Head().u8(6).i32(1).u8s({0xFF, 0xFF, 0x03}).u8('a'), "runs past the end"});
-    c.push_back({"string length overflow", Head().u8(6).i32(1).u8s({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), "string length out of range"});
+    c.push_back(
+        {"string length overflow", Head().u8(6).i32(1).u8s({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), "string length out of range"});
     c.push_back({"duplicate object id", Head().primClass(1, "R", {"a"}, 8, 2).i32(0).primClass(1, "S", {"b"}, 8, 2).i32(0).end(),
                  "object id 1 is defined twice"});
-    c.push_back({"reference that never comes", RootWithObjectMember().ref(77).end(), "reference to object 77, which the stream never defines"});
+    c.push_back({"reference that never comes", RootWithObjectMember().ref(77).end(),
+                 "reference to object 77, which the stream never defines"});
     c.push_back({"class reuse of nothing", Head().u8(1).i32(1).i32(55), "reuses the class of 55"});
     c.push_back({"class reuse of a string", Head().string(3, "s").u8(1).i32(1).i32(3), "reuses the class of 3"});
-    c.push_back({"undefined library", Stream{}.header().primClass(1, "R", {"a"}, 8, 9).i32(0).end(), "library id 9 is never defined"});
+    c.push_back(
+        {"undefined library", Stream{}.header().primClass(1, "R", {"a"}, 8, 9).i32(0).end(), "library id 9 is never defined"});
     c.push_back({"duplicate library", Head().library(2, "Again"), "library id 2 is defined twice"});
     c.push_back({"nameless library", Stream{}.header().library(2, ""), "library 2 has no name"});
     c.push_back({"root never defined", Stream{}.header(7).library(2, "Lib").primClass(1, "R", {"a"}, 8, 2).i32(0).end(),
@@ -74,9 +79,10 @@ std::vector<Case> Cases() {
     c.push_back({"primitive type String", RootWithObjectMember().u8(8).u8(18), "primitive type 18 is not allowed here"});
     c.push_back({"binary type 9", Head().u8(5).i32(1).str("R").i32(1).str("a").u8(9), "unknown binary type 9"});
     c.push_back({"bad UTF-8 char", Head().primClass(1, "R", {"a"}, 3, 2).u8(0xFF), "bad UTF-8 lead byte"});
-    c.push_back({"broken UTF-8 char", Head().primClass(1, "R", {"a"}, 3, 2).u8s({0xE2, 0x41, 0x41}), "bad UTF-8 continuation byte"});
-    c.push_back({"class where a string belongs",
-                 Head().u8(17).i32(1).i32(1).primClass(3, "R", {"a"}, 8, 2).i32(0).end(), "an object where a string belongs"});
+    c.push_back(
+        {"broken UTF-8 char", Head().primClass(1, "R", {"a"}, 3, 2).u8s({0xE2, 0x41, 0x41}), "bad UTF-8 continuation byte"});
+    c.push_back({"class where a string belongs", Head().u8(17).i32(1).i32(1).primClass(3, "R", {"a"}, 8, 2).i32(0).end(),
+                 "an object where a string belongs"});
     c.push_back({"primitive where a string belongs", Head().u8(17).i32(1).i32(1).u8(8).u8(8).i32(0).end(),
                  "a primitive where a string belongs"});
     {

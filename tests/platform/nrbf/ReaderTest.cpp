@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "StreamBuilder.h"
 #include "platform/nrbf/Reader.h"
 #include "platform/nrbf/Writer.h"
-#include "StreamBuilder.h"
 
 using namespace eng::nrbf;
 using nrbftest::Stream;
@@ -77,7 +77,7 @@ TEST(NrbfReader, UntypedClassesStringsAndBackReferences) {
     s.u8(3).i32(1).str("U").i32(5).str("a").str("b").str("c").str("d").str("e").i32(2);  // ClassWithMembers
     s.u8(8).u8(8).i32(7);                                                                // MemberPrimitiveTyped Int32
     s.string(3, "hi").ref(3).null();
-    s.u8(2).i32(4).str("System.Thing").i32(1).str("x");                                  // SystemClassWithMembers
+    s.u8(2).i32(4).str("System.Thing").i32(1).str("x");  // SystemClassWithMembers
     s.u8(8).u8(1).u8(1);
     s.end();
 

@@ -21,7 +21,9 @@ struct Stream {
     }
     Stream& i32(int32_t v) { return raw(&v, 4); }
     template <class T>
-    Stream& val(T v) { return raw(&v, sizeof v); }
+    Stream& val(T v) {
+        return raw(&v, sizeof v);
+    }
     Stream& raw(const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
@@ -41,7 +43,8 @@ struct Stream {
     Stream& end() { return u8(11); }
     Stream& library(int32_t id, std::string_view name) { return u8(12).i32(id).str(name); }
     // ClassWithMembersAndTypes whose members are all one primitive type.
-    Stream& primClass(int32_t id, std::string_view name, std::initializer_list<std::string_view> members, uint8_t prim, int32_t lib) {
+    Stream& primClass(int32_t id, std::string_view name, std::initializer_list<std::string_view> members, uint8_t prim,
+                      int32_t lib) {
         u8(5).i32(id).str(name).i32(static_cast<int32_t>(members.size()));
         for (auto m : members) str(m);
         for (size_t i = 0; i < members.size(); ++i) u8(0);

@@ -347,7 +347,8 @@ TEST_F(PhysicsTest, DisabledCollidersAndIgnoredLayersLetBodiesThrough) {
     const PassCase cases[] = {
         {"collider switched off", [](GameObject& w) { w.GetComponent<BoxCollider>()->SetEnabled(false); }},
         {"object hidden", [](GameObject& w) { w.SetActive(false); }},
-        {"layers ignore each other", [](GameObject& w) {
+        {"layers ignore each other",
+         [](GameObject& w) {
              w.SetLayer(9);
              Physics::IgnoreLayerCollision(0, 9);
          }},
@@ -543,8 +544,8 @@ TEST_F(PhysicsTest, ReleasingAKinematicBodyHandsItOverWithoutAJump) {
 
 struct Part {
     const char* name;
-    int parent;    // index into the table, -1 for the root
-    Vec3 position; // world, in the standing pose
+    int parent;     // index into the table, -1 for the root
+    Vec3 position;  // world, in the standing pose
     Vec3 size;
 };
 
@@ -630,7 +631,7 @@ TEST_F(PhysicsTest, AnUnlockedRagdollFallsInOnePieceOntoTheFloor) {
     }
     EXPECT_LT(worst, 0.08f);
     for (Rigidbody* rb : doll.bodies) {
-        EXPECT_LT(rb->transform().position().y, 0.6f) << rb->gameObject().name();   // lying down
+        EXPECT_LT(rb->transform().position().y, 0.6f) << rb->gameObject().name();    // lying down
         EXPECT_GT(rb->transform().position().y, -0.05f) << rb->gameObject().name();  // not through the floor
     }
 }

@@ -82,15 +82,31 @@ TEST(FloatTextTest, WritesWhatToCharsWritesAtPowersOfTwoAndOnWholeNumbers) {
 
 // (from_chars also takes "nan" and "inf"; the game's callers refuse them before reading.)
 TEST(FloatTextTest, ReadsWhatFromCharsReadsInFixedNotation) {
-    const std::vector<std::string> cases = {
-        "0", "-0", "1", "0.1", "45", "2.5", "1.", ".5", "007.250", "-3.75", "16777217",
-        "123456789012345678901234567890",
-        "340282356779733661637539395458142568448",  // rounds to the largest float
-        "340282366920938463463374607431768211456",  // past it
-        "0.0000000000000000000000000000000000000000000014",  // the smallest subnormal
-        "0.00000000000000000000000000000000000001",          // a subnormal
-        "0.0000000000000000000000000000000000000000000000000001",  // underflows
-        "", "-", ".", "1e5", "1.2.3", "+1", " 1", "0x10"};
+    const std::vector<std::string> cases = {"0",
+                                            "-0",
+                                            "1",
+                                            "0.1",
+                                            "45",
+                                            "2.5",
+                                            "1.",
+                                            ".5",
+                                            "007.250",
+                                            "-3.75",
+                                            "16777217",
+                                            "123456789012345678901234567890",
+                                            "340282356779733661637539395458142568448",           // rounds to the largest float
+                                            "340282366920938463463374607431768211456",           // past it
+                                            "0.0000000000000000000000000000000000000000000014",  // the smallest subnormal
+                                            "0.00000000000000000000000000000000000001",          // a subnormal
+                                            "0.0000000000000000000000000000000000000000000000000001",  // underflows
+                                            "",
+                                            "-",
+                                            ".",
+                                            "1e5",
+                                            "1.2.3",
+                                            "+1",
+                                            " 1",
+                                            "0x10"};
     for (const std::string& text : cases) {
         float expected = 0.f;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <random>
 
-
 namespace {
 
 TEST(FloatTrigTest, FloatFunctionsAreTheDoubleOnesRoundedOnce) {
@@ -20,7 +19,8 @@ TEST(FloatTrigTest, FloatFunctionsAreTheDoubleOnesRoundedOnce) {
         ASSERT_EQ(std::cos(x), static_cast<float>(std::cos(static_cast<double>(x)))) << x;
         ASSERT_EQ(std::tan(x), static_cast<float>(std::tan(static_cast<double>(x)))) << x;
         ASSERT_EQ(std::atan(x), static_cast<float>(std::atan(static_cast<double>(x)))) << x;
-        ASSERT_EQ(std::atan2(y, x), static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)))) << y << " " << x;
+        ASSERT_EQ(std::atan2(y, x), static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))))
+            << y << " " << x;
         ASSERT_EQ(std::asin(u), static_cast<float>(std::asin(static_cast<double>(u)))) << u;
         ASSERT_EQ(std::acos(u), static_cast<float>(std::acos(static_cast<double>(u)))) << u;
     }

@@ -37,7 +37,8 @@ TEST(FontTest, GlyphsAreRasterisedAtTheSizeAskedAndMadeOnce) {
         bool inked = false;
         const int gx = static_cast<int>(g.u0 / texel + 0.5f), gy = static_cast<int>(g.v0 / texel + 0.5f);
         for (int y = gy; y < gy + static_cast<int>(g.y1 - g.y0); ++y)
-            for (int x = gx; x < gx + static_cast<int>(g.x1 - g.x0); ++x) inked = inked || font.pixels()[static_cast<std::size_t>(y) * font.size() + x] > 200;
+            for (int x = gx; x < gx + static_cast<int>(g.x1 - g.x0); ++x)
+                inked = inked || font.pixels()[static_cast<std::size_t>(y) * font.size() + x] > 200;
         EXPECT_TRUE(inked) << "the glyph is drawn into the atlas";
     }
     const std::size_t made = font.sizedGlyphCount();

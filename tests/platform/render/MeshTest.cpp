@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Engine.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/engine/Engine.h"
 
 namespace {
 
@@ -53,13 +53,19 @@ TEST_P(MeshShapes, FacesPointOutwardWithUnitFaceNormalsAndRequestedBounds) {
 INSTANTIATE_TEST_SUITE_P(
     Builders, MeshShapes,
     ::testing::Values(
-        ShapeCase{"box", [] { return eng::Mesh::Box({2.f, 1.f, 4.f}); }, {-1.f, -0.5f, -2.f}, {1.f, 0.5f, 2.f}, {0, 0, 0}},
-        ShapeCase{"cylinder", [] { return eng::Mesh::Cylinder(0.5f, 3.f, 8); }, {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f},
+        ShapeCase{"box",
+                  [] {
+                      return eng::Mesh::Box({2.f, 1.f, 4.f});
+                  },
+                  {-1.f, -0.5f, -2.f},
+                  {1.f, 0.5f, 2.f},
                   {0, 0, 0}},
+        ShapeCase{
+            "cylinder", [] { return eng::Mesh::Cylinder(0.5f, 3.f, 8); }, {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}, {0, 0, 0}},
         ShapeCase{"cone", [] { return eng::Mesh::Cone(1.f, 2.f, 8); }, {-1.f, -1.f, -1.f}, {1.f, 1.f, 1.f}, {0, -0.5f, 0}},
         ShapeCase{"sphere", [] { return eng::Mesh::Sphere(2.f, 8, 6); }, {-2.f, -2.f, -2.f}, {2.f, 2.f, 2.f}, {0, 0, 0}},
-        ShapeCase{"capsule", [] { return eng::Mesh::Capsule(0.5f, 3.f, 8, 3); }, {-0.5f, -1.5f, -0.5f},
-                  {0.5f, 1.5f, 0.5f}, {0, 0, 0}},
+        ShapeCase{
+            "capsule", [] { return eng::Mesh::Capsule(0.5f, 3.f, 8, 3); }, {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}, {0, 0, 0}},
         ShapeCase{"plane", [] { return eng::Mesh::Plane(4.f, 2.f); }, {-2.f, 0.f, -1.f}, {2.f, 0.f, 1.f}, {0, -1, 0}}),
     [](const auto& p) { return p.param.name; });
 

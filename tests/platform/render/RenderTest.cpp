@@ -3,8 +3,8 @@
 // Without any display they skip.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -370,9 +370,9 @@ TEST_F(RenderTest, FilledImagesShowOnlyTheirFraction) {
     image->fillClockwise = true;
     image->SetFillAmount(0.25f);
     eng::Engine::Step();
-    EXPECT_NEAR(Pixel(70, 790).g, 1.f, kTol);   // lower left
-    EXPECT_LT(Pixel(130, 790).g, 0.99f);        // lower right
-    EXPECT_LT(Pixel(70, 810).g, 0.99f);         // upper left
+    EXPECT_NEAR(Pixel(70, 790).g, 1.f, kTol);  // lower left
+    EXPECT_LT(Pixel(130, 790).g, 0.99f);       // lower right
+    EXPECT_LT(Pixel(70, 810).g, 0.99f);        // upper left
     const int quarter = CountNear(40, 760, 160, 840, {0.f, 1.f, 0.f}, kTol);
     EXPECT_NEAR(quarter, 80 * 40 / 4, 80);
 
@@ -455,7 +455,8 @@ TEST_F(RenderTest, TargetCameraDrawsItsLayerIntoThePictureARawImageShows) {
 TEST_F(RenderTest, ScreenshotIsThePictureTheRightWayUp) {
     BuildScene();
     eng::Engine::Step();
-    const std::string path = (std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(::getpid()) + ".png")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(::getpid()) + ".png")).string();
     ASSERT_TRUE(eng::Window::SaveScreenshot(path));
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);

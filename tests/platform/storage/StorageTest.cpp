@@ -63,8 +63,10 @@ TEST(DataDir, ChoosesSetterThenVariableThenXdgThenHome) {
     for (const Case& c : cases) {
         eng::DataDir::SetPath(c.setter);
         auto set = [](const char* name, const char* value) {
-            if (value) setenv(name, value, 1);
-            else unsetenv(name);
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
         };
         set(eng::DataDir::kEnvironmentVariable, c.variable);
         set("XDG_DATA_HOME", c.xdg);
@@ -104,7 +106,7 @@ TEST(AtomicFile, AnInterruptedWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(Slurp(path), "old");
     EXPECT_EQ(Slurp(path + ".tmp"), "new content");  // what a crash right before the rename leaves
-    ASSERT_TRUE(Put(path, "newer").ok());             // a leftover temporary does not get in the way
+    ASSERT_TRUE(Put(path, "newer").ok());            // a leftover temporary does not get in the way
     EXPECT_EQ(Slurp(path), "newer");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }

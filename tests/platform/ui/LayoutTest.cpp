@@ -39,8 +39,8 @@ TEST(CanvasScalerTest, FactorFollowsTheMatchBetweenWidthAndHeight) {
         {1080, 2400, Mode::MatchWidthOrHeight, 0.5f, 2.23607f},  // e^(ln 2 + ln 2.5) / 2 = sqrt(5)
         {1080, 480, Mode::MatchWidthOrHeight, 0.5f, 1.f},        // twice as wide, half as high
         {1536, 2048, Mode::MatchWidthOrHeight, 0.25f, 2.64705f},
-        {1080, 2400, Mode::Expand, 0.f, 2.f},                    // narrower than the reference: the width
-        {1536, 2048, Mode::Expand, 0.f, 2.13333f},               // wider: the height
+        {1080, 2400, Mode::Expand, 0.f, 2.f},       // narrower than the reference: the width
+        {1536, 2048, Mode::Expand, 0.f, 2.13333f},  // wider: the height
         {960, 540, Mode::Expand, 0.f, 0.5625f},
         {1080, 2400, Mode::Shrink, 0.f, 2.5f},
         {960, 540, Mode::Shrink, 0.f, 1.77778f},
@@ -72,7 +72,8 @@ struct LayoutTest : ::testing::Test {
     eng::Scene& scene() { return *eng::SceneManager::ActiveScene(); }
 
     // An element placed at `at` on the reference screen, held by `preset`.
-    eng::RectTransform& Element(const std::string& name, Vec2 at, Vec2 size, AnchorPreset preset, eng::GameObject* parent = nullptr) {
+    eng::RectTransform& Element(const std::string& name, Vec2 at, Vec2 size, AnchorPreset preset,
+                                eng::GameObject* parent = nullptr) {
         auto& go = scene().CreateGameObject(name, &(parent != nullptr ? parent : canvas)->transform());
         go.transform().SetPosition(Vec3(at, 0.f));
         auto& rt = go.AddComponent<eng::RectTransform>(size);
@@ -150,10 +151,10 @@ TEST_F(LayoutTest, OffsetsGivenByCodeStayThroughAResizeAndTapsFindTheElement) {
 }
 
 TEST_F(LayoutTest, SafeAreaHoldsAnchoredElementsClearOfTheBannerAndACutout) {
-    eng::RectTransform& counter = Element("Counter", {270, 56}, {300, 60}, AnchorPreset::Bottom);   // 26..86
-    eng::RectTransform& reload = Element("Reload", {270, 170}, {240, 90}, AnchorPreset::Bottom);    // clear of it
+    eng::RectTransform& counter = Element("Counter", {270, 56}, {300, 60}, AnchorPreset::Bottom);  // 26..86
+    eng::RectTransform& reload = Element("Reload", {270, 170}, {240, 90}, AnchorPreset::Bottom);   // clear of it
     eng::RectTransform& corner = Element("Corner", {100, 130}, {150, 26}, AnchorPreset::BottomLeft);
-    eng::RectTransform& top = Element("Top", {270, 915}, {240, 60}, AnchorPreset::Top);           // 885..945
+    eng::RectTransform& top = Element("Top", {270, 915}, {240, 60}, AnchorPreset::Top);  // 885..945
     eng::RectTransform& topBar = Element("TopBar", {270, 915}, {540, 90}, AnchorPreset::StretchTop);
     eng::RectTransform& middle = Element("Middle", {270, 480}, {200, 100}, AnchorPreset::Center);
     eng::RectTransform& free = Element("Free", {270, 40}, {64, 64}, AnchorPreset::Bottom);

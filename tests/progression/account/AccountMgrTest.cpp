@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "platform/log/Log.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
-#include "Samples.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -38,16 +38,15 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    static void Spit(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    static void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     static std::string Encoded(const AccountData& a) {
         std::vector<uint8_t> b = EncodeAccount(a);
         return std::string(b.begin(), b.end());
     }
     AccountData FileRecord() const {
         std::string bytes = Slurp(File());
-        eng::Result<AccountData> a = DecodeAccount(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        eng::Result<AccountData> a =
+            DecodeAccount(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         EXPECT_TRUE(a.ok()) << a.error();
         return a.ok() ? *a : AccountData{};
     }
@@ -152,19 +151,32 @@ TEST_F(AccountMgrTest, ValuesTheGameCannotUseAreBroughtIntoRangeWithOneWarningEa
     const auto health = UpgradeType::Health;
     const auto damage = UpgradeType::Damage;
     const Case cases[] = {
-        {"negative level", [](AccountData& a) { a.Level = -1; }, [](AccountData& a) { a.Level = 0; },
+        {"negative level",
+         [](AccountData& a) { a.Level = -1; },
+         [](AccountData& a) { a.Level = 0; },
          {"Level = -1 is below 0; it is set to 0"}},
-        {"lowest level", [](AccountData& a) { a.Level = INT_MIN; }, [](AccountData& a) { a.Level = 0; },
+        {"lowest level",
+         [](AccountData& a) { a.Level = INT_MIN; },
+         [](AccountData& a) { a.Level = 0; },
          {"Level = -2147483648 is below 0; it is set to 0"}},
-        {"skin past the last", [](AccountData& a) { a.Skin = 8; }, [](AccountData& a) { a.Skin = 0; },
+        {"skin past the last",
+         [](AccountData& a) { a.Skin = 8; },
+         [](AccountData& a) { a.Skin = 0; },
          {"Skin = 8 is not a skin of the scene (0 to 7); it is set to 0"}},
-        {"negative skin", [](AccountData& a) { a.Skin = -1; }, [](AccountData& a) { a.Skin = 0; },
+        {"negative skin",
+         [](AccountData& a) { a.Skin = -1; },
+         [](AccountData& a) { a.Skin = 0; },
          {"Skin = -1 is not a skin of the scene (0 to 7); it is set to 0"}},
-        {"enemy skin", [](AccountData& a) { a.SavedLevel->SkinId = 42; }, [](AccountData& a) { a.SavedLevel->SkinId = 0; },
+        {"enemy skin",
+         [](AccountData& a) { a.SavedLevel->SkinId = 42; },
+         [](AccountData& a) { a.SavedLevel->SkinId = 0; },
          {"SavedLevel.SkinId = 42 is not a skin of the scene (0 to 7); it is set to 0"}},
-        {"negative upgrade", [&](AccountData& a) { a.Upgrades[health] = -3; }, [&](AccountData& a) { a.Upgrades[health] = 0; },
+        {"negative upgrade",
+         [&](AccountData& a) { a.Upgrades[health] = -3; },
+         [&](AccountData& a) { a.Upgrades[health] = 0; },
          {"Upgrades[Health] = -3 is below 0; it is set to 0"}},
-        {"unknown kind", [](AccountData& a) { a.Upgrades.insert(static_cast<UpgradeType>(7), 2); },
+        {"unknown kind",
+         [](AccountData& a) { a.Upgrades.insert(static_cast<UpgradeType>(7), 2); },
          [](AccountData& a) { a.Upgrades.erase(static_cast<UpgradeType>(7)); },
          {"Upgrades[7] = 2 is not an upgrade of the game; it is dropped"}},
         {"all at once",

@@ -3,11 +3,11 @@
 #include <climits>
 #include <random>
 
+#include "Samples.h"
 #include "platform/nrbf/Reader.h"
 #include "platform/nrbf/Writer.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountJson.h"
-#include "Samples.h"
 
 using namespace game;
 namespace nrbf = eng::nrbf;
@@ -20,9 +20,7 @@ std::vector<uint8_t> Bytes(const nrbf::Graph& g) {
     return out;
 }
 
-AccountData Rich() {
-    return accounttest::Samples()[1].account;
-}
+AccountData Rich() { return accounttest::Samples()[1].account; }
 
 }  // namespace
 
@@ -118,7 +116,8 @@ TEST(AccountCodec, MapMembersFollowThePlatformDictionary) {
         EXPECT_EQ(g.FindMember(map, "KeyValuePairs") != nullptr, c.hasPairs);
         const nrbf::Value* comparer = g.FindMember(map, "Comparer");
         ASSERT_TRUE(comparer && comparer->IsRef());
-        EXPECT_TRUE(g.ClassOf(comparer->ref).name.starts_with("System.Collections.Generic.EnumEqualityComparer`1[[UpgradeType, "));
+        EXPECT_TRUE(
+            g.ClassOf(comparer->ref).name.starts_with("System.Collections.Generic.EnumEqualityComparer`1[[UpgradeType, "));
     }
 }
 
@@ -202,8 +201,8 @@ TEST(AccountCodec, DamagedBytesNeverCrash) {
             d[i] = v;
             eng::Result<AccountData> a = DecodeAccount(d);
             if (!a.ok()) {
-            EXPECT_FALSE(a.error().empty());
-        }
+                EXPECT_FALSE(a.error().empty());
+            }
         }
     }
     std::mt19937 rng(99);
@@ -235,10 +234,12 @@ TEST(AccountJson, RoundTripsAndRefusesUnknownMembers) {
         const char* json;
         const char* error;
     };
-    for (Bad b : {Bad{R"({"Coins": 3})", "unknown member \"Coins\""}, Bad{R"({"Level": "3"})", "AccountData.Level is not a 32-bit integer"},
-                  Bad{R"({"Level": 4294967296})", "not a 32-bit integer"}, Bad{R"({"Sound": 1})", "AccountData.Sound is not true or false"},
-                  Bad{R"({"Upgrades": {"Speed": 1}})", "unknown kind \"Speed\""}, Bad{R"({"SavedLevel": {"Variety": 3}})", "Variety is not an object"},
-                  Bad{R"([1])", "not an object"}}) {
+    for (Bad b : {Bad{R"({"Coins": 3})", "unknown member \"Coins\""},
+                  Bad{R"({"Level": "3"})", "AccountData.Level is not a 32-bit integer"},
+                  Bad{R"({"Level": 4294967296})", "not a 32-bit integer"},
+                  Bad{R"({"Sound": 1})", "AccountData.Sound is not true or false"},
+                  Bad{R"({"Upgrades": {"Speed": 1}})", "unknown kind \"Speed\""},
+                  Bad{R"({"SavedLevel": {"Variety": 3}})", "Variety is not an object"}, Bad{R"([1])", "not an object"}}) {
         eng::Result<AccountData> a = AccountFromJson(nlohmann::ordered_json::parse(b.json));
         ASSERT_FALSE(a.ok()) << b.json;
         EXPECT_NE(a.error().find(b.error), std::string::npos) << b.json << ": got \"" << a.error() << "\"";

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Samples.h"
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
-#include "Samples.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -72,7 +72,8 @@ std::string PeerText(const AccountData& a) {
         } else {
             const Variety& v = *l.Variety;
             o << "SavedLevel.Variety.LegArmor=" << Bool(v.LegArmor) << "\nSavedLevel.Variety.ChestArmor=" << Bool(v.ChestArmor)
-              << "\nSavedLevel.Variety.HeadArmor=" << Bool(v.HeadArmor) << "\nSavedLevel.Variety.LeftBarrel=" << Bool(v.LeftBarrel)
+              << "\nSavedLevel.Variety.HeadArmor=" << Bool(v.HeadArmor)
+              << "\nSavedLevel.Variety.LeftBarrel=" << Bool(v.LeftBarrel)
               << "\nSavedLevel.Variety.MiddleBarrel=" << Bool(v.MiddleBarrel)
               << "\nSavedLevel.Variety.RightBarrel=" << Bool(v.RightBarrel) << "\n";
         }
@@ -101,7 +102,8 @@ protected:
         dir_ = new accounttest::TempDir();
         // The assembly's name is the library name the save file gives the game's classes.
         exe_ = dir_->path() + "/DuelGame.exe";
-        ShellRun r = Shell(Quote(mcs_) + " -nologo -out:" + Quote(exe_) + " " + Quote(std::string(DUEL_TEST_DIR) + "/peer/Peer.cs"));
+        ShellRun r =
+            Shell(Quote(mcs_) + " -nologo -out:" + Quote(exe_) + " " + Quote(std::string(DUEL_TEST_DIR) + "/peer/Peer.cs"));
         compileLog_ = r.out;
         if (r.status != 0) exe_.clear();
     }
@@ -155,7 +157,8 @@ TEST_F(PeerTest, FilesTheFormatterWritesLoadHereWithEveryField) {
         ShellRun r = PeerWrite(account, file);
         ASSERT_EQ(r.status, 0) << name << ": " << r.out;
         std::string bytes = Slurp(file);
-        eng::Result<AccountData> back = DecodeAccount(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        eng::Result<AccountData> back =
+            DecodeAccount(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         ASSERT_TRUE(back.ok()) << name << ": " << back.error();
         EXPECT_EQ(*back, account) << name;
     }

@@ -19,10 +19,10 @@
 #include "platform/sdk/Fakes.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
+#include "progression/account/AccountMgr.h"
 
 namespace fs = std::filesystem;
 using game::AccountMgr;
@@ -68,7 +68,9 @@ Level Expected(const Draws& d, int32_t healthMultiplier, int32_t damageMultiplie
     return l;
 }
 
-bool HasBarrel(const Level& l) { return l.Variety && (l.Variety->RightBarrel || l.Variety->MiddleBarrel || l.Variety->LeftBarrel); }
+bool HasBarrel(const Level& l) {
+    return l.Variety && (l.Variety->RightBarrel || l.Variety->MiddleBarrel || l.Variety->LeftBarrel);
+}
 
 struct LevelMgrTest : ::testing::Test {
     std::string dir;
@@ -192,10 +194,9 @@ TEST_F(LevelMgrTest, GrowthMultipliersStepHalfToEven) {
         int32_t d, health, damage;
     };
     const Case cases[] = {
-        {0, 1, 1},      {124, 1, 1},    {125, 1, 2},    {249, 1, 2},    {250, 2, 2},    {375, 2, 2},
-        {376, 2, 3},    {624, 2, 3},    {625, 2, 4},    {750, 2, 4},    {751, 3, 4},    {875, 3, 4},
-        {876, 3, 5},    {1124, 3, 5},   {1249, 3, 6},   {1250, 4, 6},   {1750, 4, 8},   {1751, 5, 8},
-        {2249, 5, 10},
+        {0, 1, 1},    {124, 1, 1},  {125, 1, 2},  {249, 1, 2},  {250, 2, 2},   {375, 2, 2}, {376, 2, 3},
+        {624, 2, 3},  {625, 2, 4},  {750, 2, 4},  {751, 3, 4},  {875, 3, 4},   {876, 3, 5}, {1124, 3, 5},
+        {1249, 3, 6}, {1250, 4, 6}, {1750, 4, 8}, {1751, 5, 8}, {2249, 5, 10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LevelMgr::HealthMultiplier(c.d), c.health) << "d " << c.d;
@@ -237,8 +238,8 @@ TEST_F(LevelMgrTest, EveryTenthLevelFromTwentyWearsSkinFourWithoutASkinDraw) {
         int32_t n;
         bool fixedSkin;
     };
-    for (const Case c : {Case{20, true}, Case{30, true}, Case{40, true}, Case{1000, true}, Case{10, false},
-                         Case{0, false}, Case{11, false}, Case{21, false}, Case{25, false}}) {
+    for (const Case c : {Case{20, true}, Case{30, true}, Case{40, true}, Case{1000, true}, Case{10, false}, Case{0, false},
+                         Case{11, false}, Case{21, false}, Case{25, false}}) {
         LoadAt(c.n);
         const Level got = Generate(31337);
         const Draws d = Replay(31337, !c.fixedSkin);
@@ -384,7 +385,8 @@ TEST(LevelFile, RefusesBadFilesWithAnErrorNamingTheProblem) {
         {"[{\"SkinId\": 1, \"Health\": 4000000000, \"Damage\": 8}]", "\"Health\" is out of range"},
         {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Helth\": 3}]", "unknown field \"Helth\""},
         {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Variety\": {\"Chest\": true}}]", "unknown Variety flag \"Chest\""},
-        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Variety\": {\"LegArmor\": 1}}]", "\"LegArmor\" must be true or false"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Variety\": {\"LegArmor\": 1}}]",
+         "\"LegArmor\" must be true or false"},
         {"[3]", "level 0: expected an object"},
     };
     for (const auto& c : cases) {

@@ -3,8 +3,8 @@
 // file holds afterwards.
 #include <gtest/gtest.h>
 
-#include "support/BotRecord.h"
 #include <unistd.h>
+#include "support/BotRecord.h"
 
 #include <filesystem>
 #include <fstream>

@@ -127,7 +127,8 @@ std::vector<Recorded> Read(const fs::path& file) {
     while (in >> r.name >> count >> hash) {
         r.hash = std::stoull(hash, nullptr, 16);
         r.lineHashes.clear();
-        for (std::size_t i = 0; i < count && in >> hash; ++i) r.lineHashes.push_back(static_cast<uint32_t>(std::stoul(hash, nullptr, 16)));
+        for (std::size_t i = 0; i < count && in >> hash; ++i)
+            r.lineHashes.push_back(static_cast<uint32_t>(std::stoul(hash, nullptr, 16)));
         parts.push_back(r);
     }
     return parts;
@@ -206,8 +207,8 @@ TEST_P(Digest, FortyLevelsPlayAsRecorded) {
         return;
     }
     const std::vector<Recorded> recorded = Read(file);
-    ASSERT_EQ(recorded.size(), parts.size()) << "no digest for seed " << seed << " in " << file
-                                             << " (tools/record_digest writes it)";
+    ASSERT_EQ(recorded.size(), parts.size())
+        << "no digest for seed " << seed << " in " << file << " (tools/record_digest writes it)";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         ASSERT_EQ(recorded[i].name, parts[i].name) << file;
         EXPECT_TRUE(parts[i].Hash() == recorded[i].hash)

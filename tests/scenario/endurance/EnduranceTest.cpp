@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "content/Bot.h"
-#include "support/BotRecord.h"
 #include "content/Scenes.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
@@ -30,6 +29,7 @@
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
+#include "support/BotRecord.h"
 #include "ui/TutorialMgr.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -127,8 +127,8 @@ struct Endurance : bot_test::BotRunTest {
 
         // Memory: flat after the warm-up.
         ASSERT_GE(warm, 0.0);
-        std::printf("memory after level %d: %.1f MiB, at the end (level %d): %.1f MiB, peak %.1f MiB\n", kWarmupLevels,
-                    warm, levels, end, peak);
+        std::printf("memory after level %d: %.1f MiB, at the end (level %d): %.1f MiB, peak %.1f MiB\n", kWarmupLevels, warm,
+                    levels, end, peak);
         EXPECT_LT(peak - warm, kGrowthBoundMiB) << "memory grew from " << warm << " MiB to " << peak << " MiB";
 
         // No error line in the whole run.
@@ -140,7 +140,6 @@ struct Endurance : bot_test::BotRunTest {
         const game::AccountData a = bot_test::ExpectSaveHolds(dir / "SaveData.nak", r);
         EXPECT_EQ(a, game::AccountMgr::AccountData);
     }
-
 };
 
 TEST_F(Endurance, FortyLevelsKeepMemoryFlatAndTheSaveTrue) { Play(40); }

@@ -16,10 +16,10 @@
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/CameraShake.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/camera/Camera.h"
 #include "platform/object/GameObject.h"
@@ -152,8 +152,7 @@ struct TimelineTest : ContentTest {
         });
         rec->On("body fading in", [] {
             UIMgr* ui = Find<UIMgr>();
-            return ui != nullptr && ui->EndCanvas->ScreenCanvas()->enabled() &&
-                   ui->EndCanvas->Container->alpha > 0.f;
+            return ui != nullptr && ui->EndCanvas->ScreenCanvas()->enabled() && ui->EndCanvas->Container->alpha > 0.f;
         });
         rec->On("next button", [] { return NextButtonShown(); });
         rec->On("rating asked", [] {
@@ -201,15 +200,15 @@ TEST_F(TimelineTest, AWonDuelFromTheTapToTheNextScene) {
 
     ExpectGaps({
         {"duel asked", "settings button hidden", 0.0},
-        {"duel asked", "game canvas on", 0.15},      // the menu fades out
-        {"game canvas on", "draw", 0.15},            // the duel's canvas fades in
-        {"draw", "slow motion", 0.4},                // the preparation
-        {"slow motion", "shots allowed", 0.06},      // 0.015 s of game time at a quarter speed
+        {"duel asked", "game canvas on", 0.15},         // the menu fades out
+        {"game canvas on", "draw", 0.15},               // the duel's canvas fades in
+        {"draw", "slow motion", 0.4},                   // the preparation
+        {"slow motion", "shots allowed", 0.06},         // 0.015 s of game time at a quarter speed
         {"enemy dead", "game canvas off again", 1.15},  // the duel's exit
         {"enemy dead", "end screen on", 1.15},
         {"end screen on", "body fading in", 1.35},
         {"end screen on", "next button", 3.35},
-        {"cover on", "new scene", 0.25},             // the loader covers the screen first
+        {"cover on", "new scene", 0.25},  // the loader covers the screen first
     });
     EXPECT_TRUE(rec->watches.at("rating asked").rises.empty()) << "only the second win asks";
 }
@@ -341,7 +340,8 @@ TEST_F(TimelineTest, ABonusLevelShowsItsViewPaysEachBottleAloudAndGreysOneIconPe
     // The icons as used (true) or not, after each reload.
     auto used = [&] {
         std::vector<bool> v;
-        for (eng::Transform* icon : bonus.ReloadContainer->children()) v.push_back(icon->gameObject().GetComponent<eng::Image>()->sprite == bonus.ReloadInactive);
+        for (eng::Transform* icon : bonus.ReloadContainer->children())
+            v.push_back(icon->gameObject().GetComponent<eng::Image>()->sprite == bonus.ReloadInactive);
         return v;
     };
     EXPECT_EQ(used(), (std::vector<bool>{false, false, false}));

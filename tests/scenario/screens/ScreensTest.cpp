@@ -22,10 +22,10 @@
 #include "core/GameMgr.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
-#include "fighters/Target.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "fighters/Target.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
@@ -73,7 +73,8 @@ std::string Describe(const eng::GameObject& go, const Rect& r) {
     char buf[128];
     std::snprintf(buf, sizeof buf, " (%.0f, %.0f, %.0f x %.0f)", r.x, r.y, r.width, r.height);
     std::string path = go.name();
-    for (const eng::Transform* t = go.transform().parent(); t != nullptr; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (const eng::Transform* t = go.transform().parent(); t != nullptr; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     return path + buf;
 }
 
@@ -150,7 +151,8 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
         Engine::RemoveSystem(&view.renderer());
         eng::Screen::SetSize(GetParam().w, GetParam().h);
         const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named)
+                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {
@@ -174,7 +176,8 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
     // Draws the frame now and saves it.
     void Capture(const std::string& screen) {
         view.renderer().Render();
-        const std::filesystem::path file = shots / ("screens_" + screen + "_" + Name({eng::Screen::width, eng::Screen::height}) + ".png");
+        const std::filesystem::path file =
+            shots / ("screens_" + screen + "_" + Name({eng::Screen::width, eng::Screen::height}) + ".png");
         EXPECT_TRUE(eng::Window::SaveScreenshot(file.string()));
         std::printf("screenshot: %s\n", file.string().c_str());
     }
@@ -206,12 +209,13 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
             for (std::size_t j = i + 1; j < pieces.size(); ++j) {
                 const Piece& q = pieces[j];
                 if (IsAncestor(*p.go, *q.go) || IsAncestor(*q.go, *p.go)) continue;  // a caption on its button
-                if (p.front != q.front) continue;  // one behind a cover, the other over it
+                if (p.front != q.front) continue;                                    // one behind a cover, the other over it
                 EXPECT_FALSE(p.rect.Overlaps(q.rect)) << what << " overlaps " << Describe(*q.go, q.rect);
             }
             if (p.button) {
                 ++buttons;
-                EXPECT_EQ(events->ButtonAt(p.rect.center()), p.go->GetComponent<eng::Button>()) << "a press at the centre of " << what;
+                EXPECT_EQ(events->ButtonAt(p.rect.center()), p.go->GetComponent<eng::Button>())
+                    << "a press at the centre of " << what;
             }
         }
         EXPECT_GE(buttons, minButtons);
@@ -293,7 +297,9 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     Check("end_loss", 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest, ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2400}, ScreenSize{1536, 2048}, ScreenSize{960, 540}),
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest,
+                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2400}, ScreenSize{1536, 2048},
+                                           ScreenSize{960, 540}),
                          [](const ::testing::TestParamInfo<ScreenSize>& i) { return "W" + Name(i.param); });
 
 // The window changes size in the middle of a duel and again at the end screen: the canvases,
@@ -334,8 +340,7 @@ TEST_P(ResizeTest, ARunningGameFollowsItsWindowsNewSize) {
     ASSERT_TRUE(RunUntil([] { return In(Machine().MenuState.get()); }, 600)) << "the retry loads the level again";
 }
 
-INSTANTIATE_TEST_SUITE_P(From, ResizeTest, ::testing::Values(ScreenSize{540, 960}), [](const ::testing::TestParamInfo<ScreenSize>& i) {
-    return "W" + Name(i.param);
-});
+INSTANTIATE_TEST_SUITE_P(From, ResizeTest, ::testing::Values(ScreenSize{540, 960}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& i) { return "W" + Name(i.param); });
 
 }  // namespace

@@ -27,9 +27,10 @@
 #include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "fighters/pool/ObjectPooler.h"
+#include "platform/app/Application.h"
 #include "platform/camera/Camera.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
@@ -45,12 +46,11 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
-#include "progression/account/AccountMgr.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/UpgradeButton.h"
+#include "progression/account/AccountMgr.h"
 #include "progression/end/EndView.h"
 #include "progression/end/RewardMgr.h"
-#include "progression/UpgradeButton.h"
-#include "platform/app/Application.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/SettingsUI.h"
@@ -123,7 +123,8 @@ struct ScreenshotTest : ContentTest {
         ASSERT_EQ(eng::Screen::height, 960);
         ASSERT_TRUE(view.Open());
         const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named) : std::filesystem::temp_directory_path() / "duel-screenshots";
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named)
+                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {
@@ -181,11 +182,10 @@ struct SpriteCase {
 
 TEST(Sprites, EachPictureCoversItsShapeAndLeavesItsCornersClear) {
     const SpriteCase cases[] = {
-        {"circle", 64, 64, 2, 2},     {"rounded", 64, 64, 1, 1},    {"crosshair", 64, 64, 64, 40},  // dot, not the gap between
-        {"star", 64, 12, 10, 120},    {"star_empty", 64, 8, 10, 120},
-        {"heart", 64, 64, 64, 122},   {"bullet", 32, 80, 2, 4},
-        {"check", 52, 90, 100, 110},  {"switch_on", 200, 64, 2, 2}, {"switch_off", 56, 64, 2, 2},
-        {"reload", 24, 64, 64, 64},   {"coin", 64, 10, 2, 2},       {"glow", 64, 64, 1, 1},
+        {"circle", 64, 64, 2, 2},    {"rounded", 64, 64, 1, 1},      {"crosshair", 64, 64, 64, 40},  // dot, not the gap between
+        {"star", 64, 12, 10, 120},   {"star_empty", 64, 8, 10, 120}, {"heart", 64, 64, 64, 122},    {"bullet", 32, 80, 2, 4},
+        {"check", 52, 90, 100, 110}, {"switch_on", 200, 64, 2, 2},   {"switch_off", 56, 64, 2, 2},  {"reload", 24, 64, 64, 64},
+        {"coin", 64, 10, 2, 2},      {"glow", 64, 64, 1, 1},
     };
     const auto& images = content::SpriteImages();
     for (const SpriteCase& c : cases) {
@@ -244,9 +244,11 @@ TEST_F(ContentTest, EveryPictureTheLevelSceneNamesIsDrawn) {
     std::set<std::string> named;
     eng::Scene& scene = *eng::SceneManager::ActiveScene();
     for (eng::Component* c : scene.components()) {
-        if (auto* image = dynamic_cast<eng::Image*>(c); image != nullptr && !image->sprite.empty()) named.insert(image->sprite.name);
+        if (auto* image = dynamic_cast<eng::Image*>(c); image != nullptr && !image->sprite.empty())
+            named.insert(image->sprite.name);
         if (auto* b = dynamic_cast<UpgradeButton*>(c)) {
-            for (const eng::Sprite* s : {&b->ActiveSprite, &b->InactiveSprite, &b->ActiveUpgradeSprite, &b->InactiveUpgradeSprite})
+            for (const eng::Sprite* s :
+                 {&b->ActiveSprite, &b->InactiveSprite, &b->ActiveUpgradeSprite, &b->InactiveUpgradeSprite})
                 named.insert(s->name);
         }
         if (auto* s = dynamic_cast<SettingsUI*>(c)) {
@@ -283,7 +285,8 @@ TEST_F(ScreenshotTest, MenuShowsTheAffordableUpgradeLitTheOtherDimmedAndTheCoinC
     // Icons: green heart lit, red bullet darkened.
     const eng::Vec2 hi = RectOf(*health->UpgradeIcon).center(), di = RectOf(*damage->UpgradeIcon).center();
     EXPECT_LT(Distance(f.At(hi), pal::kGreen), 0.05f) << Show(f.At(hi));
-    EXPECT_LT(Distance(f.At(di + eng::Vec2(0.f, -8.f)), Scaled(pal::kRed, 0.55f)), 0.05f) << Show(f.At(di + eng::Vec2(0.f, -8.f)));
+    EXPECT_LT(Distance(f.At(di + eng::Vec2(0.f, -8.f)), Scaled(pal::kRed, 0.55f)), 0.05f)
+        << Show(f.At(di + eng::Vec2(0.f, -8.f)));
     // The rounded corners let the street show through.
     EXPECT_GT(Distance(f.At(eng::Vec2(hr.x + 1.f, hr.yMax() - 1.f)), lit), 0.05f);
     // Affordable: the tick shows and the price is white.
@@ -302,7 +305,8 @@ TEST_F(ScreenshotTest, MenuShowsTheAffordableUpgradeLitTheOtherDimmedAndTheCoinC
     ASSERT_NE(coin, nullptr);
     const eng::Rect cr = RectOf(coin->gameObject());
     EXPECT_GE(amount.x, cr.xMax()) << "the amount starts right of the coin";
-    for (UpgradeButton* b : {health, damage}) EXPECT_GE(RectOf(*b->CostText).x, RectOf(*b->CoinImage).xMax()) << "price clear of its coin";
+    for (UpgradeButton* b : {health, damage})
+        EXPECT_GE(RectOf(*b->CostText).x, RectOf(*b->CoinImage).xMax()) << "price clear of its coin";
     // The coin's face, off its middle stripe: its own gold, not a tinted white disc.
     const Color face = f.At(cr.center() + eng::Vec2(cr.width * 0.17f, 0.f));
     EXPECT_LT(Distance(face, Color(1.f, 0.8f, 0.2f)), 0.08f) << Show(face);
@@ -439,7 +443,8 @@ TEST_F(ScreenshotTest, InSlowMotionTheEnemysShotShowsAndAHitTintsTheGreyPictureR
         if (copy->activeSelf()) bullet = copy.get();
     ASSERT_NE(bullet, nullptr);
     const float from = glm::length(bullet->transform().position() - gm.MainCamera->transform().position());
-    ASSERT_TRUE(RunUntil([&] { return glm::length(bullet->transform().position() - gm.MainCamera->transform().position()) < from * 0.55f; }, 30));
+    ASSERT_TRUE(RunUntil(
+        [&] { return glm::length(bullet->transform().position() - gm.MainCamera->transform().position()) < from * 0.55f; }, 30));
     const Frame flying = Capture("slowmo_enemy_tracer");
     const eng::Vec3 at = gm.MainCamera->WorldToScreenPoint(bullet->transform().position());
     ASSERT_GT(at.z, 0.f);
@@ -508,7 +513,7 @@ TEST_F(ScreenshotTest, AfterAReloadNothingOfTheReloadButtonStaysOnScreen) {
     GameMgr& gm = *GameMgr::Instance();
     eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
     ASSERT_NE(head, nullptr);
-    PinOn(*head, 1.2f);  // into the sky: the duel goes on
+    PinOn(*head, 1.2f);           // into the sky: the duel goes on
     gm.Player->Health = 1000000;  // and the enemy's fire cannot end it
     for (int i = 0; i < GameState::kMagazine - 1; ++i) Fire();
     Engine::RunFrames(30);
@@ -546,7 +551,8 @@ TEST_F(ScreenshotTest, RatingStarsAreEmptyUntilThePointerPicksOne) {
     rate.AskForReview();
     Engine::RunFrames(5);
     std::vector<eng::Rect> stars;
-    for (int i = 0; i < rate.StarContainer->childCount(); ++i) stars.push_back(RectOf(rate.StarContainer->GetChild(i)->gameObject()));
+    for (int i = 0; i < rate.StarContainer->childCount(); ++i)
+        stars.push_back(RectOf(rate.StarContainer->GetChild(i)->gameObject()));
     ASSERT_EQ(stars.size(), 5u);
     // Filled stars are gold over about a quarter of their square, empty ones show a light rim.
     auto filled = [](const Frame& f, const eng::Rect& r) { return f.Count(r, pal::kGold, 0.08f) > r.width * r.height * 0.15f; };
@@ -674,7 +680,8 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     const Frame b = Capture("skin_offer_turned");
     int changed = 0;
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
-        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) changed += Distance(a.At(x, y), b.At(x, y)) > 0.1f ? 1 : 0;
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x)
+            changed += Distance(a.At(x, y), b.At(x, y)) > 0.1f ? 1 : 0;
     EXPECT_GT(changed, 400);
 
     // Closed, the offer's picture is no longer drawn.

@@ -48,10 +48,10 @@ TEST_F(AdMgrTest, StartsTheNetworkWithTheKeyAndPreparesEveryKindOnceStarted) {
 TEST_F(AdMgrTest, PacingCountsEveryCallAndShowsOnlyWhenAllThreeConditionsHold) {
     struct Case {
         const char* name;
-        int calls;        // ShowInterstitial calls made, the last one is the one looked at
-        bool ready;       // an interstitial is ready at the last call
-        int seconds;      // game seconds before the last call
-        int shows;        // interstitials asked for by the last call
+        int calls;    // ShowInterstitial calls made, the last one is the one looked at
+        bool ready;   // an interstitial is ready at the last call
+        int seconds;  // game seconds before the last call
+        int shows;    // interstitials asked for by the last call
     };
     const Case cases[] = {
         {"first call never shows", 1, true, 40, 0},

@@ -35,13 +35,16 @@ struct Recorder {
     void Listen(DesktopAdNetwork& n) {
         n.OnSdkInitialized.Add(nullptr, [this](const auto&) { heard.push_back("started"); });
         n.OnInterstitialLoaded.Add(nullptr, [this](const std::string&) { heard.push_back("i loaded"); });
-        n.OnInterstitialLoadFailed.Add(nullptr, [this](const std::string&, int32_t c) { heard.push_back("i load failed " + std::to_string(c)); });
+        n.OnInterstitialLoadFailed.Add(
+            nullptr, [this](const std::string&, int32_t c) { heard.push_back("i load failed " + std::to_string(c)); });
         n.OnInterstitialDisplayed.Add(nullptr, [this](const std::string&) { heard.push_back("i displayed"); });
-        n.OnInterstitialDisplayFailed.Add(nullptr, [this](const std::string&, int32_t c) { heard.push_back("i display failed " + std::to_string(c)); });
+        n.OnInterstitialDisplayFailed.Add(
+            nullptr, [this](const std::string&, int32_t c) { heard.push_back("i display failed " + std::to_string(c)); });
         n.OnInterstitialClicked.Add(nullptr, [this](const std::string&) { heard.push_back("i clicked"); });
         n.OnInterstitialHidden.Add(nullptr, [this](const std::string&) { heard.push_back("i hidden"); });
         n.OnRewardedAdLoaded.Add(nullptr, [this](const std::string&) { heard.push_back("r loaded"); });
-        n.OnRewardedAdDisplayFailed.Add(nullptr, [this](const std::string&, int32_t c) { heard.push_back("r display failed " + std::to_string(c)); });
+        n.OnRewardedAdDisplayFailed.Add(
+            nullptr, [this](const std::string&, int32_t c) { heard.push_back("r display failed " + std::to_string(c)); });
         n.OnRewardedAdDisplayed.Add(nullptr, [this](const std::string&) { heard.push_back("r displayed"); });
         n.OnRewardedAdHidden.Add(nullptr, [this](const std::string&) { heard.push_back("r hidden"); });
         n.OnRewardedAdReceivedReward.Add(nullptr, [this](const std::string&, const AdReward&) { heard.push_back("r reward"); });
@@ -63,8 +66,10 @@ struct DesktopAdNetworkTest : AdsFixture {
 
     // An ad of the kind, loaded and ready.
     void Loaded(AdFormat format) {
-        if (format == AdFormat::Interstitial) net->LoadInterstitial("i");
-        else net->LoadRewardedAd("r");
+        if (format == AdFormat::Interstitial)
+            net->LoadInterstitial("i");
+        else
+            net->LoadRewardedAd("r");
         net->Pump(1.5f);
         rec.Take();
     }
@@ -176,7 +181,8 @@ TEST_F(DesktopAdNetworkTest, OneFullScreenAdAtATime) {
     net->ShowInterstitial("i");
     net->ShowRewardedAd("r");
     net->Pump(0.f);
-    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"i displayed", "r display failed " + std::to_string(AdError::DisplayFailed)}));
+    EXPECT_EQ(rec.Take(),
+              (std::vector<std::string>{"i displayed", "r display failed " + std::to_string(AdError::DisplayFailed)}));
     EXPECT_EQ(net->Overlay()->format, AdFormat::Interstitial);
     EXPECT_TRUE(net->IsRewardedAdReady("r")) << "the refused one stays loaded";
 }

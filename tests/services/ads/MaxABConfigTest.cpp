@@ -77,8 +77,23 @@ TEST_F(MaxABConfigTest, TheAppliedValueDrivesThePacing) {
 // A value that is not a plain non-negative decimal is refused: taken as 0 it would show an
 // interstitial at every opportunity.
 TEST_F(MaxABConfigTest, AValueThatIsNotAUsableNumberKeepsTheFieldAndIsNotStored) {
-    const std::string bad[] = {"abc", "45s", "4 5", "3,5", "1.2.3", "0x10", "1e3", "nan", "NaN", "inf", "-inf",
-                         "-5", "-0.5", "+", ".", " ", "1" + std::string(60, '0')};
+    const std::string bad[] = {"abc",
+                               "45s",
+                               "4 5",
+                               "3,5",
+                               "1.2.3",
+                               "0x10",
+                               "1e3",
+                               "nan",
+                               "NaN",
+                               "inf",
+                               "-inf",
+                               "-5",
+                               "-0.5",
+                               "+",
+                               ".",
+                               " ",
+                               "1" + std::string(60, '0')};
     for (const std::string& text : bad) {
         SCOPED_TRACE(text);
         NewRun();
@@ -111,8 +126,8 @@ TEST_F(MaxABConfigTest, PlainDecimalsInTheirUsualSpellingsAreRead) {
         const char* text;
         float value;
     };
-    const Case cases[] = {{"30", 30.f}, {"2.5", 2.5f}, {"0", 0.f}, {"-0", 0.f}, {"+4", 4.f},
-                          {" 45 ", 45.f}, {".5", 0.5f}, {"5.", 5.f}, {"007", 7.f}, {"0.1", 0.1f}};
+    const Case cases[] = {{"30", 30.f},   {"2.5", 2.5f}, {"0", 0.f},  {"-0", 0.f},  {"+4", 4.f},
+                          {" 45 ", 45.f}, {".5", 0.5f},  {"5.", 5.f}, {"007", 7.f}, {"0.1", 0.1f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::optional<float> v = MaxABConfig::ParseFloatValue(c.text);

@@ -192,13 +192,14 @@ TEST_F(SdkMgrTest, TheDesktopServiceAppendsOneJsonLinePerEventKeysInOrder) {
     SdkMgr::Instance->LogEvent(game::Analytics::UpgradePurchased("Damage", 2, 7));
     SdkMgr::Instance->LogEvent(game::Analytics::LevelCompleted(4, true));
     SdkMgr::Instance->LogEvent("Odd \"name\"\n", EventParameters{{"Zeta", 0.5f}, {"Alpha", std::string("a\\b")}});
-    EXPECT_EQ(Lines(dir + "/events.jsonl"), (std::vector<std::string>{
-                                                 R"({"name": "Level Started", "parameters": {"Level": 3}})",
-                                                 R"({"name": "Reloaded"})",
-                                                 R"({"name": "Upgrade Purchased", "parameters": {"Name": "Damage", "Upgrade Level": 2, "Game Level": 7}})",
-                                                 R"({"name": "Level Completed", "parameters": {"Level": 4, "Outcome": true}})",
-                                                 R"({"name": "Odd \"name\"\n", "parameters": {"Zeta": 0.5, "Alpha": "a\\b"}})",
-                                             }));
+    EXPECT_EQ(Lines(dir + "/events.jsonl"),
+              (std::vector<std::string>{
+                  R"({"name": "Level Started", "parameters": {"Level": 3}})",
+                  R"({"name": "Reloaded"})",
+                  R"({"name": "Upgrade Purchased", "parameters": {"Name": "Damage", "Upgrade Level": 2, "Game Level": 7}})",
+                  R"({"name": "Level Completed", "parameters": {"Level": 4, "Outcome": true}})",
+                  R"({"name": "Odd \"name\"\n", "parameters": {"Zeta": 0.5, "Alpha": "a\\b"}})",
+              }));
 }
 
 TEST_F(SdkMgrTest, TheKeysNeverReachTheLog) {

@@ -129,7 +129,8 @@ std::vector<std::pair<double, std::string>> TipTimeline(TutorialTest& t, int ste
     return seen;
 }
 
-void ExpectTimeline(const std::vector<std::pair<double, std::string>>& got, const std::vector<std::pair<double, std::string>>& want) {
+void ExpectTimeline(const std::vector<std::pair<double, std::string>>& got,
+                    const std::vector<std::pair<double, std::string>>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].second, want[i].second) << i;

@@ -32,9 +32,7 @@ struct UIMgrTest : ::testing::Test {
         game::ObjectPooler::ResetForTests();
         AccountMgr::AccountData = {};
     }
-    void TearDown() override {
-        eng::Engine::Reset();
-    }
+    void TearDown() override { eng::Engine::Reset(); }
 
     // The HUD canvas with the two labels, a parent for the pop-up copies (moved off the
     // origin, so that local and world placement differ) and `copies` pooled texts.

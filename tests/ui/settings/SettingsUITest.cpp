@@ -139,7 +139,8 @@ TEST_F(SettingsUITest, EachSwitchFlipsSavesAndSwapsItsPicture) {
         const char* off;
     };
     const Case cases[] = {
-        {kVibrate, &game::AccountData::Vibrate, &game::AccountData::Sound, &game::SettingsUI::VibrateButton, "vibrate_on", "vibrate_off"},
+        {kVibrate, &game::AccountData::Vibrate, &game::AccountData::Sound, &game::SettingsUI::VibrateButton, "vibrate_on",
+         "vibrate_off"},
         {kSound, &game::AccountData::Sound, &game::AccountData::Vibrate, &game::SettingsUI::SoundButton, "sound_on", "sound_off"},
     };
     Tap(kSettings);
