@@ -1,3 +1,6 @@
+// The JavaScript inside EM_JS and EM_ASM would be laid out as C++ and break, so this file keeps
+// its own layout.
+// clang-format off
 // The game in a web page: the canvas is the window, one engine frame per animation frame of
 // the browser, a tap is a touch or a click, sound through Web Audio, the data directory in
 // IndexedDB. With "?bot=1" (and "levels", "seed") the bot plays headless instead, printing the
@@ -44,12 +47,9 @@ constexpr const char* kBotDataDir = "/bot";
 EM_JS(char*, duel_web_query_args, (), {
     var words = [];
     var q = new URLSearchParams(location.search);
-    if (q.get('bot') == = '1') words.push('--headless');
-    [ 'levels', 'seed' ].forEach(function(k) {
-        if (q.has(k)) {
-            words.push('--' + k);
-            words.push(q.get(k));
-        }
+    if (q.get('bot') === '1') words.push('--headless');
+    ['levels', 'seed'].forEach(function(k) {
+        if (q.has(k)) { words.push('--' + k); words.push(q.get(k)); }
     });
     var text = words.join('\n');
     var n = lengthBytesUTF8(text) + 1;
@@ -60,11 +60,11 @@ EM_JS(char*, duel_web_query_args, (), {
 
 // The page shows what went wrong in place of the game.
 EM_JS(void, duel_web_fail, (const char* message), {
-    if (typeof Module.duelFail == = 'function') Module.duelFail(UTF8ToString(message));
+    if (typeof Module.duelFail === 'function') Module.duelFail(UTF8ToString(message));
 });
 
 EM_JS(void, duel_web_first_frame, (), {
-    if (typeof Module.duelFirstFrame == = 'function') Module.duelFirstFrame();
+    if (typeof Module.duelFirstFrame === 'function') Module.duelFirstFrame();
 });
 
 EM_JS(void, duel_web_bot_done, (int rc), {
@@ -198,3 +198,4 @@ int main() {
     eng::web::MountStorage(Start);
     return 0;
 }
+// clang-format on

@@ -1,3 +1,6 @@
+// The JavaScript inside EM_JS and EM_ASM would be laid out as C++ and break, so this file keeps
+// its own layout.
+// clang-format off
 #include "platform/sdk/WebHaptics.h"
 
 #include <emscripten/emscripten.h>
@@ -12,11 +15,8 @@
 // The browser's vibration call, where the device has one (phones; not under node). True if
 // it was there.
 EM_JS(int, duel_web_vibrate, (int ms), {
-    if (typeof navigator == = 'undefined' || typeof navigator.vibrate != = 'function') return 0;
-    try {
-        navigator.vibrate(ms);
-    } catch (e) {
-    }
+    if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return 0;
+    try { navigator.vibrate(ms); } catch (e) {}
     return 1;
 });
 
@@ -70,3 +70,4 @@ void PlatformVibrate() {
 }
 
 }  // namespace eng
+// clang-format on

@@ -1,3 +1,6 @@
+// The JavaScript inside EM_JS and EM_ASM would be laid out as C++ and break, so this file keeps
+// its own layout.
+// clang-format off
 #include "platform/web/WebAudio.h"
 
 #include <emscripten/emscripten.h>
@@ -20,11 +23,7 @@ EM_JS(int, duel_web_audio_open, (float* samples, int block), {
     var Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) return 0;
     var ctx;
-    try {
-        ctx = new Ctx();
-    } catch (e) {
-        return 0;
-    }
+    try { ctx = new Ctx(); } catch (e) { return 0; }
     var node = ctx.createScriptProcessor(block, 0, 1);
     node.onaudioprocess = function(ev) {
         var out = ev.outputBuffer.getChannelData(0);
@@ -33,11 +32,12 @@ EM_JS(int, duel_web_audio_open, (float* samples, int block), {
     };
     node.connect(ctx.destination);
     var resume = function() {
-        if (ctx.state != = 'running') ctx.resume();
+        if (ctx.state !== 'running') ctx.resume();
     };
-    [ 'touchend', 'mousedown', 'keydown' ].forEach(
-        function(type) { document.addEventListener(type, resume, {capture : true, passive : true}); });
-    Module.duelAudio = {ctx : ctx, node : node};
+    ['touchend', 'mousedown', 'keydown'].forEach(function(type) {
+        document.addEventListener(type, resume, {capture: true, passive: true});
+    });
+    Module.duelAudio = {ctx: ctx, node: node};
     return ctx.sampleRate | 0;
 });
 
@@ -97,3 +97,4 @@ void WebAudioOutput::Fill(int frames) {
 }
 
 }  // namespace eng::web
+// clang-format on

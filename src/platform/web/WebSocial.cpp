@@ -1,3 +1,6 @@
+// The JavaScript inside EM_JS and EM_ASM would be laid out as C++ and break, so this file keeps
+// its own layout.
+// clang-format off
 #include "platform/web/WebSocial.h"
 
 #include <emscripten/emscripten.h>
@@ -11,8 +14,7 @@ EM_JS(void, duel_web_event, (const char* key, const char* line), {
         var k = UTF8ToString(key);
         var old = localStorage.getItem(k);
         localStorage.setItem(k, old ? old + '\n' + text : text);
-    } catch (e) {
-    }
+    } catch (e) {}
 });
 
 namespace eng::web {
@@ -25,3 +27,4 @@ void WebSocial::LogAppEvent(std::string_view name, std::optional<float> valueToS
 }
 
 }  // namespace eng::web
+// clang-format on

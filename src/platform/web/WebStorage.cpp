@@ -1,3 +1,6 @@
+// The JavaScript inside EM_JS and EM_ASM would be laid out as C++ and break, so this file keeps
+// its own layout.
+// clang-format off
 #include "platform/web/WebStorage.h"
 
 #include <emscripten/emscripten.h>
@@ -10,47 +13,32 @@ void (*g_ready)() = nullptr;
 
 EM_JS(void, duel_web_mount, (const char* dir), {
     var path = UTF8ToString(dir);
-    try {
-        FS.mkdir(path);
-    } catch (e) {
-    }
-    var done = function(err) { Module._duel_web_storage_ready(err ? 0 : 1); };
-    if (typeof indexedDB == = 'undefined') {
-        setTimeout(
-            function() { done(true); }, 0);
-        return;
-    }
+    try { FS.mkdir(path); } catch (e) {}
+    var done = function(err) {
+        Module._duel_web_storage_ready(err ? 0 : 1);
+    };
+    if (typeof indexedDB === 'undefined') { setTimeout(function() { done(true); }, 0); return; }
     try {
         FS.mount(IDBFS, {}, path);
         FS.syncfs(true, done);
     } catch (e) {
-        setTimeout(
-            function() { done(true); }, 0);
+        setTimeout(function() { done(true); }, 0);
     }
 });
 
 EM_JS(void, duel_web_flush, (), {
-    if (typeof indexedDB == = 'undefined') return;
+    if (typeof indexedDB === 'undefined') return;
     if (!Module.duelFlush) {
-        var s = Module.duelStorage = {busy : false, again : false, flushes : 0};
+        var s = Module.duelStorage = {busy: false, again: false, flushes: 0};
         Module.duelFlush = function() {
-            if (s.busy) {
-                s.again = true;
-                return;
-            }
+            if (s.busy) { s.again = true; return; }
             s.busy = true;
-            FS.syncfs(
-                false, function(err) {
-                    s.busy = false;
-                    if (err)
-                        console.warn('Storage: the browser refused to keep the files: ' + err);
-                    else
-                        s.flushes++;
-                    if (s.again) {
-                        s.again = false;
-                        Module.duelFlush();
-                    }
-                });
+            FS.syncfs(false, function(err) {
+                s.busy = false;
+                if (err) console.warn('Storage: the browser refused to keep the files: ' + err);
+                else s.flushes++;
+                if (s.again) { s.again = false; Module.duelFlush(); }
+            });
         };
     }
     Module.duelFlush();
@@ -76,3 +64,4 @@ void FlushAfterWrite(const std::string& path) {
 }
 
 }  // namespace eng::web
+// clang-format on

@@ -1,3 +1,6 @@
+// The JavaScript inside EM_JS and EM_ASM would be laid out as C++ and break, so this file keeps
+// its own layout.
+// clang-format off
 // The page's window back end: the canvas "#canvas" with a WebGL2 context, sized to the page in
 // device pixels, and its touches and mouse presses fed to eng::Input (the first finger is the
 // pointer until it lifts; y from the bottom). The game reaches it only through eng::Window.
@@ -30,7 +33,7 @@ constexpr double kMaxPixelRatio = 2.0;
 EM_JS(void, duel_web_safe_insets, (float* out), {
     var e = document.getElementById('safe');
     var s = e ? getComputedStyle(e) : null;
-    var v = s ? [ s.paddingLeft, s.paddingRight, s.paddingBottom, s.paddingTop ] : [ 0, 0, 0, 0 ];
+    var v = s ? [s.paddingLeft, s.paddingRight, s.paddingBottom, s.paddingTop] : [0, 0, 0, 0];
     for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = parseFloat(v[i]) || 0;
 });
 
@@ -116,7 +119,9 @@ EM_BOOL WebWindow::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) 
             if (w.mouseDown_) Input::PushPointerUp(p.x, p.y);
             w.mouseDown_ = false;
             break;
-        default: Input::PushPointerMove(p.x, p.y); break;
+        default:
+            Input::PushPointerMove(p.x, p.y);
+            break;
     }
     return EM_TRUE;
 }
@@ -193,3 +198,4 @@ void WebWindow::Close() {
 std::unique_ptr<WindowBackend> MakePlatformWindow() { return std::make_unique<WebWindow>(); }
 
 }  // namespace eng
+// clang-format on
