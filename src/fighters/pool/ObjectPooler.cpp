@@ -1,5 +1,7 @@
 #include "fighters/pool/ObjectPooler.h"
 
+#include <algorithm>
+
 #include "platform/log/Log.h"
 
 namespace game {
@@ -28,9 +30,10 @@ eng::GameObject* ObjectPooler::SpawnFromPool(const std::string& tag, const eng::
     auto it = poolDictionary.find(tag);
     if (it == poolDictionary.end() || it->second.empty()) return nullptr;
     auto& queue = it->second;
-    eng::Ref<eng::GameObject> ref = queue.front();
-    queue.pop_front();
-    queue.push_back(ref);
+    // The front copy goes to the back: rotated in place, as popping and pushing would make
+    // the deque take and give back blocks as it walks through memory.
+    std::rotate(queue.begin(), queue.begin() + 1, queue.end());
+    eng::Ref<eng::GameObject> ref = queue.back();
     eng::GameObject* copy = ref.get();
     if (copy == nullptr) {
         // Something destroyed a pooled copy; hand out nothing rather than a dead object.

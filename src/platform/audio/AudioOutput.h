@@ -32,7 +32,11 @@ public:
 
 class NullAudioOutput final : public AudioOutput {
 public:
-    explicit NullAudioOutput(int rate = 44100) : mixer_(rate) {}
+    // The history and the voices are given their full size at once, so playing never allocates.
+    explicit NullAudioOutput(int rate = 44100) : mixer_(rate) {
+        played_.reserve(kHistory);
+        mixer_.Reserve(kHistory);
+    }
 
     void Play(std::shared_ptr<const AudioClip> clip, float volume) override;
     void StopAll() override { mixer_.Clear(); }

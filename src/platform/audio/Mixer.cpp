@@ -12,6 +12,11 @@ void Mixer::Add(std::shared_ptr<const AudioClip> clip, float gain) {
     voices_.push_back({std::move(clip), gain, 0.0});
 }
 
+void Mixer::Reserve(std::size_t count) {
+    std::lock_guard<std::mutex> g(lock_);
+    voices_.reserve(count);
+}
+
 void Mixer::KeepNewest(std::size_t keep) {
     std::lock_guard<std::mutex> g(lock_);
     if (voices_.size() > keep) voices_.erase(voices_.begin(), voices_.end() - static_cast<std::ptrdiff_t>(keep));

@@ -24,6 +24,8 @@ public:
     void Clear();
     // Drops the oldest voices beyond the newest `keep` (an output that is never mixed).
     void KeepNewest(std::size_t keep);
+    // Room for `count` voices playing at once without growing.
+    void Reserve(std::size_t count);
 
 private:
     struct Voice {

@@ -38,11 +38,23 @@ struct Record {
     bool calling = false;  // inside one of its callbacks: release defers clearing them
 };
 
+// Records made up front, so that a duel's tweens (about 30 at once at most) never allocate;
+// past this the pool still grows.
+constexpr std::size_t kBuiltRecords = 64;
+
 template <class T>
 struct Pool {
-    std::deque<Record<T>> records = std::deque<Record<T>>(1);  // stable addresses while callbacks run
-    std::vector<uint32_t> free;
+    // Index 0 is never handed out. Records from `used` on are built but not yet in use.
+    std::deque<Record<T>> records = std::deque<Record<T>>(kBuiltRecords);  // stable addresses while callbacks run
+    std::size_t used = 1;
+    std::vector<uint32_t> free = Reserved(kBuiltRecords);
     std::size_t live = 0;
+
+    static std::vector<uint32_t> Reserved(std::size_t n) {
+        std::vector<uint32_t> v;
+        v.reserve(n);
+        return v;
+    }
 
     uint32_t Acquire() {
         uint32_t i;
@@ -50,8 +62,9 @@ struct Pool {
             i = free.back();
             free.pop_back();
         } else {
-            i = static_cast<uint32_t>(records.size());
-            records.emplace_back();
+            i = static_cast<uint32_t>(used);
+            if (used == records.size()) records.emplace_back();
+            ++used;
         }
         ++live;
         return i;
@@ -83,7 +96,7 @@ struct Pool {
     }
 
     Record<T>* Find(uint32_t i, uint32_t gen) {
-        if (i == 0 || i >= records.size()) return nullptr;
+        if (i == 0 || i >= used) return nullptr;
         Record<T>& r = records[i];
         return (r.live && r.generation == gen) ? &r : nullptr;
     }
@@ -97,7 +110,7 @@ struct Pool {
 
     void Advance(float scaledDelta, float unscaledDelta) {
         const uint64_t frame = Time::frameCount;
-        const std::size_t count = records.size();
+        const std::size_t count = used;
         for (uint32_t i = 1; i < count; ++i) {
             Record<T>& r = records[i];
             if (!r.live || r.createdFrame >= frame) continue;
@@ -128,13 +141,13 @@ struct Pool {
     }
 
     void KillAll(ObjectId target) {
-        for (uint32_t i = 1; i < records.size(); ++i) {
+        for (uint32_t i = 1; i < used; ++i) {
             if (records[i].live && records[i].target == target) Release(i);
         }
     }
 
     void Clear() {
-        for (uint32_t i = 1; i < records.size(); ++i) {
+        for (uint32_t i = 1; i < used; ++i) {
             if (records[i].live) Release(i);
         }
     }

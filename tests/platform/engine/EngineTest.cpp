@@ -399,6 +399,35 @@ TEST_F(EngineTest, TweenEasesReadsStartAfterDelayAndCompletesExactly) {
     EXPECT_EQ(seen.size(), n) << "a completed tween is discarded";
 }
 
+TEST_F(EngineTest, MoreTweensAtOnceThanThePoolHasMadeAllRunToTheirEnd) {
+    Runner* r = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
+    SceneManager::LoadScene("S");
+    constexpr int kCount = 150;  // well past the records the pool builds up front
+    std::vector<float> values(kCount, -1.f);
+    std::vector<TweenHandle> handles;
+    bool chainedDone = false;
+    for (int i = 0; i < kCount; ++i) {
+        handles.push_back(Tween::Float(
+            r, [] { return 0.f; }, [&values, i](float v) { values[static_cast<std::size_t>(i)] = v; }, static_cast<float>(i + 1),
+            0.1f + 0.01f * static_cast<float>(i)));
+    }
+    // Started from a completion while the pool is past its first records.
+    handles.front().OnComplete([&] {
+        Tween::Float(
+            r, [] { return 0.f; }, [](float) {}, 1.f, 0.1f)
+            .OnComplete([&] { chainedDone = true; });
+    });
+    Engine::RunFrames(2);
+    EXPECT_EQ(Tween::ActiveCount(), static_cast<std::size_t>(kCount));
+    EXPECT_TRUE(handles.back().IsActive());
+    Engine::RunFrames(120);  // 2 s: every tween (the longest 1.59 s) is over
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], static_cast<float>(i + 1)) << i;
+    EXPECT_TRUE(chainedDone);
+    EXPECT_FALSE(handles.back().IsActive());
+    EXPECT_EQ(Tween::ActiveCount(), 0u);
+}
+
 TEST_F(EngineTest, IntAndLinearTweensAndTimeScale) {
     Runner* r = nullptr;
     SceneManager::RegisterScene("S", [&](Scene& s) { r = &s.CreateGameObject("R").AddComponent<Runner>(); });
