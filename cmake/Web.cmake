@@ -68,23 +68,10 @@ target_link_libraries(duel_gamelib PUBLIC duel_platform)
 duel_web_library(duel_content content)
 target_link_libraries(duel_content PUBLIC duel_gamelib)
 # The authored levels, built in as on the desktop (the same generated source).
-set(DUEL_LEVELS_JSON ${CMAKE_SOURCE_DIR}/data/levels.json)
-set(DUEL_LEVELS_CPP ${CMAKE_BINARY_DIR}/generated/content/BuiltInLevels.cpp)
-add_custom_command(OUTPUT ${DUEL_LEVELS_CPP}
-  COMMAND ${CMAKE_COMMAND} -DIN=${DUEL_LEVELS_JSON} -DOUT=${DUEL_LEVELS_CPP} -DNAMESPACE=content
-          -DNAME=BuiltInLevelsJson -DLABEL=data/levels.json -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
-  DEPENDS ${DUEL_LEVELS_JSON} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
-  COMMENT "Building data/levels.json into the game")
-target_sources(duel_content PRIVATE ${DUEL_LEVELS_CPP})
+include(cmake/BuiltInData.cmake)
+duel_build_in(duel_content data/levels.json BuiltInLevels)
 # The player profiles of the headless bot, built in the same way.
-set(DUEL_PROFILES_JSON ${CMAKE_SOURCE_DIR}/data/profiles.json)
-set(DUEL_PROFILES_CPP ${CMAKE_BINARY_DIR}/generated/content/BuiltInProfiles.cpp)
-add_custom_command(OUTPUT ${DUEL_PROFILES_CPP}
-  COMMAND ${CMAKE_COMMAND} -DIN=${DUEL_PROFILES_JSON} -DOUT=${DUEL_PROFILES_CPP} -DNAMESPACE=content
-          -DNAME=BuiltInProfilesJson -DLABEL=data/profiles.json -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
-  DEPENDS ${DUEL_PROFILES_JSON} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
-  COMMENT "Building data/profiles.json into the game")
-target_sources(duel_content PRIVATE ${DUEL_PROFILES_CPP})
+duel_build_in(duel_content data/profiles.json BuiltInProfiles)
 
 # The headless game under node: the host's files as they are (NODERAWFS), so --data-dir is the
 # same path as on the desktop; the module compiled at start-up
