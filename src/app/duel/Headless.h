@@ -11,4 +11,8 @@ namespace duelapp {
 // level got stuck.
 int PlayHeadless(const Options& options, uint32_t botSeed);
 
+// Seeds the global random source from --seed, where one is given, and returns the bot's seed:
+// the same number, or a fresh one from the system without --seed.
+uint32_t SeedRandom(const Options& options);
+
 }  // namespace duelapp

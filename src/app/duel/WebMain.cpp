@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "app/duel/Headless.h"
 #include "app/duel/Options.h"
 #include "content/Scenes.h"
 #include "platform/log/Log.h"
-#include "platform/random/Random.h"
 #include "platform/storage/DataDir.h"
 
 namespace {
@@ -34,15 +32,8 @@ int main(int argc, char** argv) {
 
     if (!options.dataDir.empty()) eng::DataDir::SetPath(options.dataDir);
     eng::FileLogSink fileLog(eng::DataDir::Path() + "/" + kLogFile);
-    if (fileLog.IsOpen()) eng::Log::AddSink(&fileLog);
 
-    uint32_t botSeed = 0;
-    if (options.seed) {
-        eng::Random::InitState(*options.seed);
-        botSeed = static_cast<uint32_t>(*options.seed);
-    } else {
-        botSeed = std::random_device{}();
-    }
+    const uint32_t botSeed = duelapp::SeedRandom(options);
 
     content::RegisterScenes();
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -18,7 +17,6 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
-#include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/storage/DataDir.h"
@@ -115,13 +113,7 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) eng::DataDir::SetPath(options.dataDir);
     eng::FileLogSink fileLog(eng::DataDir::Path() + "/" + kLogFile);
 
-    uint32_t botSeed = 0;
-    if (options.seed) {
-        eng::Random::InitState(*options.seed);
-        botSeed = static_cast<uint32_t>(*options.seed);
-    } else {
-        botSeed = std::random_device{}();
-    }
+    const uint32_t botSeed = duelapp::SeedRandom(options);
 
     content::RegisterScenes();
 

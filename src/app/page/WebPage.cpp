@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@
 #include "duel/GameState.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
-#include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Services.h"
@@ -115,7 +113,6 @@ void Frame() {
 void Start() {
     Page& p = *g_page;
     p.fileLog = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + kLogFile);
-    if (p.fileLog->IsOpen()) eng::Log::AddSink(p.fileLog.get());
     eng::sdk::Services::SetSocial(std::make_unique<eng::web::WebSocial>());
     content::RegisterScenes();
 
@@ -181,12 +178,7 @@ int main() {
 
     g_page = new Page();  // lives as long as the page
     g_page->options = *parsed;
-    if (g_page->options.seed) {
-        eng::Random::InitState(*g_page->options.seed);
-        g_page->botSeed = static_cast<uint32_t>(*g_page->options.seed);
-    } else {
-        g_page->botSeed = std::random_device{}();
-    }
+    g_page->botSeed = duelapp::SeedRandom(g_page->options);
     if (g_page->options.headless) {
         eng::DataDir::SetPath(kBotDataDir);
         Start();
