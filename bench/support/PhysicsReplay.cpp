@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/physics/ExactRay.h"
 #include "platform/physics/Physics.h"
 
 namespace bench {
@@ -646,7 +647,7 @@ struct Replay::Impl {
                 ReplayRay cb;
                 cb.mask = r.mask;
                 cb.triggers = r.triggers;
-                world.rayTest(r.from, r.to, cb);
+                eng::physics_detail::ExactRayTest(world, r.from, r.to, cb);
                 int hit = -1;
                 if (cb.m_collisionObject != nullptr) hit = static_cast<const Filter*>(cb.m_collisionObject->getUserPointer())->id;
                 if (hit == r.hit && (hit < 0 || cb.m_closestHitFraction == r.fraction)) ++raysAsRecorded;

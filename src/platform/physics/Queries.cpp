@@ -3,6 +3,7 @@
 
 #include "platform/object/GameObject.h"
 #include "platform/physics/BulletWorld.h"
+#include "platform/physics/ExactRay.h"
 #include "platform/physics/PhysicsTrace.h"
 
 namespace eng {
@@ -52,29 +53,27 @@ bool World::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int laye
     if (watch) watch->Enter();
     Sync();
     const Vec3 dir = glm::normalize(ray.direction);
-    auto cast = [&](float length, RayCallback& cb) {
-        cb.mask = layerMask;
-        cb.hitTriggers = hitTriggers;
-        const Vec3 to = ray.origin + dir * length;
-        if (watch) watch->BeforeRay(impl_->world, &ray.origin.x, &to.x, layerMask, hitTriggers);
-        impl_->world.rayTest(ToBt(ray.origin), ToBt(to), cb);
-        if (watch) watch->AfterRay(cb.m_collisionObject, cb.m_closestHitFraction);
-        return cb.collider != nullptr;
-    };
+    // Nothing lies outside the world's bounds (a metre added for rounding): the ray ends where it
+    // leaves them, which keeps the broadphase walk short and the fraction precise.
     float length = std::min(maxDistance, kLongRay);
+    const btVector3 from = ToBt(ray.origin);
+    btVector3 lo, hi;
+    WorldBounds(impl_->world, lo, hi);
+    lo -= btVector3(1, 1, 1);
+    hi += btVector3(1, 1, 1);
+    const btScalar exit = SegmentExit(from, ToBt(ray.origin + dir * length), lo, hi);
+    if (exit < 0) return false;
+    length *= exit;
+    if (!(length > 0.f)) return false;
+    const Vec3 to = ray.origin + dir * length;
     RayCallback cb;
-    if (!cast(length, cb)) return false;
-    float distance = cb.m_closestHitFraction * length;
-    if (length > 100.f) {
-        // A long ray measures coarsely; cast again just past the hit for a precise point.
-        const float shorter = std::min(length, distance * 1.01f + 0.1f);
-        RayCallback fine;
-        if (cast(shorter, fine)) {
-            cb = fine;
-            length = shorter;
-            distance = fine.m_closestHitFraction * length;
-        }
-    }
+    cb.mask = layerMask;
+    cb.hitTriggers = hitTriggers;
+    if (watch) watch->BeforeRay(impl_->world, &ray.origin.x, &to.x, layerMask, hitTriggers);
+    ExactRayTest(impl_->world, from, ToBt(to), cb);
+    if (watch) watch->AfterRay(cb.m_collisionObject, cb.m_closestHitFraction);
+    if (cb.collider == nullptr) return false;
+    const float distance = cb.m_closestHitFraction * length;
     hit.collider = cb.collider;
     hit.rigidbody = cb.collider->attachedRigidbody();
     hit.distance = distance;
