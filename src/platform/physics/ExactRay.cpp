@@ -127,12 +127,8 @@ void TestConvex(const btCollisionShape* shape, const btTransform& at, const btVe
                static_cast<double>(column.z()) * seg.z();
     }
     switch (shape->getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE:
-            Sphere(o, d, V{}, static_cast<const btSphereShape*>(shape)->getRadius(), best);
-            break;
-        case BOX_SHAPE_PROXYTYPE:
-            Box(o, d, Of(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()), best);
-            break;
+        case SPHERE_SHAPE_PROXYTYPE: Sphere(o, d, V{}, static_cast<const btSphereShape*>(shape)->getRadius(), best); break;
+        case BOX_SHAPE_PROXYTYPE: Box(o, d, Of(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()), best); break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* capsule = static_cast<const btCapsuleShape*>(shape);
             Capsule(o, d, capsule->getUpAxis(), capsule->getHalfHeight(), capsule->getRadius(), best);
@@ -146,8 +142,8 @@ btVector3 ToWorldNormal(const btTransform& at, const V& n) {
     return at.getBasis() * btVector3(static_cast<btScalar>(n.x), static_cast<btScalar>(n.y), static_cast<btScalar>(n.z));
 }
 
-void Report(btCollisionWorld::RayResultCallback& cb, const btCollisionObject* object, const btTransform& at,
-            const LocalHit& hit, int child) {
+void Report(btCollisionWorld::RayResultCallback& cb, const btCollisionObject* object, const btTransform& at, const LocalHit& hit,
+            int child) {
     const btScalar fraction = static_cast<btScalar>(hit.t);
     if (!(fraction < cb.m_closestHitFraction)) return;
     btCollisionWorld::LocalShapeInfo info;

@@ -1,7 +1,7 @@
 #include "platform/physics/ExactRay.h"
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,8 +90,11 @@ TEST(ExactRay, EachShapeIsStruckWhereItsSurfaceIs) {
         {"x capsule, along its axis", {25, 0, 10}, btVector3(1, 0, 0), 5.f - 0.75f, {-1, 0, 0}},
         {"x capsule, its side", {30.4f, 0, 0}, z, 9.75f, {0, 0, -1}},
         {"z capsule, its end", {40, 0, 0}, z, 9.25f, {0, 0, -1}},
-        {"z capsule, a slanted ray on its side", {40, -5, 10}, btVector3(0, 1, 0.01f).normalized(),
-         4.75f / btVector3(0, 1, 0.01f).normalized().y(), {0, -1, 0}},
+        {"z capsule, a slanted ray on its side",
+         {40, -5, 10},
+         btVector3(0, 1, 0.01f).normalized(),
+         4.75f / btVector3(0, 1, 0.01f).normalized().y(),
+         {0, -1, 0}},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,12 +119,12 @@ TEST(ExactRay, EachShapeIsStruckWhereItsSurfaceIs) {
 TEST(ExactRay, ACompoundNamesItsNearestChildAtAnyLength) {
     Stage s;
     auto* body = s.Shape<btCompoundShape>();
-    body->addChildShape(At({0, 1.7f, 0}), s.Shape<btSphereShape>(0.12f));                     // 0: head
-    body->addChildShape(At({0, 1.2f, 0}), s.Shape<btCapsuleShape>(0.18f, 0.4f));              // 1: spine
-    body->addChildShape(At({0.3f, 1.3f, 0.05f}, btQuaternion(btVector3(0, 0, 1), 1.2f)),       // 2: arm
+    body->addChildShape(At({0, 1.7f, 0}), s.Shape<btSphereShape>(0.12f));                 // 0: head
+    body->addChildShape(At({0, 1.2f, 0}), s.Shape<btCapsuleShape>(0.18f, 0.4f));          // 1: spine
+    body->addChildShape(At({0.3f, 1.3f, 0.05f}, btQuaternion(btVector3(0, 0, 1), 1.2f)),  // 2: arm
                         s.Shape<btCapsuleShape>(0.05f, 0.3f));
     body->addChildShape(At({0, 1.2f, 0.25f}), s.Shape<btBoxShape>(btVector3(0.2f, 0.2f, 0.05f)));  // 3: armour
-    s.Add(body, At({1, 0, 11}, btQuaternion(btVector3(0, 1, 0), SIMD_PI)));  // turned to face the ray
+    s.Add(body, At({1, 0, 11}, btQuaternion(btVector3(0, 1, 0), SIMD_PI)));                        // turned to face the ray
     struct Aim {
         btVector3 at;
         int child;
