@@ -12,6 +12,7 @@
 #include "duel/GameState.h"
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/physics/Collider.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
@@ -43,6 +45,7 @@ constexpr uint64_t kMenuLookFrames = 20;
 constexpr uint64_t kMenuTapFrames = 40;
 constexpr uint64_t kPurchaseGap = 8;  // between two purchases of one menu visit
 constexpr uint64_t kRetapFrames = 30;
+constexpr uint64_t kPressWait = 6;  // frames a tapped button has to show its effect
 constexpr uint64_t kMinTapGap = 3;  // a tap is down one frame and up the next
 constexpr uint64_t kReloadDelay = 8;
 constexpr uint64_t kOfferDelay = 30;
@@ -180,6 +183,7 @@ void Bot::NewScene() {
     purchased_ = false;
     wantsToBuy_ = false;
     purchasesThisVisit_ = 0;
+    pendingPurchase_ = {};
     nextPurchaseFrame_ = kMenuLookFrames;
     lastPurchaseFrame_ = 0;
     pendingTap_ = 0;
@@ -228,6 +232,24 @@ void Bot::Tap(eng::Vec2 p) {
     lastTapFrame_ = sceneFrames_ == 0 ? 1 : sceneFrames_;
 }
 
+bool Bot::TapButton(const eng::Button* button) {
+    if (!ButtonShown(button)) return false;
+    const auto* rect = button->gameObject().GetComponent<eng::RectTransform>();
+    eng::EventSystem* system = eng::EventSystem::current();
+    if (rect == nullptr || system == nullptr) return false;
+    const eng::Rect r = rect->ScreenRect();
+    const eng::Vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    if (system->ButtonAt(centre) != button) {
+        if (!coveredLogged_) {
+            coveredLogged_ = true;
+            eng::Log::Warning("bot: the button " + button->gameObject().name() + " does not take a tap at its centre");
+        }
+        return false;
+    }
+    Tap(centre);
+    return true;
+}
+
 void Bot::Menu() {
     if (!started_) {
         started_ = true;
@@ -237,15 +259,31 @@ void Bot::Menu() {
             Emit("level " + std::to_string(level_) + " bonus");
         }
     }
-    if (!purchased_ && phaseFrames_ >= nextPurchaseFrame_) {
-        const bool bought = TryPurchase(purchasesThisVisit_ == 0);
+    // A purchase is a tap on its button: its effect shows a couple of frames later.
+    const auto afterPurchase = [this] {
         lastPurchaseFrame_ = phaseFrames_;
-        if (bought) ++purchasesThisVisit_;
+        if (purchased_) return;
         const int most = options_.profile.purchasesPerVisit;
-        if (!bought || (most > 0 && purchasesThisVisit_ >= most)) {
+        if (most > 0 && purchasesThisVisit_ >= most) {
             purchased_ = true;
         } else {
             nextPurchaseFrame_ = phaseFrames_ + kPurchaseGap;
+        }
+    };
+    if (pendingPurchase_.active) {
+        SettlePurchase();
+        if (pendingPurchase_.active) return;
+        afterPurchase();
+    }
+    if (!purchased_ && phaseFrames_ >= nextPurchaseFrame_) {
+        lastPurchaseFrame_ = phaseFrames_;
+        if (!TryPurchase(purchasesThisVisit_ == 0)) {
+            purchased_ = true;
+        } else if (pendingPurchase_.active) {
+            return;
+        } else {
+            ++purchasesThisVisit_;  // a rewarded ad asked for
+            afterPurchase();
         }
     }
     // The start tap comes a while after the last purchase, as after the first look.
@@ -306,19 +344,33 @@ bool Bot::TryPurchase(bool first) {
     if (pick == nullptr) return false;
     const game::UpgradeType type = pick->Type;
     if (Shown(pick->AdPanel.get())) {
-        if (!pick->Button->Press()) return false;
+        if (!TapButton(pick->Button.get())) return false;
         Emit("level " + std::to_string(level_) + " rewarded ad for " + game::ToString(type));
         return true;
     }
     const int32_t before = levelOf(type);
     const int32_t cost = upgrades->GetCost(type);
-    pick->Button->Press();
-    const int32_t after = levelOf(type);
-    if (after <= before) return false;
-    ++tally_.purchases;
-    Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " + std::to_string(after) + " cost " +
-         std::to_string(cost) + " balance " + std::to_string(data.Currency));
+    if (!TapButton(pick->Button.get())) return false;
+    pendingPurchase_ = {true, type, before, cost, phaseFrames_};
     return true;
+}
+
+void Bot::SettlePurchase() {
+    auto& data = game::AccountMgr::AccountData;
+    const game::UpgradeType type = pendingPurchase_.type;
+    const int32_t after = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;
+    if (after > pendingPurchase_.before) {
+        pendingPurchase_.active = false;
+        ++tally_.purchases;
+        ++purchasesThisVisit_;
+        Emit("level " + std::to_string(level_) + " purchase " + game::ToString(type) + " level " + std::to_string(after) +
+             " cost " + std::to_string(pendingPurchase_.cost) + " balance " + std::to_string(data.Currency));
+        return;
+    }
+    if (phaseFrames_ - pendingPurchase_.frame >= kPressWait) {
+        pendingPurchase_.active = false;
+        purchased_ = true;  // the tap was not taken: done buying for this visit
+    }
 }
 
 bool Bot::Wanted(const eng::Collider* collider, bool red) const {
@@ -356,7 +408,7 @@ void Bot::Duel() {
     if (gs.ShotsFired < game::GameState::kMagazine) reloadPressed_ = false;
     if (!gs.AllowShoot && gs.ShotsFired >= game::GameState::kMagazine && !reloadPressed_ && ButtonShown(reload)) {
         if (reloadSeen_ == 0) reloadSeen_ = sceneFrames_ + 1;
-        if (sceneFrames_ + 1 - reloadSeen_ >= kReloadDelay && reload->Press()) {
+        if (sceneFrames_ + 1 - reloadSeen_ >= kReloadDelay && TapButton(reload)) {
             reloadPressed_ = true;
             reloadSeen_ = 0;
             Emit("level " + std::to_string(level_) + " reload");
@@ -427,13 +479,11 @@ void Bot::End() {
         if (sceneFrames_ + 1 - offerSeen_ >= kOfferDelay) {
             offerHandled_ = true;
             const int32_t skin = reward->SkinToUnlock;
-            if (Chance(options_.profile.skinChance) && ButtonShown(reward->ClaimButton.get())) {
-                reward->ClaimButton->Press();
+            if (Chance(options_.profile.skinChance) && TapButton(reward->ClaimButton.get())) {
                 ++tally_.skinsClaimed;
                 tally_.lastClaimedSkin = skin;
                 Emit(lv + " skin offer " + std::to_string(skin) + " claimed");
-            } else if (ButtonShown(reward->CloseButton.get())) {
-                reward->CloseButton->Press();
+            } else if (TapButton(reward->CloseButton.get())) {
                 Emit(lv + " skin offer " + std::to_string(skin) + " closed");
             }
         }
@@ -448,9 +498,9 @@ void Bot::End() {
             ratingSeen_ = sceneFrames_ + 1;
             ++tally_.ratingPrompts;
         }
-        if (ButtonShown(rate->CloseButton.get()) && sceneFrames_ + 1 - ratingSeen_ >= kRatingDelay) {
+        if (ButtonShown(rate->CloseButton.get()) && sceneFrames_ + 1 - ratingSeen_ >= kRatingDelay &&
+            TapButton(rate->CloseButton.get())) {
             ratingHandled_ = true;
-            rate->CloseButton->Press();
             Emit(lv + " rating closed");
         }
         return;
@@ -469,7 +519,7 @@ void Bot::End() {
         done_ = true;
         return;
     }
-    if (next->Press()) nextPressed_ = true;
+    if (TapButton(next)) nextPressed_ = true;
 }
 
 void Bot::AfterStep() {

@@ -1,11 +1,11 @@
 #pragma once
 // A player for headless runs. It looks at the scene the way a person looks at the screen and
-// acts only through what a person has: taps on empty screen, presses of visible buttons and the
-// close control of an ad. It plays level after level: in the menu it sometimes buys an upgrade
-// it can afford (always while the tutorial asks for one) and taps to start; in the duel it fires
-// when the crosshair sits on what its profile waits for (and now and then too early), reloads
-// an empty magazine, and on the end screen takes or lets go a skin offer, closes the rating
-// prompt and presses the next button once it shows. One line per event goes to the output.
+// acts only through what a person has: taps on empty screen, taps on the centres of visible
+// buttons (through the same input as a finger's) and the close control of an ad. It plays level after level: in the menu it
+// sometimes buys an upgrade it can afford (always while the tutorial asks for one) and taps to start; in the duel it fires when
+// the crosshair sits on what its profile waits for (and now and then too early), reloads an empty magazine, and on the end screen
+// takes or lets go a skin offer, closes the rating prompt and presses the next button once it shows. One line per event goes to
+// the output.
 //
 // Its own choices come from its own seeded generator, so a run is repeatable and the game's
 // random draws are the same as without the bot.
@@ -20,10 +20,12 @@
 #include "platform/math/Math.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
+#include "progression/account/UpgradeType.h"
 
 namespace eng {
+class Button;
 class Collider;
-}
+}  // namespace eng
 
 namespace game {
 class GameMgr;
@@ -101,6 +103,11 @@ private:
     // A screen point with no interface element under it, for taps that must reach the game.
     bool EmptyPoint(eng::Vec2& out) const;
     void Tap(eng::Vec2 p);
+    // Taps the button's centre as a finger would, when the button is shown and would take the
+    // tap there (nothing over it); the press lands two frames on, as the finger goes down and up.
+    bool TapButton(const eng::Button* button);
+    // A purchase tapped and not yet seen in the account: resolves it once it shows or times out.
+    void SettlePurchase();
     bool Chance(float p);
 
     Options options_;
@@ -116,6 +123,7 @@ private:
     Tally tally_;
     bool done_ = false;
     bool stuck_ = false;
+    bool coveredLogged_ = false;  // a button that would not take a tap was reported
 
     // Per scene.
     eng::ObjectId machine_{};
@@ -131,6 +139,14 @@ private:
     int purchasesThisVisit_ = 0;
     uint64_t nextPurchaseFrame_ = 0;
     uint64_t lastPurchaseFrame_ = 0;
+    // The purchase whose tap is on its way: the upgrade, its level and cost before, the tap's frame.
+    struct PendingPurchase {
+        bool active = false;
+        game::UpgradeType type{};
+        int32_t before = 0;
+        int32_t cost = 0;
+        uint64_t frame = 0;
+    } pendingPurchase_;
     uint64_t pendingTap_ = 0;  // the scene frame of a decided tap, 0 for none
     int prevShots_ = 0;
     int levelShots_ = 0;

@@ -18,15 +18,23 @@
 #include "content/Bot.h"
 #include "content/Scenes.h"
 #include "platform/engine/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/DesktopSocial.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
+#include "progression/end/EndView.h"
 #include "ui/TutorialMgr.h"
+#include "ui/UIMgr.h"
 
 namespace {
 
@@ -99,6 +107,53 @@ TEST_F(BotScenario, ThirtyLevelsFromANewAccountEndInTheSaveFile) {
     // Every fourth win moved the reward track on.
     EXPECT_EQ(a.RewardLevel, (a.Level - 1) / 4 * 4 + 4);
     EXPECT_EQ(a, game::AccountMgr::AccountData);
+}
+
+// The bot's button presses are taps at the button's centre, through the same input as a finger:
+// a button with something over it is not pressed until the cover goes.
+TEST_F(BotScenario, AButtonUnderACoverIsNotPressedUntilTheCoverGoes) {
+    eng::Random::InitState(5);
+    content::RegisterScenes();
+    content::Bot::Options options;
+    options.levels = 3;
+    options.seed = 5;
+    options.output = [](const std::string&) {};
+    content::Bot bot(options);
+    eng::SceneManager::LoadScene(content::kStartupScene);
+    const auto started = [&bot](int level) {
+        const std::string want = "level " + std::to_string(level) + " start";
+        for (const std::string& l : bot.lines()) {
+            if (l == want) return true;
+        }
+        return false;
+    };
+    // Up to the first end screen with its next button showing.
+    game::EndView* view = nullptr;
+    eng::Button* next = nullptr;
+    for (int i = 0; i < 60 * 60 && next == nullptr; ++i) {
+        bot.Tick();
+        game::UIMgr* ui = eng::FindObjectOfType<game::UIMgr>();
+        view = ui != nullptr ? ui->EndCanvas.get() : nullptr;
+        if (bot.tally().levels == 1 && view != nullptr && view->NextButton && view->NextButton->gameObject().activeInHierarchy())
+            next = view->NextButton.get();
+    }
+    ASSERT_TRUE(next != nullptr) << "no end screen";
+    ASSERT_FALSE(started(2));
+
+    // A sheet over the whole end screen, drawn after its button.
+    eng::Transform& root = view->ScreenCanvas()->transform();
+    eng::GameObject& cover = next->gameObject().scene().CreateGameObject("Cover", &root);
+    cover.transform().SetLocalPosition(eng::Vec3(0.f));
+    cover.AddComponent<eng::RectTransform>(eng::Vec2(4000, 4000));
+    cover.AddComponent<eng::Image>();
+    eng::LogCapture log;
+    for (int i = 0; i < 5 * 60; ++i) bot.Tick();
+    EXPECT_FALSE(started(2)) << "the covered button was pressed";
+    EXPECT_TRUE(log.ContainsSubstring("does not take a tap at its centre"));
+
+    cover.SetActive(false);
+    for (int i = 0; i < 5 * 60 && !started(2); ++i) bot.Tick();
+    EXPECT_TRUE(started(2)) << "the button was not pressed once it showed";
 }
 
 }  // namespace
