@@ -53,6 +53,7 @@ void HidesLayersBelow::LateUpdate() {
 }
 
 void StarRow::Update() {
+    if (!eng::Window::IsOpen()) return;
     int count = 0;
     if (eng::EventSystem* system = eng::EventSystem::current()) {
         const eng::Vec3 p = eng::Input::mousePosition();

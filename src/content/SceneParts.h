@@ -72,7 +72,9 @@ public:
 
 // The rating prompt's row of stars reads as a choice: empty outlines until the pointer is over
 // one (hovering with a mouse, or holding a finger on it), then that star and the ones before it
-// fill in gold: the rating a release there gives. The stars are the row's children.
+// fill in gold: the rating a release there gives. The stars are the row's children. Only a
+// viewer sees the fill (a release rates by the star's own button), so without a window the row
+// stays as it was shown.
 class StarRow final : public eng::Component {
 public:
     eng::Sprite Filled;

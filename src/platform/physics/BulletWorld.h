@@ -146,8 +146,19 @@ struct PendingPair {
     std::vector<PendingContact> contacts;
 };
 
+// The library's pools of contact manifolds and pair algorithms. Its default of 4,096 of each
+// (some 4 MB, every page of it written as the world is made, and a world is made for every
+// scene) is far beyond a duel's needs: forty levels of the bot never use more than 90 of
+// either. Only memory is sized here: a pool that runs out falls back on the allocator.
+inline btDefaultCollisionConstructionInfo CollisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 struct World::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{CollisionPools()};
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -293,6 +293,29 @@ TEST_F(PhysicsTest, CollisionReportsOnceToBothSidesWithAContactOnTheStruckSurfac
     EXPECT_LT(ball->transform().position().x, 1.76f);  // stopped at the wall
 }
 
+// The world's pools of contacts and pair algorithms are sized for a duel; a scene with more
+// touching pairs than they hold still has every one of them collide and report.
+TEST_F(PhysicsTest, MoreTouchingPairsThanThePoolsHoldStillCollideAndReport) {
+    constexpr int kSide = 25;  // 625 boxes, each on the floor alone
+    std::vector<Rigidbody*> boxes;
+    GameObject* floor = nullptr;
+    Load([&](Scene& s) {
+        floor = &MakeBox(s, "Floor", {0, -0.5f, 0}, {30, 1, 30});
+        floor->AddComponent<Recorder>();
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const Vec3 at(0.5f * static_cast<float>(i % kSide - kSide / 2), 0.2f,
+                          0.5f * static_cast<float>(i / kSide - kSide / 2));
+            GameObject& box = MakeBox(s, "Box" + std::to_string(i), at, Vec3(0.2f));
+            boxes.push_back(&box.AddComponent<Rigidbody>());
+        }
+    });
+    StepAt(0.02f, 60);
+    EXPECT_EQ(floor->GetComponent<Recorder>()->collisions.size(), boxes.size());
+    for (Rigidbody* rb : boxes) {
+        EXPECT_NEAR(rb->transform().position().y, 0.1f, 0.02f) << rb->gameObject().name();  // resting on the floor
+    }
+}
+
 TEST_F(PhysicsTest, ContactStartsAgainAfterTheBodiesPartedAndReachesTheBodyOfAChildCollider) {
     Rigidbody* body = nullptr;
     GameObject* part = nullptr;
