@@ -17,6 +17,8 @@ void Walk(const std::vector<Component*>& list, Fn&& fn) {
 
 }  // namespace
 
+inline bool Lifecycle::Live(const Component& c) { return c.enabled_ && !c.destroyed_ && c.gameObject().activeInHierarchy(); }
+
 void Lifecycle::BeginBuild() {
     static uint32_t builds = 0;
     if (buildDepth_++ == 0) build_ = ++builds;
@@ -108,7 +110,7 @@ void Lifecycle::List(Component& c) {
         to.push_back(&c);
     };
     list(components_, 0);
-    if (c.frameCalls_ != 0) list(ticking_, 1);
+    if (c.frameCalls_ != 0 && !c.started_) list(unstarted_, 1);
     if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_, 2);
     if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_, 3);
 }
@@ -121,7 +123,7 @@ void Lifecycle::Unlist(Component& c) {
         if (at < from.size() && from[at] == &c) from[at] = nullptr;
     };
     unlist(components_, 0);
-    if (c.frameCalls_ != 0) unlist(ticking_, 1);
+    if (c.frameCalls_ != 0) unlist(unstarted_, 1);
     if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_, 2);
     if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_, 3);
 }
@@ -131,24 +133,37 @@ void Lifecycle::Unlist(GameObject& go) {
 }
 
 void Lifecycle::RunStart() {
-    // Components without any per-frame call of their own are never walked.
-    Walk(ticking_, [](Component& c) {
-        if (!c.started_ && c.isActiveAndEnabled()) {
+    // Components without any per-frame call of their own are never walked, nor those that have
+    // started. A Start may add components (they start in this pass when they can) or destroy
+    // some (holes).
+    Walk(unstarted_, [](Component& c) {
+        if (!c.started_ && Live(c)) {
             c.started_ = true;
             if ((c.frameCalls_ & FrameCalls::Start) != 0) c.Start();
         }
     });
+    DropStarted();
+}
+
+void Lifecycle::DropStarted() {
+    std::size_t kept = 0;
+    for (Component* c : unstarted_) {
+        if (c == nullptr || c->started_) continue;
+        c->listedAt_[1] = static_cast<uint32_t>(kept);
+        unstarted_[kept++] = c;
+    }
+    unstarted_.resize(kept);
 }
 
 void Lifecycle::RunUpdate() {
     Walk(updating_, [](Component& c) {
-        if (c.started_ && c.isActiveAndEnabled()) c.Update();
+        if (c.started_ && Live(c)) c.Update();
     });
 }
 
 void Lifecycle::RunLateUpdate() {
     Walk(lateUpdating_, [](Component& c) {
-        if (c.started_ && c.isActiveAndEnabled()) c.LateUpdate();
+        if (c.started_ && Live(c)) c.LateUpdate();
     });
 }
 
@@ -159,7 +174,7 @@ void Lifecycle::RunQuit() {
 }
 
 void Lifecycle::Compact() {
-    std::vector<Component*>* lists[] = {&components_, &ticking_, &updating_, &lateUpdating_};
+    std::vector<Component*>* lists[] = {&components_, &unstarted_, &updating_, &lateUpdating_};
     for (int which = 0; which < 4; ++which) {
         std::vector<Component*>& list = *lists[which];
         std::size_t kept = 0;
@@ -174,7 +189,7 @@ void Lifecycle::Compact() {
 
 void Lifecycle::Clear() {
     components_.clear();
-    ticking_.clear();
+    unstarted_.clear();
     updating_.clear();
     lateUpdating_.clear();
 }

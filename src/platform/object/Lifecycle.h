@@ -61,12 +61,19 @@ public:
 
 private:
     bool CanWake() const { return woken_ && buildDepth_ == 0; }
+    // Component::isActiveAndEnabled, inline for the frame's walks: its own flags first, as the
+    // object is another cache line.
+    static bool Live(const Component& c);
+    // Closes up the unstarted list after the Start pass.
+    void DropStarted();
 
     // All components, and the ones the frame calls: those with a Start, Update or LateUpdate of
-    // their own (ticking), those with Update, those with LateUpdate. Each component keeps its
-    // place in them; unlisting leaves a hole there, so that a walk in progress keeps its place.
+    // their own that have not started yet (unstarted), those with Update, those with LateUpdate.
+    // Each component keeps its place in them; unlisting leaves a hole there, so that a walk in
+    // progress keeps its place. The Start pass drops the started from its own list as it ends:
+    // a running scene's started components cost that pass nothing.
     std::vector<Component*> components_;
-    std::vector<Component*> ticking_;
+    std::vector<Component*> unstarted_;
     std::vector<Component*> updating_;
     std::vector<Component*> lateUpdating_;
     std::vector<GameObject*> builtMeanwhile_;

@@ -497,6 +497,87 @@ TEST_F(EngineTest, PrefabCopiesAreBuiltWholeBeforeTheyWake) {
     EXPECT_TRUE(copy.GetComponent<NeedsSibling>()->sawChild);
 }
 
+// Starts that add or destroy components, and components that wait inactive for several frames:
+// each starts once, in creation order, in the first frame in which it is active.
+TEST_F(EngineTest, StartsComeInCreationOrderWhateverWaitedOrCameDuringThePass) {
+    struct Spawner : Component {
+        Probe* victim = nullptr;
+        void Start() override {
+            g_calls.push_back("Spawner:Start");
+            gameObject().AddComponent<Probe>("Spawned");
+            if (victim != nullptr) scene().DestroyImmediate(victim->gameObject());
+        }
+    };
+    GameObject* late1 = nullptr;
+    GameObject* late2 = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        late1 = &s.CreateGameObject("Late1");
+        late1->AddComponent<Probe>();
+        late1->SetActive(false);
+        auto& spawner = s.CreateGameObject("Spawner").AddComponent<Spawner>();
+        spawner.victim = &s.CreateGameObject("Victim").AddComponent<Probe>();
+        s.CreateGameObject("Plain").AddComponent<Probe>();
+        late2 = &s.CreateGameObject("Late2");
+        late2->AddComponent<Probe>();
+        late2->SetActive(false);
+    });
+    SceneManager::LoadScene("S");
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Spawner:Start", "Spawned:Awake", "Spawned:OnEnable", "Victim:OnDisable",
+                                                 "Victim:OnDestroy", "Plain:Start", "Spawned:Start"}));
+    g_calls.clear();
+    Engine::RunFrames(3);
+    EXPECT_TRUE(g_calls.empty()) << "a started component never starts again";
+    late2->SetActive(true);  // the later one first: the starts still follow creation order
+    late1->SetActive(true);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Late1:Start", "Late2:Start"}));
+    late1->SetActive(false);
+    late1->SetActive(true);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_TRUE(g_calls.empty()) << "shown again, it does not start again";
+}
+
+// Finding by type: a final type by its kept type, a base type by its derived ones, never a
+// sibling type or a base where a derived one is asked for.
+TEST_F(EngineTest, FindingComponentsByTypeSeesExactlyTheTypesAsked) {
+    struct Base : Component {};
+    struct Derived final : Base {};
+    struct Other final : Component {};
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        a = &s.CreateGameObject("A");
+        a->AddComponent<Base>();
+        b = &s.CreateGameObject("B", &a->transform());
+        b->AddComponent<Other>();
+        b->AddComponent<Derived>();
+    });
+    SceneManager::LoadScene("S");
+    EXPECT_EQ(a->GetComponent<Derived>(), nullptr);
+    EXPECT_EQ(a->GetComponent<Other>(), nullptr);
+    EXPECT_NE(a->GetComponent<Base>(), nullptr);
+    Derived* derived = b->GetComponent<Derived>();
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(b->GetComponent<Base>(), static_cast<Base*>(derived)) << "the derived one is a base too";
+    EXPECT_EQ(static_cast<const GameObject*>(b)->GetComponent<const Derived>(), derived);
+    EXPECT_EQ(&b->transform(), b->GetComponent<Transform>());
+    EXPECT_EQ(a->GetComponentInChildren<Derived>(), derived);
+    std::vector<Base*> bases;
+    a->GetComponentsInChildren<Base>(bases);
+    EXPECT_EQ(bases.size(), 2u);
+    std::vector<Other*> others;
+    FindObjectsOfType<Other>(others);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(&others[0]->gameObject(), b);
+    EXPECT_EQ(FindObjectOfType<Derived>(), derived);
+    b->SetActive(false);
+    EXPECT_EQ(FindObjectOfType<Derived>(), nullptr) << "find-by-type sees only active objects";
+}
+
 TEST_F(EngineTest, TransformReparentingKeepsWorldPlacement) {
     SceneManager::RegisterScene("S", [](Scene&) {});
     SceneManager::LoadScene("S");
