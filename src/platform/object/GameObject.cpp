@@ -8,7 +8,7 @@ GameObject::GameObject(Scene& scene, Lifecycle& lifecycle, std::string name)
     : scene_(&scene), lifecycle_(&lifecycle), name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
-    Attach(std::move(t), 0);
+    Attach(std::move(t), 0, &kComponentType<Transform>);
 }
 
 GameObject::~GameObject() {
@@ -40,9 +40,10 @@ void GameObject::RefreshSubtreeLifecycle() {
     }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls) {
+void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls, const void* type) {
     Component* c = component.get();
     c->gameObject_ = this;
+    c->type_ = type;
     c->frameCalls_ = frameCalls;
     components_.push_back(std::move(component));
     lifecycle_->Attached(*c);
