@@ -20,6 +20,7 @@ Scene& Component::scene() const { return gameObject_->scene(); }
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (enabled) Lifecycle::MayStart();
     gameObject_->lifecycle().Refresh(*this);
 }
 

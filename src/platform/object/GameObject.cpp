@@ -19,7 +19,9 @@ GameObject::~GameObject() {
 
 void GameObject::UpdateActiveInHierarchy() {
     const Transform* parent = transform_->parent();
+    const bool was = activeInHierarchy_;
     activeInHierarchy_ = active_ && (parent == nullptr || parent->gameObject().activeInHierarchy_);
+    if (activeInHierarchy_ && !was) Lifecycle::MayStart();
     for (std::size_t i = 0; i < transform_->children().size(); ++i) {
         transform_->children()[i]->gameObject().UpdateActiveInHierarchy();
     }

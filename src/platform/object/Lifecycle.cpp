@@ -110,7 +110,10 @@ void Lifecycle::List(Component& c) {
         to.push_back(&c);
     };
     list(components_, 0);
-    if (c.frameCalls_ != 0 && !c.started_) list(unstarted_, 1);
+    if (c.frameCalls_ != 0 && !c.started_) {
+        list(unstarted_, 1);
+        MayStart();
+    }
     if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_, 2);
     if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_, 3);
 }
@@ -136,6 +139,8 @@ void Lifecycle::RunStart() {
     // Components without any per-frame call of their own are never walked, nor those that have
     // started. A Start may add components (they start in this pass when they can) or destroy
     // some (holes).
+    if (startPassAt_ == mayStart_) return;
+    startPassAt_ = mayStart_;
     Walk(unstarted_, [](Component& c) {
         if (!c.started_ && Live(c)) {
             c.started_ = true;

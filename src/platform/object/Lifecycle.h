@@ -46,6 +46,12 @@ public:
     // Listed without waking: a component that moves here from another scene.
     void List(Component& c);
 
+    // Something may have become able to start (a component listed or enabled, an object shown
+    // in the hierarchy): the next Start pass of every scene walks its unstarted list again.
+    // Until then a pass has nothing to do, as each unstarted one could not start when it last
+    // looked.
+    static void MayStart() { ++mayStart_; }
+
     // The frame's steps, over this scene's listed components.
     void RunStart();
     void RunUpdate();
@@ -80,6 +86,9 @@ private:
     // The open build's number (unique over all scenes): an object marked with it is listed in
     // builtMeanwhile_ already.
     uint32_t build_ = 0;
+    // mayStart_ as the last Start pass began.
+    static inline uint64_t mayStart_ = 1;
+    uint64_t startPassAt_ = 0;
     bool woken_ = false;
     int buildDepth_ = 0;
 };

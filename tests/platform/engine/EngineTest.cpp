@@ -539,6 +539,23 @@ TEST_F(EngineTest, StartsComeInCreationOrderWhateverWaitedOrCameDuringThePass) {
     g_calls.clear();
     Engine::Step();
     EXPECT_TRUE(g_calls.empty()) << "shown again, it does not start again";
+
+    // Other ways of becoming able to start, after frames in which nothing could.
+    Scene& s = *SceneManager::ActiveScene();
+    Probe& off = s.CreateGameObject("Off").AddComponent<Probe>();
+    off.SetEnabled(false);
+    GameObject& hidden = s.CreateGameObject("Hidden");
+    hidden.SetActive(false);
+    s.CreateGameObject("Moved", &hidden.transform()).AddComponent<Probe>();
+    Engine::RunFrames(2);
+    g_calls.clear();
+    off.SetEnabled(true);
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Off:OnEnable", "Off:Start"}));
+    g_calls.clear();
+    hidden.transform().GetChild(0)->SetParent(&late1->transform());
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Moved:Awake", "Moved:OnEnable", "Moved:Start"}));
 }
 
 // Finding by type: a final type by its kept type, a base type by its derived ones, never a
