@@ -800,6 +800,35 @@ TEST(FrameCallsTest, OverridesArePrivateInheritedOrAloneAndAllAreCalled) {
     Engine::Reset();
 }
 
+// A world point taken into a transform's space, through a parent, for unit, uneven, mirrored and
+// flat scales (a flat axis gives 0); exact where the numbers are.
+TEST(TransformCacheTest, InverseTransformPointUndoesEachScaleAndTheParent) {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& parent = s.CreateGameObject("Parent").transform();
+    parent.SetLocalPosition({1, 2, 3});
+    Transform& child = s.CreateGameObject("Child", &parent).transform();
+    child.SetLocalPosition({0.5f, 0, -1});
+    struct Case {
+        Vec3 parentScale, childScale, expected;
+    } cases[] = {
+        {{1, 1, 1}, {1, 1, 1}, {3.5f, 6, 4}},
+        {{2, 4, 0.5f}, {1, 1, 1}, {1.5f, 1.5f, 7}},
+        {{1, 1, 1}, {-1, 2, 0.25f}, {-3.5f, 3, 16}},
+        {{1, 0, 1}, {1, 1, 0}, {3.5f, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        parent.SetLocalScale(c.parentScale);
+        child.SetLocalScale(c.childScale);
+        const Vec3 got = child.InverseTransformPoint({5, 8, 6});
+        EXPECT_EQ(got, c.expected) << "scales " << c.parentScale.x << "," << c.parentScale.y << "," << c.parentScale.z << " and "
+                                   << c.childScale.x << "," << c.childScale.y << "," << c.childScale.z;
+    }
+    Engine::Reset();
+}
+
 TEST(TransformCacheTest, AChildFollowsEveryChangeAboveIt) {
     Engine::Reset();
     SceneManager::RegisterScene("S", [](Scene&) {});
