@@ -13,8 +13,6 @@ Component::~Component() {
     Tween::KillAll(this);
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-
 Scene& Component::scene() const { return gameObject_->scene(); }
 
 void Component::SetEnabled(bool enabled) {

@@ -36,7 +36,7 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     Scene& scene() const;
 
     bool enabled() const { return enabled_; }
@@ -78,6 +78,7 @@ private:
     friend class Lifecycle;   // steps it through the flags below
 
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, kept at hand: asked for all the time
     const void* type_ = nullptr;
     uint8_t frameCalls_ = FrameCalls::All;
     bool enabled_ = true;

@@ -45,6 +45,7 @@ void GameObject::RefreshSubtreeLifecycle() {
 void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls, const void* type) {
     Component* c = component.get();
     c->gameObject_ = this;
+    c->transform_ = transform_;
     c->type_ = type;
     c->frameCalls_ = frameCalls;
     components_.push_back(std::move(component));
