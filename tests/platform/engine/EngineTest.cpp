@@ -829,6 +829,45 @@ TEST(TransformCacheTest, InverseTransformPointUndoesEachScaleAndTheParent) {
     Engine::Reset();
 }
 
+// Writing what a transform holds leaves it and its children unchanged; any other bits, even -0
+// for 0, are a change.
+TEST(TransformCacheTest, TheSamePlacementAgainIsNoChange) {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& bone = s.CreateGameObject("Bone").transform();
+    Transform& tip = s.CreateGameObject("Tip", &bone).transform();
+    bone.SetLocalPosition({0, 1, 2});
+    bone.SetLocalRotation(EulerDegrees(10, 20, 30));
+    bone.SetLocalScale({1, 2, 1});
+    tip.SetLocalPosition({0, 0, 1});
+    const Vec3 before = tip.position();
+    const uint32_t boneChanges = bone.changes(), tipChanges = tip.changes();
+    bone.SetLocalPosition({0, 1, 2});
+    bone.SetLocalRotation(EulerDegrees(10, 20, 30));
+    bone.SetLocalScale({1, 2, 1});
+    EXPECT_EQ(bone.changes(), boneChanges);
+    EXPECT_EQ(tip.changes(), tipChanges);
+    EXPECT_EQ(tip.position(), before);
+    struct Case {
+        const char* what;
+        void (*set)(Transform&);
+    } cases[] = {
+        {"position", [](Transform& t) { t.SetLocalPosition({-0.f, 1, 2}); }},
+        {"rotation", [](Transform& t) { t.SetLocalRotation(EulerDegrees(10, 20, 30.001f)); }},
+        {"scale", [](Transform& t) { t.SetLocalScale({1, 2, 1.5f}); }},
+    };
+    for (const Case& c : cases) {
+        const uint32_t b = bone.changes(), t = tip.changes();
+        c.set(bone);
+        EXPECT_EQ(bone.changes(), b + 1) << c.what;
+        EXPECT_EQ(tip.changes(), t + 1) << c.what << ": the child follows";
+        (void)tip.position();  // clean again, so that the next change counts
+    }
+    Engine::Reset();
+}
+
 TEST(TransformCacheTest, AChildFollowsEveryChangeAboveIt) {
     Engine::Reset();
     SceneManager::RegisterScene("S", [](Scene&) {});
