@@ -73,12 +73,24 @@ TEST(FollowBoneTest, FollowsEveryChangeAndSetsNothingWhenNothingMoved) {
         void (*change)(FollowRig&);
     } cases[] = {
         {"the bone turns", [](FollowRig& f) { f.bone->SetLocalRotation(eng::EulerDegrees(20, 0, 0)); }},
-        {"the rig moves", [](FollowRig& f) { f.rig->SetLocalPosition({1.f, 0.f, 5.f}); }},
-        {"the follower's root moves", [](FollowRig& f) { f.root->SetLocalPosition({0.f, 0.7f, 0.f}); }},
+        {"the rig moves",
+         [](FollowRig& f) {
+             f.rig->SetLocalPosition({1.f, 0.f, 5.f});
+         }},
+        {"the follower's root moves",
+         [](FollowRig& f) {
+             f.root->SetLocalPosition({0.f, 0.7f, 0.f});
+         }},
         {"the follower's parent turns", [](FollowRig& f) { f.holder->SetLocalRotation(eng::EulerDegrees(0, 0, 30)); }},
-        {"the offset", [](FollowRig& f) { f.follow->Offset = {0.f, 0.2f, 0.05f}; }},
+        {"the offset",
+         [](FollowRig& f) {
+             f.follow->Offset = {0.f, 0.2f, 0.05f};
+         }},
         {"the turn", [](FollowRig& f) { f.follow->Turn = eng::EulerDegrees(0, 90, 0); }},
-        {"the follower is moved", [](FollowRig& f) { f.point->SetPosition({9.f, 9.f, 9.f}); }},
+        {"the follower is moved",
+         [](FollowRig& f) {
+             f.point->SetPosition({9.f, 9.f, 9.f});
+         }},
         {"the follower is turned", [](FollowRig& f) { f.point->SetLocalRotation(eng::EulerDegrees(5, 5, 5)); }},
         {"another parent", [](FollowRig& f) { f.point->SetParent(f.otherHolder); }},
         {"another bone", [](FollowRig& f) { f.follow->Bone = f.otherBone; }},

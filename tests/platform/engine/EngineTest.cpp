@@ -854,9 +854,15 @@ TEST(TransformCacheTest, TheSamePlacementAgainIsNoChange) {
         const char* what;
         void (*set)(Transform&);
     } cases[] = {
-        {"position", [](Transform& t) { t.SetLocalPosition({-0.f, 1, 2}); }},
+        {"position",
+         [](Transform& t) {
+             t.SetLocalPosition({-0.f, 1, 2});
+         }},
         {"rotation", [](Transform& t) { t.SetLocalRotation(EulerDegrees(10, 20, 30.001f)); }},
-        {"scale", [](Transform& t) { t.SetLocalScale({1, 2, 1.5f}); }},
+        {"scale",
+         [](Transform& t) {
+             t.SetLocalScale({1, 2, 1.5f});
+         }},
     };
     for (const Case& c : cases) {
         const uint32_t b = bone.changes(), t = tip.changes();
