@@ -110,12 +110,10 @@ void Lifecycle::List(Component& c) {
         to.push_back(&c);
     };
     list(components_, 0);
-    if (c.frameCalls_ != 0 && !c.started_) {
-        list(unstarted_, 1);
-        MayStart();
-    }
-    if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_, 2);
-    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_, 3);
+    if (c.frameCalls_ != 0 && !c.started_) list(unstarted_, 1);
+    if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_.all, 2);
+    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_.all, 3);
+    if (c.frameCalls_ != 0) MayStart();
 }
 
 void Lifecycle::Unlist(Component& c) {
@@ -127,8 +125,8 @@ void Lifecycle::Unlist(Component& c) {
     };
     unlist(components_, 0);
     if (c.frameCalls_ != 0) unlist(unstarted_, 1);
-    if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_, 2);
-    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_, 3);
+    if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_.all, 2);
+    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_.all, 3);
 }
 
 void Lifecycle::Unlist(GameObject& go) {
@@ -144,6 +142,7 @@ void Lifecycle::RunStart() {
     Walk(unstarted_, [](Component& c) {
         if (!c.started_ && Live(c)) {
             c.started_ = true;
+            MayStart();  // it may update from now on
             if ((c.frameCalls_ & FrameCalls::Start) != 0) c.Start();
         }
     });
@@ -160,16 +159,51 @@ void Lifecycle::DropStarted() {
     unstarted_.resize(kept);
 }
 
+template <class Call>
+void Lifecycle::RunEach(FrameList& list, Call&& call) {
+    auto canRun = [](const Component* c) { return c != nullptr && c->started_ && Live(*c); };
+    std::size_t from = 0;  // where a walk of the whole list begins
+    if (list.lookedAt == mayStart_) {
+        // Nothing could have become able to run since the list was looked over: its runnable
+        // places, in order, as long as that stays so. Once a call changes it (a component
+        // enabled, shown or added), the rest of the list is walked whole, as it then stands.
+        // One that cannot run any more leaves the places: it could only come back with a change.
+        std::size_t k = 0, kept = 0;
+        for (; k < list.runnable.size() && list.lookedAt == mayStart_; ++k) {
+            const uint32_t at = list.runnable[k];
+            if (Component* c = list.all[at]; canRun(c)) {
+                list.runnable[kept++] = at;
+                call(*c);
+            }
+            from = at + 1;
+        }
+        if (k == list.runnable.size() && list.lookedAt == mayStart_) {
+            list.runnable.resize(kept);
+            return;
+        }
+    }
+    // By index and null-checked: a call may add components (the list grows) or destroy some.
+    list.lookedAt = mayStart_;
+    list.runnable.clear();
+    for (std::size_t i = 0; i < from && i < list.all.size(); ++i) {
+        if (canRun(list.all[i])) list.runnable.push_back(static_cast<uint32_t>(i));
+    }
+    for (std::size_t i = from; i < list.all.size(); ++i) {
+        Component* c = list.all[i];
+        if (!canRun(c)) continue;
+        list.runnable.push_back(static_cast<uint32_t>(i));
+        call(*c);
+    }
+    // What the calls changed is looked at next time.
+    if (list.lookedAt != mayStart_) list.lookedAt = 0;
+}
+
 void Lifecycle::RunUpdate() {
-    Walk(updating_, [](Component& c) {
-        if (c.started_ && Live(c)) c.Update();
-    });
+    RunEach(updating_, [](Component& c) { c.Update(); });
 }
 
 void Lifecycle::RunLateUpdate() {
-    Walk(lateUpdating_, [](Component& c) {
-        if (c.started_ && Live(c)) c.LateUpdate();
-    });
+    RunEach(lateUpdating_, [](Component& c) { c.LateUpdate(); });
 }
 
 void Lifecycle::RunQuit() {
@@ -179,7 +213,8 @@ void Lifecycle::RunQuit() {
 }
 
 void Lifecycle::Compact() {
-    std::vector<Component*>* lists[] = {&components_, &unstarted_, &updating_, &lateUpdating_};
+    updating_.lookedAt = lateUpdating_.lookedAt = 0;  // the places change
+    std::vector<Component*>* lists[] = {&components_, &unstarted_, &updating_.all, &lateUpdating_.all};
     for (int which = 0; which < 4; ++which) {
         std::vector<Component*>& list = *lists[which];
         std::size_t kept = 0;
@@ -195,8 +230,8 @@ void Lifecycle::Compact() {
 void Lifecycle::Clear() {
     components_.clear();
     unstarted_.clear();
-    updating_.clear();
-    lateUpdating_.clear();
+    updating_ = FrameList{};
+    lateUpdating_ = FrameList{};
 }
 
 }  // namespace eng

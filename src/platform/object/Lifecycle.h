@@ -46,10 +46,11 @@ public:
     // Listed without waking: a component that moves here from another scene.
     void List(Component& c);
 
-    // Something may have become able to start (a component listed or enabled, an object shown
-    // in the hierarchy): the next Start pass of every scene walks its unstarted list again.
-    // Until then a pass has nothing to do, as each unstarted one could not start when it last
-    // looked.
+    // Something may have become able to start or run (a component listed, enabled or started,
+    // an object shown in the hierarchy): the next Start pass of every scene walks its unstarted
+    // list again, and the Update and LateUpdate passes look over their whole lists again. Until
+    // then a Start pass has nothing to do, as each unstarted one could not start when it last
+    // looked, and the other passes call only the ones that could run when they last looked.
     static void MayStart() { ++mayStart_; }
 
     // The frame's steps, over this scene's listed components.
@@ -72,6 +73,16 @@ private:
     static bool Live(const Component& c);
     // Closes up the unstarted list after the Start pass.
     void DropStarted();
+    // One per-frame list with the places of its components that could run when it was last
+    // looked over (as mayStart_ then stood): a running scene's hidden skin pieces, pool copies
+    // and effects are not looked at, nor mispredicted, every frame.
+    struct FrameList {
+        std::vector<Component*> all;
+        std::vector<uint32_t> runnable;
+        uint64_t lookedAt = 0;
+    };
+    template <class Call>
+    static void RunEach(FrameList& list, Call&& call);
 
     // All components, and the ones the frame calls: those with a Start, Update or LateUpdate of
     // their own that have not started yet (unstarted), those with Update, those with LateUpdate.
@@ -80,8 +91,8 @@ private:
     // a running scene's started components cost that pass nothing.
     std::vector<Component*> components_;
     std::vector<Component*> unstarted_;
-    std::vector<Component*> updating_;
-    std::vector<Component*> lateUpdating_;
+    FrameList updating_;
+    FrameList lateUpdating_;
     std::vector<GameObject*> builtMeanwhile_;
     // The open build's number (unique over all scenes): an object marked with it is listed in
     // builtMeanwhile_ already.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -556,6 +557,63 @@ TEST_F(EngineTest, StartsComeInCreationOrderWhateverWaitedOrCameDuringThePass) {
     hidden.transform().GetChild(0)->SetParent(&late1->transform());
     Engine::Step();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Moved:Awake", "Moved:OnEnable", "Moved:Start"}));
+}
+
+// Updates that enable or show others, after frames in which the same ones could not run: what
+// comes later in creation order runs in the same pass, what came earlier from the next frame.
+TEST_F(EngineTest, WhatAnUpdateLetsRunRunsInThatPassWhenItComesLater) {
+    struct Hook : Component {
+        std::function<void()> onUpdate;
+        void Update() override {
+            g_calls.push_back(gameObject().name() + ":Update");
+            if (onUpdate) onUpdate();
+        }
+    };
+    Hook* first = nullptr;
+    Hook* early = nullptr;
+    Hook* late = nullptr;
+    Hook* shown = nullptr;
+    Hook* last = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        first = &s.CreateGameObject("First").AddComponent<Hook>();
+        early = &s.CreateGameObject("Early").AddComponent<Hook>();
+        late = &s.CreateGameObject("Late").AddComponent<Hook>();
+        shown = &s.CreateGameObject("Shown").AddComponent<Hook>();
+        last = &s.CreateGameObject("Last").AddComponent<Hook>();
+    });
+    SceneManager::LoadScene("S");
+    Engine::Step();  // all start and update once
+    early->SetEnabled(false);
+    late->SetEnabled(false);
+    shown->gameObject().SetActive(false);
+    SceneManager::ActiveScene()->CreateGameObject("Other").AddComponent<Probe>();  // one more, and frames go by
+    Engine::RunFrames(3);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Last:Update"}));
+
+    bool once = true;
+    first->onUpdate = [&] {
+        if (!once) return;
+        late->SetEnabled(true);
+        shown->gameObject().SetActive(true);
+    };
+    last->onUpdate = [&] {
+        if (!once) return;
+        once = false;
+        early->SetEnabled(true);
+        shown->SetEnabled(false);
+    };
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Late:Update", "Shown:Update", "Last:Update"}));
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Early:Update", "Late:Update", "Last:Update"}));
+    g_calls.clear();
+    late->gameObject().SetActive(false);
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Early:Update", "Last:Update"}));
 }
 
 // Finding by type: a final type by its kept type, a base type by its derived ones, never a
