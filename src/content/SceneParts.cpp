@@ -1,5 +1,7 @@
 #include "content/SceneParts.h"
 
+#include <cstring>
+
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
@@ -13,15 +15,51 @@
 
 namespace content {
 
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
 void FollowBone::Follow() {
+    kept_ = false;
     eng::Transform* bone = Bone.get();
     if (bone == nullptr) return;
-    transform().SetPosition(bone->TransformPoint(Offset));
-    transform().SetRotation(bone->rotation() * Turn);
+    eng::Transform& t = transform();
+    t.SetPosition(bone->TransformPoint(Offset));
+    t.SetRotation(bone->rotation() * Turn);
+    // Both reads left the bone clean, and the rotation's the parent: a change to either (or
+    // above them) from now on raises its count.
+    keptBone_ = bone->Id();
+    keptBoneChanges_ = bone->changes();
+    keptParent_ = t.parent() != nullptr ? t.parent()->Id() : eng::ObjectId{};
+    keptParentChanges_ = t.parent() != nullptr ? t.parent()->changes() : 0;
+    keptOffset_ = Offset;
+    keptTurn_ = Turn;
+    keptPosition_ = t.localPosition();
+    keptRotation_ = t.localRotation();
+    kept_ = true;
+}
+
+bool FollowBone::Unmoved() const {
+    if (!kept_) return false;
+    const eng::Transform* bone = Bone.get();
+    const eng::Transform& t = transform();
+    const eng::Transform* parent = t.parent();
+    if (bone == nullptr || bone->Id() != keptBone_ || bone->changes() != keptBoneChanges_) return false;
+    if (parent != nullptr ? parent->Id() != keptParent_ || parent->changes() != keptParentChanges_ : keptParent_.index != 0) {
+        return false;
+    }
+    return SameBits(Offset, keptOffset_) && SameBits(Turn, keptTurn_) && SameBits(t.localPosition(), keptPosition_) &&
+           SameBits(t.localRotation(), keptRotation_);
 }
 
 void FollowBone::LateUpdate() {
     if (SeenOnly && !eng::Window::IsOpen()) return;
+    if (Unmoved()) return;
     Follow();
 }
 

@@ -3,6 +3,7 @@
 // follows a bone, a pooled effect that replays where it is placed, a pooled pop-up that comes
 // back opaque, the duel's layers put away under a full-screen one, the look of the rating stars). None
 // of them holds a game rule.
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -31,6 +32,21 @@ public:
     void OnEnable() override { Follow(); }
     void LateUpdate() override;
     void Follow();
+
+private:
+    // What the last follow read and wrote. While the bone and the parent stay as they were
+    // then (their change counts, taken when they were clean) and nothing moved this object, a
+    // follow would compute the same pose to the bit and set nothing: it is left out.
+    bool Unmoved() const;
+    bool kept_ = false;
+    eng::ObjectId keptBone_;    // by id: a new transform may take a freed one's address
+    eng::ObjectId keptParent_;  // the null id for none
+    uint32_t keptBoneChanges_ = 0;
+    uint32_t keptParentChanges_ = 0;
+    eng::Vec3 keptOffset_{0.f};
+    eng::Quat keptTurn_{1.f, 0.f, 0.f, 0.f};
+    eng::Vec3 keptPosition_{0.f};
+    eng::Quat keptRotation_{1.f, 0.f, 0.f, 0.f};
 };
 
 // Turns its object slowly about the vertical axis (a model shown on a turntable).

@@ -23,7 +23,10 @@ const Animator::State* Animator::Find(std::string_view name) const {
     return nullptr;
 }
 
+const Animator::State* Animator::Current() const { return currentIndex_ < states_.size() ? &states_[currentIndex_] : nullptr; }
+
 void Animator::Enter(const State& s) {
+    currentIndex_ = static_cast<std::size_t>(&s - states_.data());
     current_ = s.name;
     time_ = 0.f;
     bones_.clear();
@@ -40,13 +43,13 @@ void Animator::Play(std::string_view name) {
 }
 
 float Animator::normalizedTime() const {
-    const State* s = Find(current_);
+    const State* s = Current();
     if (s == nullptr || !s->clip || s->clip->length <= 0.f) return 1.f;
     return time_ / s->clip->length;
 }
 
 void Animator::ApplyPose() {
-    const State* s = Find(current_);
+    const State* s = Current();
     if (s == nullptr || !s->clip) return;
     const AnimationClip& clip = *s->clip;
     if (!bonesResolved_) {
@@ -66,7 +69,7 @@ void Animator::ApplyPose() {
 }
 
 void Animator::Update() {
-    const State* s = Find(current_);
+    const State* s = Current();
     if (s == nullptr) return;
     time_ += Time::deltaTime * speed;
     ApplyPose();

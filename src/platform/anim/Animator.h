@@ -4,6 +4,8 @@
 // the last pose. Poses are applied in the animator's Update on scaled time. Switched off
 // (SetEnabled(false)) the animator leaves the bones where they are, which is what lets a
 // ragdoll take over.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,10 +49,13 @@ public:
 
 private:
     const State* Find(std::string_view name) const;
+    // The state entered last (the first of its name), by its place: no search by name.
+    const State* Current() const;
     void Enter(const State& s);
 
     std::vector<State> states_;
     std::string current_;
+    std::size_t currentIndex_ = SIZE_MAX;
     float time_ = 0.f;
     // Bone transforms of the current clip's tracks, looked up at the first pose of a state
     // (the bones may be built after the animator).

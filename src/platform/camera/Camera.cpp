@@ -41,11 +41,20 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& viewport) const {
     const float depth = viewport.z;
-    const float halfH = std::tan(glm::radians(fieldOfView) * 0.5f) * depth;
+    const float halfH = HalfFovTan() * depth;
     const float halfW = halfH * aspect();
     const Vec3 local((viewport.x * 2.f - 1.f) * halfW, (viewport.y * 2.f - 1.f) * halfH, depth);
     const Transform& t = transform();
     return t.position() + t.rotation() * local;
+}
+
+float Camera::HalfFovTan() const {
+    if (!tanKept_ || tanFor_ != fieldOfView) {
+        tan_ = std::tan(glm::radians(fieldOfView) * 0.5f);
+        tanFor_ = fieldOfView;
+        tanKept_ = true;
+    }
+    return tan_;
 }
 
 Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {

@@ -55,6 +55,14 @@ public:
     // (Not whichever camera comes first: a scene that lost the tag would be drawn and fitted
     // through the wrong one.)
     static Camera* main();
+
+private:
+    // tan(fov / 2), kept for the field of view it was taken for: the crosshair turns screen
+    // points into rays every frame, at a field of view that seldom changes.
+    float HalfFovTan() const;
+    mutable float tanFor_ = 0.f;
+    mutable float tan_ = 0.f;
+    mutable bool tanKept_ = false;
 };
 
 }  // namespace eng

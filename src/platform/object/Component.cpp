@@ -13,13 +13,12 @@ Component::~Component() {
     Tween::KillAll(this);
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-
 Scene& Component::scene() const { return gameObject_->scene(); }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (enabled) Lifecycle::MayStart();
     gameObject_->lifecycle().Refresh(*this);
 }
 

@@ -8,7 +8,7 @@ GameObject::GameObject(Scene& scene, Lifecycle& lifecycle, std::string name)
     : scene_(&scene), lifecycle_(&lifecycle), name_(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
-    Attach(std::move(t), 0);
+    Attach(std::move(t), 0, &kComponentType<Transform>);
 }
 
 GameObject::~GameObject() {
@@ -19,7 +19,9 @@ GameObject::~GameObject() {
 
 void GameObject::UpdateActiveInHierarchy() {
     const Transform* parent = transform_->parent();
+    const bool was = activeInHierarchy_;
     activeInHierarchy_ = active_ && (parent == nullptr || parent->gameObject().activeInHierarchy_);
+    if (activeInHierarchy_ && !was) Lifecycle::MayStart();
     for (std::size_t i = 0; i < transform_->children().size(); ++i) {
         transform_->children()[i]->gameObject().UpdateActiveInHierarchy();
     }
@@ -40,9 +42,11 @@ void GameObject::RefreshSubtreeLifecycle() {
     }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls) {
+void GameObject::Attach(std::unique_ptr<Component> component, uint8_t frameCalls, const void* type) {
     Component* c = component.get();
     c->gameObject_ = this;
+    c->transform_ = transform_;
+    c->type_ = type;
     c->frameCalls_ = frameCalls;
     components_.push_back(std::move(component));
     lifecycle_->Attached(*c);

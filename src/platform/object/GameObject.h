@@ -52,7 +52,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
-        Attach(std::move(c), FrameCallsOf<T>());
+        Attach(std::move(c), FrameCallsOf<T>(), &kComponentType<T>);
         return ref;
     }
 
@@ -82,7 +82,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentAs<T>(c.get())) return t;
         }
         return nullptr;
     }
@@ -102,7 +102,7 @@ private:
     friend class Transform;
     friend class Component;
     friend class Lifecycle;  // its build mark
-    void Attach(std::unique_ptr<Component> component, uint8_t frameCalls);
+    void Attach(std::unique_ptr<Component> component, uint8_t frameCalls, const void* type);
     Lifecycle& lifecycle() const { return *lifecycle_; }
     void RefreshSubtreeLifecycle();
     // Recomputes activeInHierarchy for this object and its descendants (no notifications).
@@ -137,7 +137,7 @@ template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     }
     for (Transform* child : transform_->children()) child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
 }

@@ -17,6 +17,8 @@ void Walk(const std::vector<Component*>& list, Fn&& fn) {
 
 }  // namespace
 
+inline bool Lifecycle::Live(const Component& c) { return c.enabled_ && !c.destroyed_ && c.gameObject().activeInHierarchy(); }
+
 void Lifecycle::BeginBuild() {
     static uint32_t builds = 0;
     if (buildDepth_++ == 0) build_ = ++builds;
@@ -108,9 +110,10 @@ void Lifecycle::List(Component& c) {
         to.push_back(&c);
     };
     list(components_, 0);
-    if (c.frameCalls_ != 0) list(ticking_, 1);
-    if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_, 2);
-    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_, 3);
+    if (c.frameCalls_ != 0 && !c.started_) list(unstarted_, 1);
+    if ((c.frameCalls_ & FrameCalls::Update) != 0) list(updating_.all, 2);
+    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) list(lateUpdating_.all, 3);
+    if (c.frameCalls_ != 0) MayStart();
 }
 
 void Lifecycle::Unlist(Component& c) {
@@ -121,9 +124,9 @@ void Lifecycle::Unlist(Component& c) {
         if (at < from.size() && from[at] == &c) from[at] = nullptr;
     };
     unlist(components_, 0);
-    if (c.frameCalls_ != 0) unlist(ticking_, 1);
-    if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_, 2);
-    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_, 3);
+    if (c.frameCalls_ != 0) unlist(unstarted_, 1);
+    if ((c.frameCalls_ & FrameCalls::Update) != 0) unlist(updating_.all, 2);
+    if ((c.frameCalls_ & FrameCalls::LateUpdate) != 0) unlist(lateUpdating_.all, 3);
 }
 
 void Lifecycle::Unlist(GameObject& go) {
@@ -131,25 +134,76 @@ void Lifecycle::Unlist(GameObject& go) {
 }
 
 void Lifecycle::RunStart() {
-    // Components without any per-frame call of their own are never walked.
-    Walk(ticking_, [](Component& c) {
-        if (!c.started_ && c.isActiveAndEnabled()) {
+    // Components without any per-frame call of their own are never walked, nor those that have
+    // started. A Start may add components (they start in this pass when they can) or destroy
+    // some (holes).
+    if (startPassAt_ == mayStart_) return;
+    startPassAt_ = mayStart_;
+    Walk(unstarted_, [](Component& c) {
+        if (!c.started_ && Live(c)) {
             c.started_ = true;
+            MayStart();  // it may update from now on
             if ((c.frameCalls_ & FrameCalls::Start) != 0) c.Start();
         }
     });
+    DropStarted();
+}
+
+void Lifecycle::DropStarted() {
+    std::size_t kept = 0;
+    for (Component* c : unstarted_) {
+        if (c == nullptr || c->started_) continue;
+        c->listedAt_[1] = static_cast<uint32_t>(kept);
+        unstarted_[kept++] = c;
+    }
+    unstarted_.resize(kept);
+}
+
+template <class Call>
+void Lifecycle::RunEach(FrameList& list, Call&& call) {
+    auto canRun = [](const Component* c) { return c != nullptr && c->started_ && Live(*c); };
+    std::size_t from = 0;  // where a walk of the whole list begins
+    if (list.lookedAt == mayStart_) {
+        // Nothing could have become able to run since the list was looked over: its runnable
+        // places, in order, as long as that stays so. Once a call changes it (a component
+        // enabled, shown or added), the rest of the list is walked whole, as it then stands.
+        // One that cannot run any more leaves the places: it could only come back with a change.
+        std::size_t k = 0, kept = 0;
+        for (; k < list.runnable.size() && list.lookedAt == mayStart_; ++k) {
+            const uint32_t at = list.runnable[k];
+            if (Component* c = list.all[at]; canRun(c)) {
+                list.runnable[kept++] = at;
+                call(*c);
+            }
+            from = at + 1;
+        }
+        if (k == list.runnable.size() && list.lookedAt == mayStart_) {
+            list.runnable.resize(kept);
+            return;
+        }
+    }
+    // By index and null-checked: a call may add components (the list grows) or destroy some.
+    list.lookedAt = mayStart_;
+    list.runnable.clear();
+    for (std::size_t i = 0; i < from && i < list.all.size(); ++i) {
+        if (canRun(list.all[i])) list.runnable.push_back(static_cast<uint32_t>(i));
+    }
+    for (std::size_t i = from; i < list.all.size(); ++i) {
+        Component* c = list.all[i];
+        if (!canRun(c)) continue;
+        list.runnable.push_back(static_cast<uint32_t>(i));
+        call(*c);
+    }
+    // What the calls changed is looked at next time.
+    if (list.lookedAt != mayStart_) list.lookedAt = 0;
 }
 
 void Lifecycle::RunUpdate() {
-    Walk(updating_, [](Component& c) {
-        if (c.started_ && c.isActiveAndEnabled()) c.Update();
-    });
+    RunEach(updating_, [](Component& c) { c.Update(); });
 }
 
 void Lifecycle::RunLateUpdate() {
-    Walk(lateUpdating_, [](Component& c) {
-        if (c.started_ && c.isActiveAndEnabled()) c.LateUpdate();
-    });
+    RunEach(lateUpdating_, [](Component& c) { c.LateUpdate(); });
 }
 
 void Lifecycle::RunQuit() {
@@ -159,7 +213,8 @@ void Lifecycle::RunQuit() {
 }
 
 void Lifecycle::Compact() {
-    std::vector<Component*>* lists[] = {&components_, &ticking_, &updating_, &lateUpdating_};
+    updating_.lookedAt = lateUpdating_.lookedAt = 0;  // the places change
+    std::vector<Component*>* lists[] = {&components_, &unstarted_, &updating_.all, &lateUpdating_.all};
     for (int which = 0; which < 4; ++which) {
         std::vector<Component*>& list = *lists[which];
         std::size_t kept = 0;
@@ -174,9 +229,9 @@ void Lifecycle::Compact() {
 
 void Lifecycle::Clear() {
     components_.clear();
-    ticking_.clear();
-    updating_.clear();
-    lateUpdating_.clear();
+    unstarted_.clear();
+    updating_ = FrameList{};
+    lateUpdating_ = FrameList{};
 }
 
 }  // namespace eng

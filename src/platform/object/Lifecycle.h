@@ -46,6 +46,13 @@ public:
     // Listed without waking: a component that moves here from another scene.
     void List(Component& c);
 
+    // Something may have become able to start or run (a component listed, enabled or started,
+    // an object shown in the hierarchy): the next Start pass of every scene walks its unstarted
+    // list again, and the Update and LateUpdate passes look over their whole lists again. Until
+    // then a Start pass has nothing to do, as each unstarted one could not start when it last
+    // looked, and the other passes call only the ones that could run when they last looked.
+    static void MayStart() { ++mayStart_; }
+
     // The frame's steps, over this scene's listed components.
     void RunStart();
     void RunUpdate();
@@ -61,18 +68,38 @@ public:
 
 private:
     bool CanWake() const { return woken_ && buildDepth_ == 0; }
+    // Component::isActiveAndEnabled, inline for the frame's walks: its own flags first, as the
+    // object is another cache line.
+    static bool Live(const Component& c);
+    // Closes up the unstarted list after the Start pass.
+    void DropStarted();
+    // One per-frame list with the places of its components that could run when it was last
+    // looked over (as mayStart_ then stood): a running scene's hidden skin pieces, pool copies
+    // and effects are not looked at, nor mispredicted, every frame.
+    struct FrameList {
+        std::vector<Component*> all;
+        std::vector<uint32_t> runnable;
+        uint64_t lookedAt = 0;
+    };
+    template <class Call>
+    static void RunEach(FrameList& list, Call&& call);
 
     // All components, and the ones the frame calls: those with a Start, Update or LateUpdate of
-    // their own (ticking), those with Update, those with LateUpdate. Each component keeps its
-    // place in them; unlisting leaves a hole there, so that a walk in progress keeps its place.
+    // their own that have not started yet (unstarted), those with Update, those with LateUpdate.
+    // Each component keeps its place in them; unlisting leaves a hole there, so that a walk in
+    // progress keeps its place. The Start pass drops the started from its own list as it ends:
+    // a running scene's started components cost that pass nothing.
     std::vector<Component*> components_;
-    std::vector<Component*> ticking_;
-    std::vector<Component*> updating_;
-    std::vector<Component*> lateUpdating_;
+    std::vector<Component*> unstarted_;
+    FrameList updating_;
+    FrameList lateUpdating_;
     std::vector<GameObject*> builtMeanwhile_;
     // The open build's number (unique over all scenes): an object marked with it is listed in
     // builtMeanwhile_ already.
     uint32_t build_ = 0;
+    // mayStart_ as the last Start pass began.
+    static inline uint64_t mayStart_ = 1;
+    uint64_t startPassAt_ = 0;
     bool woken_ = false;
     int buildDepth_ = 0;
 };

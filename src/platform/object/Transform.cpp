@@ -6,6 +6,17 @@
 
 namespace eng {
 
+namespace {
+
+// x / s, 0 for a scale of 0. Most scales are 1, and x / 1 is x to the bit: the division, the
+// slow part of a point taken into a transform's space, is left out there.
+inline float Unscale(float x, float s) {
+    if (s == 1.f) return x;
+    return s != 0.f ? x / s : 0.f;
+}
+
+}  // namespace
+
 Transform::~Transform() {
     if (parent_ != nullptr) {
         auto& siblings = parent_->children_;
@@ -122,9 +133,7 @@ Vec3 Transform::TransformPoint(const Vec3& p) const {
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
     const Vec3 inParent = parent_ != nullptr ? parent_->InverseTransformPoint(p) : p;
     const Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
-    return Vec3(localScale_.x != 0.f ? unrotated.x / localScale_.x : 0.f,
-                localScale_.y != 0.f ? unrotated.y / localScale_.y : 0.f,
-                localScale_.z != 0.f ? unrotated.z / localScale_.z : 0.f);
+    return Vec3(Unscale(unrotated.x, localScale_.x), Unscale(unrotated.y, localScale_.y), Unscale(unrotated.z, localScale_.z));
 }
 
 void Transform::LookAt(const Vec3& worldTarget, const Vec3& worldUp) {

@@ -2,6 +2,7 @@
 // Placement of a GameObject: local position, rotation and scale under an optional parent.
 // Conventions: +X right, +Y up, +Z forward.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,17 +28,22 @@ public:
     Transform* root();
 
     const Vec3& localPosition() const { return localPosition_; }
+    // Setting what a transform already holds, to the bit, changes nothing: it stays clean, and
+    // so do its descendants (an animation's still tracks write the same poses every frame).
     void SetLocalPosition(const Vec3& p) {
+        if (SameBits(p, localPosition_)) return;
         localPosition_ = p;
         MarkDirty();
     }
     const Quat& localRotation() const { return localRotation_; }
     void SetLocalRotation(const Quat& q) {
+        if (SameBits(q, localRotation_)) return;
         localRotation_ = q;
         MarkDirty();
     }
     const Vec3& localScale() const { return localScale_; }
     void SetLocalScale(const Vec3& s) {
+        if (SameBits(s, localScale_)) return;
         localScale_ = s;
         MarkDirty();
     }
@@ -74,6 +80,11 @@ public:
     uint32_t changes() const { return changes_; }
 
 private:
+    // Bit for bit (-0 is not 0, a NaN is itself): only then is what follows from it the same.
+    template <class T>
+    static bool SameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
     // The world placement is computed when asked and kept until this transform or one above it
     // changes. A dirty transform's descendants are all dirty too.
     void MarkDirty() {

@@ -44,7 +44,7 @@ public:
     T* FindObjectOfType() const {
         for (Component* c : components()) {
             if (c == nullptr || c->IsDestroyed() || !c->gameObject().activeInHierarchy()) continue;
-            if (auto* t = dynamic_cast<T*>(c)) return t;
+            if (auto* t = ComponentAs<T>(c)) return t;
         }
         return nullptr;
     }
@@ -52,7 +52,7 @@ public:
     void FindObjectsOfType(std::vector<T*>& out) const {
         for (Component* c : components()) {
             if (c == nullptr || c->IsDestroyed() || !c->gameObject().activeInHierarchy()) continue;
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c)) out.push_back(t);
         }
     }
     GameObject* Find(std::string_view name) const;

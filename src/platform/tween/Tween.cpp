@@ -49,6 +49,9 @@ struct Pool {
     std::size_t used = 1;
     std::vector<uint32_t> free = Reserved(kBuiltRecords);
     std::size_t live = 0;
+    // Each record's `live`, side by side: the frame's pass looks at these bytes, not at a
+    // record (several cache lines with its callbacks) that has nothing to do.
+    std::vector<uint8_t> liveAt = std::vector<uint8_t>(kBuiltRecords);
 
     static std::vector<uint32_t> Reserved(std::size_t n) {
         std::vector<uint32_t> v;
@@ -63,10 +66,14 @@ struct Pool {
             free.pop_back();
         } else {
             i = static_cast<uint32_t>(used);
-            if (used == records.size()) records.emplace_back();
+            if (used == records.size()) {
+                records.emplace_back();
+                liveAt.push_back(0);
+            }
             ++used;
         }
         ++live;
+        liveAt[i] = 1;
         return i;
     }
 
@@ -74,6 +81,7 @@ struct Pool {
         Record<T>& r = records[i];
         if (!r.live) return;
         r.live = false;
+        liveAt[i] = 0;
         r.started = false;
         --live;
         // A tween killed from inside its own callback is recycled once the callback returns.
@@ -109,9 +117,11 @@ struct Pool {
     }
 
     void Advance(float scaledDelta, float unscaledDelta) {
+        if (live == 0) return;
         const uint64_t frame = Time::frameCount;
         const std::size_t count = used;
         for (uint32_t i = 1; i < count; ++i) {
+            if (liveAt[i] == 0) continue;
             Record<T>& r = records[i];
             if (!r.live || r.createdFrame >= frame) continue;
             if (r.target.index != 0 && ObjectRegistry::Resolve(r.target) == nullptr) {

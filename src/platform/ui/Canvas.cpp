@@ -10,7 +10,7 @@ template <class Fn>
 void ForEachGroupUp(const GameObject& go, Fn&& fn) {
     for (const Transform* t = &go.transform(); t != nullptr; t = t->parent()) {
         for (const auto& c : t->gameObject().components()) {
-            if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g != nullptr && g->enabled()) fn(*g);
+            if (auto* g = ComponentAs<const CanvasGroup>(c.get()); g != nullptr && g->enabled()) fn(*g);
         }
     }
 }

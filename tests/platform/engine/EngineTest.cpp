@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -497,6 +498,161 @@ TEST_F(EngineTest, PrefabCopiesAreBuiltWholeBeforeTheyWake) {
     EXPECT_TRUE(copy.GetComponent<NeedsSibling>()->sawChild);
 }
 
+// Starts that add or destroy components, and components that wait inactive for several frames:
+// each starts once, in creation order, in the first frame in which it is active.
+TEST_F(EngineTest, StartsComeInCreationOrderWhateverWaitedOrCameDuringThePass) {
+    struct Spawner : Component {
+        Probe* victim = nullptr;
+        void Start() override {
+            g_calls.push_back("Spawner:Start");
+            gameObject().AddComponent<Probe>("Spawned");
+            if (victim != nullptr) scene().DestroyImmediate(victim->gameObject());
+        }
+    };
+    GameObject* late1 = nullptr;
+    GameObject* late2 = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        late1 = &s.CreateGameObject("Late1");
+        late1->AddComponent<Probe>();
+        late1->SetActive(false);
+        auto& spawner = s.CreateGameObject("Spawner").AddComponent<Spawner>();
+        spawner.victim = &s.CreateGameObject("Victim").AddComponent<Probe>();
+        s.CreateGameObject("Plain").AddComponent<Probe>();
+        late2 = &s.CreateGameObject("Late2");
+        late2->AddComponent<Probe>();
+        late2->SetActive(false);
+    });
+    SceneManager::LoadScene("S");
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Spawner:Start", "Spawned:Awake", "Spawned:OnEnable", "Victim:OnDisable",
+                                                 "Victim:OnDestroy", "Plain:Start", "Spawned:Start"}));
+    g_calls.clear();
+    Engine::RunFrames(3);
+    EXPECT_TRUE(g_calls.empty()) << "a started component never starts again";
+    late2->SetActive(true);  // the later one first: the starts still follow creation order
+    late1->SetActive(true);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Late1:Start", "Late2:Start"}));
+    late1->SetActive(false);
+    late1->SetActive(true);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_TRUE(g_calls.empty()) << "shown again, it does not start again";
+
+    // Other ways of becoming able to start, after frames in which nothing could.
+    Scene& s = *SceneManager::ActiveScene();
+    Probe& off = s.CreateGameObject("Off").AddComponent<Probe>();
+    off.SetEnabled(false);
+    GameObject& hidden = s.CreateGameObject("Hidden");
+    hidden.SetActive(false);
+    s.CreateGameObject("Moved", &hidden.transform()).AddComponent<Probe>();
+    Engine::RunFrames(2);
+    g_calls.clear();
+    off.SetEnabled(true);
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Off:OnEnable", "Off:Start"}));
+    g_calls.clear();
+    hidden.transform().GetChild(0)->SetParent(&late1->transform());
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Moved:Awake", "Moved:OnEnable", "Moved:Start"}));
+}
+
+// Updates that enable or show others, after frames in which the same ones could not run: what
+// comes later in creation order runs in the same pass, what came earlier from the next frame.
+TEST_F(EngineTest, WhatAnUpdateLetsRunRunsInThatPassWhenItComesLater) {
+    struct Hook : Component {
+        std::function<void()> onUpdate;
+        void Update() override {
+            g_calls.push_back(gameObject().name() + ":Update");
+            if (onUpdate) onUpdate();
+        }
+    };
+    Hook* first = nullptr;
+    Hook* early = nullptr;
+    Hook* late = nullptr;
+    Hook* shown = nullptr;
+    Hook* last = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        first = &s.CreateGameObject("First").AddComponent<Hook>();
+        early = &s.CreateGameObject("Early").AddComponent<Hook>();
+        late = &s.CreateGameObject("Late").AddComponent<Hook>();
+        shown = &s.CreateGameObject("Shown").AddComponent<Hook>();
+        last = &s.CreateGameObject("Last").AddComponent<Hook>();
+    });
+    SceneManager::LoadScene("S");
+    Engine::Step();  // all start and update once
+    early->SetEnabled(false);
+    late->SetEnabled(false);
+    shown->gameObject().SetActive(false);
+    SceneManager::ActiveScene()->CreateGameObject("Other").AddComponent<Probe>();  // one more, and frames go by
+    Engine::RunFrames(3);
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Last:Update"}));
+
+    bool once = true;
+    first->onUpdate = [&] {
+        if (!once) return;
+        late->SetEnabled(true);
+        shown->gameObject().SetActive(true);
+    };
+    last->onUpdate = [&] {
+        if (!once) return;
+        once = false;
+        early->SetEnabled(true);
+        shown->SetEnabled(false);
+    };
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Late:Update", "Shown:Update", "Last:Update"}));
+    g_calls.clear();
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Early:Update", "Late:Update", "Last:Update"}));
+    g_calls.clear();
+    late->gameObject().SetActive(false);
+    Engine::Step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"First:Update", "Early:Update", "Last:Update"}));
+}
+
+// Finding by type: a final type by its kept type, a base type by its derived ones, never a
+// sibling type or a base where a derived one is asked for.
+TEST_F(EngineTest, FindingComponentsByTypeSeesExactlyTheTypesAsked) {
+    struct Base : Component {};
+    struct Derived final : Base {};
+    struct Other final : Component {};
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    SceneManager::RegisterScene("S", [&](Scene& s) {
+        a = &s.CreateGameObject("A");
+        a->AddComponent<Base>();
+        b = &s.CreateGameObject("B", &a->transform());
+        b->AddComponent<Other>();
+        b->AddComponent<Derived>();
+    });
+    SceneManager::LoadScene("S");
+    EXPECT_EQ(a->GetComponent<Derived>(), nullptr);
+    EXPECT_EQ(a->GetComponent<Other>(), nullptr);
+    EXPECT_NE(a->GetComponent<Base>(), nullptr);
+    Derived* derived = b->GetComponent<Derived>();
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(b->GetComponent<Base>(), static_cast<Base*>(derived)) << "the derived one is a base too";
+    EXPECT_EQ(static_cast<const GameObject*>(b)->GetComponent<const Derived>(), derived);
+    EXPECT_EQ(&b->transform(), b->GetComponent<Transform>());
+    EXPECT_EQ(a->GetComponentInChildren<Derived>(), derived);
+    std::vector<Base*> bases;
+    a->GetComponentsInChildren<Base>(bases);
+    EXPECT_EQ(bases.size(), 2u);
+    std::vector<Other*> others;
+    FindObjectsOfType<Other>(others);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(&others[0]->gameObject(), b);
+    EXPECT_EQ(FindObjectOfType<Derived>(), derived);
+    b->SetActive(false);
+    EXPECT_EQ(FindObjectOfType<Derived>(), nullptr) << "find-by-type sees only active objects";
+}
+
 TEST_F(EngineTest, TransformReparentingKeepsWorldPlacement) {
     SceneManager::RegisterScene("S", [](Scene&) {});
     SceneManager::LoadScene("S");
@@ -699,6 +855,80 @@ TEST(FrameCallsTest, OverridesArePrivateInheritedOrAloneAndAllAreCalled) {
     EXPECT_EQ(b->lates, 3);
     EXPECT_EQ(c->starts, 1);
     EXPECT_EQ(GameObject::FrameCallsOf<Transform>(), 0) << "a transform is never walked";
+    Engine::Reset();
+}
+
+// A world point taken into a transform's space, through a parent, for unit, uneven, mirrored and
+// flat scales (a flat axis gives 0); exact where the numbers are.
+TEST(TransformCacheTest, InverseTransformPointUndoesEachScaleAndTheParent) {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& parent = s.CreateGameObject("Parent").transform();
+    parent.SetLocalPosition({1, 2, 3});
+    Transform& child = s.CreateGameObject("Child", &parent).transform();
+    child.SetLocalPosition({0.5f, 0, -1});
+    struct Case {
+        Vec3 parentScale, childScale, expected;
+    } cases[] = {
+        {{1, 1, 1}, {1, 1, 1}, {3.5f, 6, 4}},
+        {{2, 4, 0.5f}, {1, 1, 1}, {1.5f, 1.5f, 7}},
+        {{1, 1, 1}, {-1, 2, 0.25f}, {-3.5f, 3, 16}},
+        {{1, 0, 1}, {1, 1, 0}, {3.5f, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        parent.SetLocalScale(c.parentScale);
+        child.SetLocalScale(c.childScale);
+        const Vec3 got = child.InverseTransformPoint({5, 8, 6});
+        EXPECT_EQ(got, c.expected) << "scales " << c.parentScale.x << "," << c.parentScale.y << "," << c.parentScale.z << " and "
+                                   << c.childScale.x << "," << c.childScale.y << "," << c.childScale.z;
+    }
+    Engine::Reset();
+}
+
+// Writing what a transform holds leaves it and its children unchanged; any other bits, even -0
+// for 0, are a change.
+TEST(TransformCacheTest, TheSamePlacementAgainIsNoChange) {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& bone = s.CreateGameObject("Bone").transform();
+    Transform& tip = s.CreateGameObject("Tip", &bone).transform();
+    bone.SetLocalPosition({0, 1, 2});
+    bone.SetLocalRotation(EulerDegrees(10, 20, 30));
+    bone.SetLocalScale({1, 2, 1});
+    tip.SetLocalPosition({0, 0, 1});
+    const Vec3 before = tip.position();
+    const uint32_t boneChanges = bone.changes(), tipChanges = tip.changes();
+    bone.SetLocalPosition({0, 1, 2});
+    bone.SetLocalRotation(EulerDegrees(10, 20, 30));
+    bone.SetLocalScale({1, 2, 1});
+    EXPECT_EQ(bone.changes(), boneChanges);
+    EXPECT_EQ(tip.changes(), tipChanges);
+    EXPECT_EQ(tip.position(), before);
+    struct Case {
+        const char* what;
+        void (*set)(Transform&);
+    } cases[] = {
+        {"position",
+         [](Transform& t) {
+             t.SetLocalPosition({-0.f, 1, 2});
+         }},
+        {"rotation", [](Transform& t) { t.SetLocalRotation(EulerDegrees(10, 20, 30.001f)); }},
+        {"scale",
+         [](Transform& t) {
+             t.SetLocalScale({1, 2, 1.5f});
+         }},
+    };
+    for (const Case& c : cases) {
+        const uint32_t b = bone.changes(), t = tip.changes();
+        c.set(bone);
+        EXPECT_EQ(bone.changes(), b + 1) << c.what;
+        EXPECT_EQ(tip.changes(), t + 1) << c.what << ": the child follows";
+        (void)tip.position();  // clean again, so that the next change counts
+    }
     Engine::Reset();
 }
 
