@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace eng::physics_detail {
 namespace {
@@ -44,25 +45,35 @@ void Sphere(V o, V d, V c, double r, LocalHit& best) {
     best.normal = (oc + d * t) * (1.0 / r);
 }
 
-void Box(V o, V d, V h, LocalHit& best) {
-    if (std::abs(o.x) <= h.x && std::abs(o.y) <= h.y && std::abs(o.z) <= h.z) return;  // inside
-    double enter = -1.0, leave = 2.0;
-    int axis = -1;  // the axis whose faces the ray enters through last
+// The slab test: where the line o + t d enters and leaves the box lo..hi, and the axis whose
+// faces it enters through last (-1 when it runs parallel to every face); false when it misses.
+bool Slabs(V o, V d, V lo, V hi, double& enter, double& leave, int& axis) {
+    enter = -std::numeric_limits<double>::infinity();
+    leave = std::numeric_limits<double>::infinity();
+    axis = -1;
     for (int i = 0; i < 3; ++i) {
         if (d[i] == 0.0) {
-            if (std::abs(o[i]) > h[i]) return;
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
             continue;
         }
-        double t0 = (-h[i] - o[i]) / d[i];
-        double t1 = (h[i] - o[i]) / d[i];
+        double t0 = (lo[i] - o[i]) / d[i];
+        double t1 = (hi[i] - o[i]) / d[i];
         if (t0 > t1) std::swap(t0, t1);
-        if (axis < 0 || t0 > enter) {
+        if (t0 > enter) {
             enter = t0;
             axis = i;
         }
         leave = std::min(leave, t1);
     }
-    if (axis < 0 || enter > leave || enter < 0.0 || enter > 1.0 || enter >= best.t) return;
+    return enter <= leave;
+}
+
+void Box(V o, V d, V h, LocalHit& best) {
+    if (std::abs(o.x) <= h.x && std::abs(o.y) <= h.y && std::abs(o.z) <= h.z) return;  // inside
+    double enter = 0.0, leave = 0.0;
+    int axis = -1;
+    if (!Slabs(o, d, h * -1.0, h, enter, leave, axis)) return;
+    if (axis < 0 || enter < 0.0 || enter > 1.0 || enter >= best.t) return;
     best.t = enter;
     best.normal = V{};
     best.normal[axis] = d[axis] > 0.0 ? -1.0 : 1.0;
@@ -218,24 +229,12 @@ void ExactRayTest(const btCollisionWorld& world, const btVector3& from, const bt
 }
 
 btScalar SegmentExit(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi) {
-    double enter = 0.0, leave = 1.0;
-    for (int i = 0; i < 3; ++i) {
-        const double o = from[i], d = static_cast<double>(to[i]) - from[i];
-        if (d == 0.0) {
-            if (o < lo[i] || o > hi[i]) return -1;
-            continue;
-        }
-        double t0 = (lo[i] - o) / d, t1 = (hi[i] - o) / d;
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return -1;
-    }
-    return static_cast<btScalar>(leave);
-}
-
-void WorldBounds(const btCollisionWorld& world, btVector3& lo, btVector3& hi) {
-    world.getBroadphase()->getBroadphaseAabb(lo, hi);
+    double enter = 0.0, leave = 0.0;
+    int axis = -1;
+    if (!Slabs(Of(from), Of(to) - Of(from), Of(lo), Of(hi), enter, leave, axis)) return -1;
+    enter = std::max(enter, 0.0);
+    leave = std::min(leave, 1.0);
+    return enter <= leave ? static_cast<btScalar>(leave) : btScalar(-1);
 }
 
 }  // namespace eng::physics_detail

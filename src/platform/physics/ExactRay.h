@@ -19,7 +19,4 @@ void ExactRayTest(const btCollisionWorld& world, const btVector3& from, const bt
 // value when the segment never enters the box.
 btScalar SegmentExit(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi);
 
-// The world's bounds: every object in its broadphase lies inside.
-void WorldBounds(const btCollisionWorld& world, btVector3& lo, btVector3& hi);
-
 }  // namespace eng::physics_detail

@@ -58,7 +58,7 @@ bool World::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int laye
     float length = std::min(maxDistance, kLongRay);
     const btVector3 from = ToBt(ray.origin);
     btVector3 lo, hi;
-    WorldBounds(impl_->world, lo, hi);
+    impl_->broadphase.getBroadphaseAabb(lo, hi);
     lo -= btVector3(1, 1, 1);
     hi += btVector3(1, 1, 1);
     const btScalar exit = SegmentExit(from, ToBt(ray.origin + dir * length), lo, hi);
