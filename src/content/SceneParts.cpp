@@ -1,7 +1,5 @@
 #include "content/SceneParts.h"
 
-#include <cstring>
-
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
@@ -14,15 +12,6 @@
 #include "platform/window/Window.h"
 
 namespace content {
-
-namespace {
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
 
 void FollowBone::Follow() {
     kept_ = false;
@@ -53,8 +42,8 @@ bool FollowBone::Unmoved() const {
     if (parent != nullptr ? parent->Id() != keptParent_ || parent->changes() != keptParentChanges_ : keptParent_.index != 0) {
         return false;
     }
-    return SameBits(Offset, keptOffset_) && SameBits(Turn, keptTurn_) && SameBits(t.localPosition(), keptPosition_) &&
-           SameBits(t.localRotation(), keptRotation_);
+    return eng::SameBits(Offset, keptOffset_) && eng::SameBits(Turn, keptTurn_) &&
+           eng::SameBits(t.localPosition(), keptPosition_) && eng::SameBits(t.localRotation(), keptRotation_);
 }
 
 void FollowBone::LateUpdate() {

@@ -1,6 +1,7 @@
 #pragma once
 // Vectors, quaternions and the few numeric helpers the game relies on.
 #include <cmath>
+#include <cstring>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -20,6 +21,13 @@ inline int R(float x) { return static_cast<int>(std::nearbyint(x)); }
 inline float Clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+
+// The same value to the bit (-0 is not 0, a NaN is itself): only then is whatever follows from
+// it sure to come out the same.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // Rotation from Euler angles in degrees, applied Z, then X, then Y (yaw last).
 Quat EulerDegrees(float x, float y, float z);

@@ -2,7 +2,6 @@
 // Placement of a GameObject: local position, rotation and scale under an optional parent.
 // Conventions: +X right, +Y up, +Z forward.
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -80,11 +79,6 @@ public:
     uint32_t changes() const { return changes_; }
 
 private:
-    // Bit for bit (-0 is not 0, a NaN is itself): only then is what follows from it the same.
-    template <class T>
-    static bool SameBits(const T& a, const T& b) {
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
-    }
     // The world placement is computed when asked and kept until this transform or one above it
     // changes. A dirty transform's descendants are all dirty too.
     void MarkDirty() {

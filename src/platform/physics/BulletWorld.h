@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,7 +50,7 @@ inline Pose PoseOf(const Transform& t) { return {t.position(), t.rotation()}; }
 // Bullet exactly the numbers it already has.
 inline bool SamePose(const Pose& a, const Pose& b) {
     static_assert(sizeof(Pose) == 7 * sizeof(float));
-    return std::memcmp(&a, &b, sizeof(Pose)) == 0;
+    return SameBits(a, b);
 }
 
 inline uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
