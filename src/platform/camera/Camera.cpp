@@ -49,10 +49,9 @@ Vec3 Camera::ViewportToWorldPoint(const Vec3& viewport) const {
 }
 
 float Camera::HalfFovTan() const {
-    if (!tanKept_ || tanFor_ != fieldOfView) {
+    if (!SameBits(tanFor_, fieldOfView)) {
         tan_ = std::tan(glm::radians(fieldOfView) * 0.5f);
         tanFor_ = fieldOfView;
-        tanKept_ = true;
     }
     return tan_;
 }

@@ -7,6 +7,7 @@
 // instead of the screen; the culling mask says which layers a camera sees, so a model staged
 // for such a picture stays out of the main view.
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "platform/camera/RenderTexture.h"
@@ -60,9 +61,8 @@ private:
     // tan(fov / 2), kept for the field of view it was taken for: the crosshair turns screen
     // points into rays every frame, at a field of view that seldom changes.
     float HalfFovTan() const;
-    mutable float tanFor_ = 0.f;
+    mutable float tanFor_ = std::numeric_limits<float>::quiet_NaN();  // none taken yet
     mutable float tan_ = 0.f;
-    mutable bool tanKept_ = false;
 };
 
 }  // namespace eng
