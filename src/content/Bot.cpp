@@ -61,6 +61,12 @@ bool CanvasShown(const eng::Canvas* canvas) {
 
 bool ButtonShown(const eng::Button* button) { return button != nullptr && Shown(&button->gameObject()); }
 
+// The account's level of an upgrade (0 before the first purchase).
+int32_t UpgradeLevel(game::UpgradeType type) {
+    const auto& upgrades = game::AccountMgr::AccountData.Upgrades;
+    return upgrades.contains(type) ? upgrades.at(type) : 0;
+}
+
 // What a shot's ray met, for the log: the bone of a body part, or the tag (or name) of anything else.
 std::string HitName(const eng::RaycastHit& hit) {
     const eng::Collider* collider = hit.collider.get();
@@ -304,7 +310,6 @@ bool Bot::TryPurchase(bool first) {
     if (first) wantsToBuy_ = tutorialAsks || (profile.purchase != Purchase::None && Chance(profile.upgradeChance));
     if (!wantsToBuy_) return false;
     auto& data = game::AccountMgr::AccountData;
-    auto levelOf = [&](game::UpgradeType type) { return data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0; };
     // A button in its ad mode sells for a rewarded ad instead of coins.
     std::vector<game::UpgradeButton*> candidates;
     for (game::UpgradeButton* b : eng::FindObjectsOfType<game::UpgradeButton>()) {
@@ -332,7 +337,7 @@ bool Bot::TryPurchase(bool first) {
             break;
         case Purchase::None:  // only the tutorial's purchase
         case Purchase::Cheapest: {
-            const game::UpgradeType lower = levelOf(game::UpgradeType::Damage) < levelOf(game::UpgradeType::Health)
+            const game::UpgradeType lower = UpgradeLevel(game::UpgradeType::Damage) < UpgradeLevel(game::UpgradeType::Health)
                                                 ? game::UpgradeType::Damage
                                                 : game::UpgradeType::Health;
             pick = find(lower);
@@ -348,7 +353,7 @@ bool Bot::TryPurchase(bool first) {
         Emit("level " + std::to_string(level_) + " rewarded ad for " + game::ToString(type));
         return true;
     }
-    const int32_t before = levelOf(type);
+    const int32_t before = UpgradeLevel(type);
     const int32_t cost = upgrades->GetCost(type);
     if (!TapButton(pick->Button.get())) return false;
     pendingPurchase_ = {true, type, before, cost, phaseFrames_};
@@ -358,7 +363,7 @@ bool Bot::TryPurchase(bool first) {
 void Bot::SettlePurchase() {
     auto& data = game::AccountMgr::AccountData;
     const game::UpgradeType type = pendingPurchase_.type;
-    const int32_t after = data.Upgrades.contains(type) ? data.Upgrades.at(type) : 0;
+    const int32_t after = UpgradeLevel(type);
     if (after > pendingPurchase_.before) {
         pendingPurchase_.active = false;
         ++tally_.purchases;
@@ -498,8 +503,7 @@ void Bot::End() {
             ratingSeen_ = sceneFrames_ + 1;
             ++tally_.ratingPrompts;
         }
-        if (ButtonShown(rate->CloseButton.get()) && sceneFrames_ + 1 - ratingSeen_ >= kRatingDelay &&
-            TapButton(rate->CloseButton.get())) {
+        if (sceneFrames_ + 1 - ratingSeen_ >= kRatingDelay && TapButton(rate->CloseButton.get())) {
             ratingHandled_ = true;
             Emit(lv + " rating closed");
         }

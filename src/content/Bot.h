@@ -1,11 +1,12 @@
 #pragma once
 // A player for headless runs. It looks at the scene the way a person looks at the screen and
 // acts only through what a person has: taps on empty screen, taps on the centres of visible
-// buttons (through the same input as a finger's) and the close control of an ad. It plays level after level: in the menu it
-// sometimes buys an upgrade it can afford (always while the tutorial asks for one) and taps to start; in the duel it fires when
-// the crosshair sits on what its profile waits for (and now and then too early), reloads an empty magazine, and on the end screen
-// takes or lets go a skin offer, closes the rating prompt and presses the next button once it shows. One line per event goes to
-// the output.
+// buttons (through the same input as a finger's) and the close control of an ad. It plays level
+// after level: in the menu it sometimes buys an upgrade it can afford (always while the tutorial
+// asks for one) and taps to start; in the duel it fires when the crosshair sits on what its
+// profile waits for (and now and then too early), reloads an empty magazine, and on the end
+// screen takes or lets go a skin offer, closes the rating prompt and presses the next button
+// once it shows. One line per event goes to the output.
 //
 // Its own choices come from its own seeded generator, so a run is repeatable and the game's
 // random draws are the same as without the bot.
