@@ -1,7 +1,9 @@
 #include "app/duel/Headless.h"
 
+#include <cstdio>
 #include <optional>
 #include <random>
+#include <string>
 
 #include "content/Bot.h"
 #include "content/PlayerProfile.h"
@@ -10,8 +12,34 @@
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/storage/DataDir.h"
 
 namespace duelapp {
+
+Launch::Launch() = default;
+Launch::Launch(Launch&&) noexcept = default;
+Launch::~Launch() = default;
+
+Launch Begin(int argc, char** argv) {
+    Launch launch;
+    std::string error;
+    std::optional<Options> parsed = ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), Usage().c_str());
+        launch.exitCode = 2;
+        return launch;
+    }
+    if (parsed->help) {
+        std::printf("%s", Usage().c_str());
+        return launch;
+    }
+    if (!parsed->dataDir.empty()) eng::DataDir::SetPath(parsed->dataDir);
+    launch.log = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + kLogFile);
+    launch.botSeed = SeedRandom(*parsed);
+    content::RegisterScenes();
+    launch.options = std::move(parsed);
+    return launch;
+}
 
 uint32_t SeedRandom(const Options& options) {
     if (!options.seed) return std::random_device{}();

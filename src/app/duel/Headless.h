@@ -2,10 +2,33 @@
 // The headless game: a bot plays at a fixed frame time. Shared by the desktop entry point and
 // the WebAssembly one, so that both print the same lines for the same seed.
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "app/duel/Options.h"
 
+namespace eng {
+class FileLogSink;
+}
+
 namespace duelapp {
+
+// The log file in the data folder, beside the save.
+inline constexpr const char* kLogFile = "duel.log";
+
+// What the entry points do first, before the choice between a window and the bot: read the
+// options (for --help, or bad ones with the usage, there is nothing to run), point the data
+// folder where asked, open the log file there, seed the random source, register the scenes.
+struct Launch {
+    std::optional<Options> options;  // none: exit with exitCode
+    int exitCode = 0;
+    std::unique_ptr<eng::FileLogSink> log;  // removes itself from the log when it goes
+    uint32_t botSeed = 0;
+    Launch();
+    Launch(Launch&&) noexcept;
+    ~Launch();
+};
+Launch Begin(int argc, char** argv);
 
 // Plays until the bot is done (options.levels finished duels; 0: for ever). 0, or 1 when a
 // level got stuck.

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
-#include <string>
 #include <thread>
 
 #include "app/duel/Headless.h"
@@ -19,14 +17,12 @@
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
-#include "platform/storage/DataDir.h"
 #include "platform/window/Window.h"
 
 namespace {
 
 // Longer frames (a stall, a dragged window) advance the game by this much only.
 constexpr float kMaxFrameSeconds = 0.1f;
-constexpr const char* kLogFile = "duel.log";
 
 // While a full-screen ad is up, presses belong to the ad: the window hands them over and keeps
 // them out of the game's input (which would otherwise see them once the ad closes).
@@ -98,24 +94,9 @@ int PlayWindowed(const duelapp::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    const std::optional<duelapp::Options> parsed = duelapp::ParseOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), duelapp::Usage().c_str());
-        return 2;
-    }
-    const duelapp::Options& options = *parsed;
-    if (options.help) {
-        std::printf("%s", duelapp::Usage().c_str());
-        return 0;
-    }
-
-    if (!options.dataDir.empty()) eng::DataDir::SetPath(options.dataDir);
-    eng::FileLogSink fileLog(eng::DataDir::Path() + "/" + kLogFile);
-
-    const uint32_t botSeed = duelapp::SeedRandom(options);
-
-    content::RegisterScenes();
+    const duelapp::Launch launch = duelapp::Begin(argc, argv);
+    if (!launch.options) return launch.exitCode;
+    const duelapp::Options& options = *launch.options;
 
     bool windowed = !options.headless;
     if (windowed) {
@@ -138,7 +119,5 @@ int main(int argc, char** argv) {
             windowed = false;
         }
     }
-    const int rc = windowed ? PlayWindowed(options) : duelapp::PlayHeadless(options, botSeed);
-    eng::Log::RemoveSink(&fileLog);
-    return rc;
+    return windowed ? PlayWindowed(options) : duelapp::PlayHeadless(options, launch.botSeed);
 }

@@ -37,7 +37,6 @@ namespace {
 
 // Longer frames (a tab in the background, a stall) advance the game by this much only.
 constexpr float kMaxFrameSeconds = 0.1f;
-constexpr const char* kLogFile = "duel.log";
 // The bot's own data directory: in memory, empty at each visit, as a fresh desktop run.
 constexpr const char* kBotDataDir = "/bot";
 
@@ -112,7 +111,7 @@ void Frame() {
 
 void Start() {
     Page& p = *g_page;
-    p.fileLog = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + kLogFile);
+    p.fileLog = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + duelapp::kLogFile);
     eng::sdk::Services::SetSocial(std::make_unique<eng::web::WebSocial>());
     content::RegisterScenes();
 
