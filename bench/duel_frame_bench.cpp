@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/log/Log.h"
@@ -29,21 +31,25 @@ double g_allocsPerFrame = -1.0;
 double g_physicsMeanUs = -1.0, g_physicsMedianUs = -1.0;
 double g_floorUs = -1.0, g_floorMedianUs = -1.0;
 
-// A tutorial duel: the enemy never fires, so it runs for as long as the player keeps it going.
-game::GameState* BeginDuel() {
+// A tutorial duel (the enemy never fires, so it runs for as long as the player keeps it going),
+// played through its warm-up frames, with the driver that plays it; none if it did not begin.
+std::optional<bench::DuelDriver> WarmDuel() {
     bench::BenchWorld::SaveAccount(0);
-    return bench::BenchWorld::StartDuel();
+    game::GameState* duel = bench::BenchWorld::StartDuel();
+    if (duel == nullptr) return std::nullopt;
+    std::optional<bench::DuelDriver> driver(std::in_place, *duel);
+    for (int i = 0; i < kWarmupFrames && driver->Plan(); ++i) eng::Engine::Step();
+    return driver;
 }
 
 void BM_DuelFrame(benchmark::State& state) {
     bench::BenchWorld world("frame");
-    game::GameState* duel = BeginDuel();
-    if (duel == nullptr) {
+    std::optional<bench::DuelDriver> warm = WarmDuel();
+    if (!warm) {
         state.SkipWithError("the duel did not begin");
         return;
     }
-    bench::DuelDriver driver(*duel);
-    for (int i = 0; i < kWarmupFrames && driver.Plan(); ++i) eng::Engine::Step();
+    bench::DuelDriver& driver = *warm;
     std::vector<double> samples;
     samples.reserve(1 << 20);
     using Clock = std::chrono::steady_clock;
@@ -72,13 +78,12 @@ BENCHMARK(BM_DuelFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 // collision delivery) and ray queries, timed from inside by the physics world's observer.
 void BM_DuelFramePhysics(benchmark::State& state) {
     bench::BenchWorld world("physics");
-    game::GameState* duel = BeginDuel();
-    if (duel == nullptr) {
+    std::optional<bench::DuelDriver> warm = WarmDuel();
+    if (!warm) {
         state.SkipWithError("the duel did not begin");
         return;
     }
-    bench::DuelDriver driver(*duel);
-    for (int i = 0; i < kWarmupFrames && driver.Plan(); ++i) eng::Engine::Step();
+    bench::DuelDriver& driver = *warm;
     bench::PhysicsClock clock;
     eng::physics_trace::SetObserver(&clock);
     std::vector<double> samples;
@@ -117,10 +122,9 @@ constexpr int kRecordedFrames = 3000;  // fifty seconds of play: a dozen magazin
 const bench::Trace& DuelTrace() {
     static const bench::Trace trace = [] {
         bench::BenchWorld world("record");
-        game::GameState* duel = BeginDuel();
-        if (duel == nullptr) return bench::Trace{};
-        bench::DuelDriver driver(*duel);
-        for (int i = 0; i < kWarmupFrames && driver.Plan(); ++i) eng::Engine::Step();
+        std::optional<bench::DuelDriver> warm = WarmDuel();
+        if (!warm) return bench::Trace{};
+        bench::DuelDriver& driver = *warm;
         bench::Recorder recorder;
         for (int i = 0; i < kRecordedFrames && driver.Plan(); ++i) {
             eng::Engine::Step();
@@ -168,13 +172,12 @@ BENCHMARK(BM_PhysicsFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iter
 
 void BM_DuelAllocationsPerFrame(benchmark::State& state) {
     bench::BenchWorld world("alloc");
-    game::GameState* duel = BeginDuel();
-    if (duel == nullptr) {
+    std::optional<bench::DuelDriver> warm = WarmDuel();
+    if (!warm) {
         state.SkipWithError("the duel did not begin");
         return;
     }
-    bench::DuelDriver driver(*duel);
-    for (int i = 0; i < kWarmupFrames && driver.Plan(); ++i) eng::Engine::Step();
+    bench::DuelDriver& driver = *warm;
     const bool trace = std::getenv("DUEL_ALLOC_TRACE") != nullptr;
     const uint64_t taps0 = driver.taps, reloads0 = driver.reloads;
     uint64_t frames = 0;
