@@ -38,7 +38,11 @@ struct FlatBuilder {
         Tri(a, b, c);
         Tri(a, c, d);
     }
-    std::shared_ptr<Mesh> Make() { return std::make_shared<Mesh>(std::move(positions), std::move(normals), std::move(indices)); }
+    std::shared_ptr<Mesh> Make() {
+        auto m = std::make_shared<Mesh>(std::move(positions), std::move(normals), std::move(indices));
+        m->ProjectUVs();
+        return m;
+    }
 };
 
 Vec3 Ring(float radius, float y, int i, int segments) {
@@ -69,10 +73,32 @@ Mesh::Mesh() : id_(g_nextMeshId++) {}
 Mesh::Mesh(std::vector<Vec3> p, std::vector<Vec3> n, std::vector<uint32_t> i)
     : positions(std::move(p)), normals(std::move(n)), indices(std::move(i)), id_(g_nextMeshId++) {}
 
+Mesh::Mesh(std::vector<Vec3> p, std::vector<Vec3> n, std::vector<Vec2> uv, std::vector<uint32_t> i)
+    : positions(std::move(p)), normals(std::move(n)), uvs(std::move(uv)), indices(std::move(i)), id_(g_nextMeshId++) {}
+
+void Mesh::ProjectUVs() {
+    uvs.resize(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const Vec3 p = positions[i];
+        const Vec3 n = i < normals.size() ? glm::abs(normals[i]) : Vec3(0.f, 1.f, 0.f);
+        // Up the wall is up the picture (its rows run from the top).
+        if (n.y >= n.x && n.y >= n.z) {
+            uvs[i] = Vec2(p.x, p.z);
+        } else if (n.x >= n.z) {
+            uvs[i] = Vec2(p.z, -p.y);
+        } else {
+            uvs[i] = Vec2(p.x, -p.y);
+        }
+    }
+    MarkChanged();
+}
+
 void Mesh::MakeFlat() {
     std::vector<Vec3> p;
     std::vector<Vec3> n;
+    std::vector<Vec2> uv;
     std::vector<uint32_t> idx;
+    const bool hasUV = uvs.size() == positions.size();
     p.reserve(indices.size());
     n.reserve(indices.size());
     idx.reserve(indices.size());
@@ -85,10 +111,12 @@ void Mesh::MakeFlat() {
         const auto base = static_cast<uint32_t>(p.size());
         p.insert(p.end(), {a, b, c});
         n.insert(n.end(), {fn, fn, fn});
+        if (hasUV) uv.insert(uv.end(), {uvs[indices[t]], uvs[indices[t + 1]], uvs[indices[t + 2]]});
         idx.insert(idx.end(), {base, base + 1, base + 2});
     }
     positions = std::move(p);
     normals = std::move(n);
+    uvs = std::move(uv);
     indices = std::move(idx);
     MarkChanged();
 }
@@ -156,7 +184,9 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
         n.insert(n.end(), part->normals.begin(), part->normals.end());
         for (uint32_t i : part->indices) idx.push_back(base + i);
     }
-    return std::make_shared<Mesh>(std::move(p), std::move(n), std::move(idx));
+    auto mesh = std::make_shared<Mesh>(std::move(p), std::move(n), std::move(idx));
+    mesh->ProjectUVs();
+    return mesh;
 }
 
 std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {

@@ -15,9 +15,13 @@ class Mesh {
 public:
     Mesh();
     Mesh(std::vector<Vec3> positions, std::vector<Vec3> normals, std::vector<uint32_t> indices);
+    Mesh(std::vector<Vec3> positions, std::vector<Vec3> normals, std::vector<Vec2> uvs, std::vector<uint32_t> indices);
 
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;  // one per position
+    // Texture coordinates, one per position, in metres of the surface (a material's tiling says
+    // how many times its texture repeats per metre); empty: the texture's corner everywhere.
+    std::vector<Vec2> uvs;
     // Triangles wound so that cross(b - a, c - a) points out of the shape (which, left-handed,
     // is clockwise seen from outside).
     std::vector<uint32_t> indices;
@@ -30,6 +34,9 @@ public:
 
     // Replaces the normals with face normals, splitting shared vertices (flat look).
     void MakeFlat();
+    // Texture coordinates by box projection: each vertex takes the two coordinates across the
+    // axis its normal leans on most (a wall's planks run along the wall whatever its size).
+    void ProjectUVs();
     // Axis-aligned bounds of the positions (zero when empty).
     Vec3 boundsMin() const;
     Vec3 boundsMax() const;

@@ -7,6 +7,7 @@
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
 
 namespace eng {
 
@@ -16,6 +17,16 @@ struct Material {
     bool unlit = false;
     // Added on top of the lit colour (a glow that does not depend on the light).
     Color emission = Color::Clear();
+    // The surface's picture, multiplied into the colour (none: the colour alone), repeated
+    // `tiling` times per unit of the mesh's texture coordinates (metres for the built-in shapes).
+    std::shared_ptr<const Texture> albedo = nullptr;
+    float tiling = 1.f;
+    // How the surface catches the light: rough cloth spreads a faint highlight wide, satin wood
+    // shows a soft one, polished metal a small bright glint tinted by its own colour.
+    // The texture's alpha says where they hold, so one picture can carry several surfaces
+    // (cloth beside a buckle): 1 both as given, 0.5 the roughness without metal, 0 fully rough.
+    float roughness = 0.85f;
+    float metalness = 0.f;
     friend bool operator==(const Material&, const Material&) = default;
 };
 

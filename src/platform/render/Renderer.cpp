@@ -42,11 +42,15 @@ layout(location = 4) in vec4 aM2;
 layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aEmission;
+layout(location = 8) in vec2 aUV;
+layout(location = 9) in vec4 aSurface;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec2 vUV;
 flat out vec4 vColor;
 flat out vec4 vEmission;
+flat out vec4 vSurface;
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -54,14 +58,23 @@ void main() {
     vNormal = transpose(inverse(mat3(m))) * aNormal;
     vColor = aColor;
     vEmission = aEmission;
+    vUV = aUV * aSurface.z;
+    vSurface = aSurface;
     gl_Position = uViewProj * w;
 }
 )";
 
+// The surface: its colour times its texture; lit by the sun (diffuse, and a highlight whose
+// size follows the roughness: x of vSurface) and the ambient. Metal (y) has no diffuse of its
+// own: it mirrors the light around it, tinted by its colour. The texture's alpha masks both
+// per texel (see Material).
 constexpr const char* kMeshFS = R"(in vec3 vNormal;
 in vec3 vWorld;
+in vec2 vUV;
 flat in vec4 vColor;
 flat in vec4 vEmission;
+flat in vec4 vSurface;
+uniform sampler2D uAlbedo;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -70,10 +83,20 @@ uniform vec3 uFogColor;
 uniform vec2 uFog;
 out vec4 oColor;
 void main() {
-    vec3 c = vColor.rgb;
+    vec4 t = texture(uAlbedo, vUV);
+    vec3 c = vColor.rgb * t.rgb;
     if (vEmission.a < 0.5) {
-        float d = max(dot(normalize(vNormal), uToLight), 0.0);
-        c *= uAmbient + uLightColor * d;
+        vec3 n = normalize(vNormal);
+        float d = max(dot(n, uToLight), 0.0);
+        float rough = 1.0 - (1.0 - vSurface.x) * min(t.a * 2.0, 1.0);
+        float metal = vSurface.y * clamp(t.a * 2.0 - 1.0, 0.0, 1.0);
+        vec3 h = normalize(uToLight + normalize(uCamPos - vWorld));
+        float shine = exp2(11.0 * (1.0 - rough) + 1.0);
+        float spec = pow(max(dot(n, h), 0.0), shine) * (shine + 8.0) * 0.04 * d;
+        vec3 f0 = mix(vec3(0.04), c, metal);
+        vec3 diffuse = uAmbient + uLightColor * d;
+        vec3 around = uAmbient * 1.3 + uLightColor * 0.2;
+        c = c * mix(diffuse, around, metal) + f0 * uLightColor * spec;
     }
     c += vEmission.rgb;
     if (uFog.y > uFog.x) {
@@ -256,7 +279,16 @@ bool Renderer::Impl::Init(Renderer& owner) {
     meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
              glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
              glGetUniformLocation(meshProgram, "uCamPos"),     glGetUniformLocation(meshProgram, "uFogColor"),
-             glGetUniformLocation(meshProgram, "uFog")};
+             glGetUniformLocation(meshProgram, "uFog"),        glGetUniformLocation(meshProgram, "uAlbedo")};
+    // Slot 0: the white texel of every material without a texture.
+    GpuTexture& white = textures[0];
+    glGenTextures(1, &white.name);
+    glBindTexture(GL_TEXTURE_2D, white.name);
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    textureBySlot.assign(1, white.name);
     skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
             glGetUniformLocation(skyProgram, "uTop"), glGetUniformLocation(skyProgram, "uHorizon")};
     postU = {glGetUniformLocation(postProgram, "uScene"),      glGetUniformLocation(postProgram, "uFilter"),
@@ -321,6 +353,10 @@ void Renderer::Impl::Free() {
         glDeleteBuffers(1, &m.ibo);
     }
     meshes.clear();
+    for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
+    textures.clear();
+    textureBySlot.clear();
+    freeTextureSlots.clear();
     for (auto& [name, t] : sprites) glDeleteTextures(1, &t);
     sprites.clear();
     for (auto& [id, p] : pictures) FreePicture(p);
@@ -384,11 +420,13 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        for (GLuint a = 2; a <= 7; ++a) {
+        for (GLuint a : {2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -396,11 +434,12 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
         glBindVertexArray(g.vao);
     }
     std::vector<float> interleaved;
-    interleaved.reserve(mesh->positions.size() * 6);
+    interleaved.reserve(mesh->positions.size() * 8);
     for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
         const Vec3 p = mesh->positions[i];
         const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0.f, 1.f, 0.f);
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        const Vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0.f);
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
     }
     // Indices that point past the vertices would read out of bounds on the GPU; drop them.
     std::vector<uint32_t> idx;
@@ -443,6 +482,32 @@ Renderer::Impl::Picture& Renderer::Impl::EnsurePicture(const std::shared_ptr<Ren
     return p;
 }
 
+uint32_t Renderer::Impl::UploadTexture(const std::shared_ptr<const Texture>& texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return 0;
+    GpuTexture& g = textures[texture->id()];
+    if (g.name != 0) return g.slot;
+    glGenTextures(1, &g.name);
+    glBindTexture(GL_TEXTURE_2D, g.name);
+    // The pixels are the colours as drawn (the lighting works on them as they are).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture->pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    if (!freeTextureSlots.empty()) {
+        g.slot = freeTextureSlots.back();
+        freeTextureSlots.pop_back();
+        textureBySlot[g.slot] = g.name;
+    } else {
+        g.slot = static_cast<uint32_t>(textureBySlot.size());
+        textureBySlot.push_back(g.name);
+    }
+    g.owner = texture;
+    return g.slot;
+}
+
 void Renderer::Impl::FreePicture(Picture& p) {
     DeleteTarget(p.fbo, p.color, &p.depth);
     p.w = p.h = 0;
@@ -455,6 +520,16 @@ void Renderer::Impl::PurgeMeshes() {
             glDeleteBuffers(1, &it->second.vbo);
             glDeleteBuffers(1, &it->second.ibo);
             it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->first != 0 && it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.name);
+            textureBySlot[it->second.slot] = 0;
+            freeTextureSlots.push_back(it->second.slot);
+            it = textures.erase(it);
         } else {
             ++it;
         }
@@ -489,9 +564,16 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
         SetColor(d.color, m.color);
         SetColor(d.emission, m.emission);
         d.emission[3] = m.unlit ? 1.f : 0.f;
+        d.surface[0] = Clamp01(m.roughness);
+        d.surface[1] = Clamp01(m.metalness);
+        d.surface[2] = m.tiling;
+        d.surface[3] = 0.f;
+        const uint64_t slot = m.albedo ? UploadTexture(m.albedo) : 0;
         const bool transparent = m.color.a < 0.999f;
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
-        const uint64_t key = (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | (mesh->id() & ((1ull << 62) - 1));
+        // A batch is one mesh with one texture: the texture's slot sits above the mesh's id.
+        const uint64_t key = (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | ((slot & 0x3fffull) << 48) |
+                             (mesh->id() & ((1ull << 48) - 1));
         instances.push_back({key, mesh, static_cast<uint32_t>(instanceData.size())});
         instanceData.push_back(d);
     };
@@ -580,6 +662,9 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
     glUniform3fv(meshU.camPos, 1, glm::value_ptr(view.position));
     glUniform3f(meshU.fogColor, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
     glUniform2f(meshU.fog, s.fogStart, s.fogEnd);
+    glUniform1i(meshU.albedo, 0);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint boundTexture = 0;
 
     if (transparentPass) {
         glEnable(GL_BLEND);
@@ -610,6 +695,14 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
                               reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
         glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                               reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, surface)));
+        const uint32_t slot = static_cast<uint32_t>((key >> 48) & 0x3fffull);
+        const GLuint texture = slot < textureBySlot.size() && textureBySlot[slot] != 0 ? textureBySlot[slot] : textureBySlot[0];
+        if (texture != boundTexture) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            boundTexture = texture;
+        }
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
         ++stats.drawCalls;
         i = j;

@@ -11,6 +11,7 @@
 #include "platform/render/Font.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDrawList.h"
 
@@ -40,11 +41,19 @@ struct Renderer::Impl {
         uint32_t version = 0;
         std::weak_ptr<const Mesh> owner;
     };
-    // One mesh instance: model matrix, colour, emission (rgb) + unlit flag (a).
+    // A texture on the GPU and its slot: the small number batches are keyed by (0: white).
+    struct GpuTexture {
+        GLuint name = 0;
+        uint32_t slot = 0;
+        std::weak_ptr<const Texture> owner;
+    };
+    // One mesh instance: model matrix, colour, emission (rgb) + unlit flag (a), surface
+    // (roughness, metalness, tiling, unused).
     struct InstanceData {
         float model[16];
         float color[4];
         float emission[4];
+        float surface[4];
     };
     struct Instance {
         uint64_t key;  // transparent, mirrored, mesh id: sorting groups the batches
@@ -82,7 +91,7 @@ struct Renderer::Impl {
 
     GLuint meshProgram = 0, skyProgram = 0, postProgram = 0, fxProgram = 0, uiProgram = 0;
     struct {
-        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog;
+        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog, albedo;
     } meshU{};
     struct {
         GLint invViewProj, camPos, top, horizon;
@@ -114,6 +123,9 @@ struct Renderer::Impl {
     std::unordered_map<std::string, GLuint> sprites;
 
     std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;  // by texture id; 0 is the white texel
+    std::vector<GLuint> textureBySlot;
+    std::vector<uint32_t> freeTextureSlots;
     // The GPU side of each render texture a camera has drawn into, by texture id.
     struct Picture {
         GLuint fbo = 0, color = 0, depth = 0;
@@ -165,6 +177,8 @@ struct Renderer::Impl {
     void Free();
     void EnsureTargets(int w, int h);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+    // Uploads a texture the first time it is drawn; returns its slot.
+    uint32_t UploadTexture(const std::shared_ptr<const Texture>& texture);
     void PurgeMeshes();
     Picture& EnsurePicture(const std::shared_ptr<RenderTexture>& texture);
     void FreePicture(Picture& p);

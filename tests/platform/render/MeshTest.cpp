@@ -29,6 +29,7 @@ TEST_P(MeshShapes, FacesPointOutwardWithUnitFaceNormalsAndRequestedBounds) {
     auto mesh = c.make();
     ASSERT_FALSE(mesh->indices.empty());
     ASSERT_EQ(mesh->positions.size(), mesh->normals.size());
+    ASSERT_EQ(mesh->positions.size(), mesh->uvs.size()) << "texture coordinates for every vertex";
     ASSERT_EQ(mesh->indices.size() % 3, 0u);
     for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
         const auto ia = mesh->indices[t], ib = mesh->indices[t + 1], ic = mesh->indices[t + 2];

@@ -20,6 +20,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/screen/Screen.h"
@@ -475,6 +476,47 @@ TEST_F(RenderTest, ScreenshotIsThePictureTheRightWayUp) {
     eng::LogCapture log;
     EXPECT_FALSE(eng::Window::SaveScreenshot("/nonexistent-dir/x.png"));
     EXPECT_TRUE(log.ContainsSubstring("Screenshot: cannot write"));
+}
+
+// A checker of 2 x 2 texels on the box's face, unlit so that the texels show as they are: the
+// four quarters of the face alternate, and at a tiling of 2 each quarter holds a whole checker.
+// The texture splits the box's batch from an untextured twin.
+TEST_F(RenderTest, ATexturedMaterialShowsItsPictureRepeatedByItsTiling) {
+    const std::vector<uint8_t> checker = {255, 255, 255, 255, 20, 20, 20, 255, 20, 20, 20, 255, 255, 255, 255, 255};
+    const auto texture = eng::Texture::Make(2, 2, checker);
+    eng::MeshRenderer* box = nullptr;
+    eng::SceneManager::RegisterScene("Textured", [&](eng::Scene& s) {
+        auto& go = s.CreateGameObject("Box");
+        go.transform().SetPosition({0.f, 0.f, 2.f});
+        eng::Material m{eng::Color::White(), true};
+        m.albedo = texture;
+        box = &go.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), m);
+        s.CreateGameObject("Twin")
+            .AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox())
+            .transform()
+            .SetPosition({0.f, 0.f, -5.f});
+    });
+    eng::SceneManager::LoadScene("Textured");
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().drawCalls, 1 + 2 + 1) << "ground, the box with and without the texture, sky";
+    // 1.5 m from the eye at a field of view of 60 degrees: about 554 px a metre, the face 554 px
+    // wide; texels are read at their centres, a quarter of the face apart at a tiling of 1
+    // (138 px from the middle), an eighth at 2 (69 px and 207 px).
+    const int cx = 270, cy = 480, q = 69;
+    auto bright = [](eng::Color c) { return c.r > 0.8f; };
+    auto dark = [](eng::Color c) { return c.r < 0.2f; };
+    auto at = [&](int dx, int dy) { return bright(Pixel(cx + dx, cy + dy)); };
+    const eng::Color tl = Pixel(cx - 2 * q, cy + 2 * q), tr = Pixel(cx + 2 * q, cy + 2 * q);
+    EXPECT_TRUE((bright(tl) || dark(tl)) && (bright(tr) || dark(tr))) << "texels as they are: " << tl.r << " " << tr.r;
+    EXPECT_NE(at(-2 * q, 2 * q), at(2 * q, 2 * q));
+    EXPECT_EQ(at(-2 * q, 2 * q), at(2 * q, -2 * q));
+    EXPECT_EQ(at(2 * q, 2 * q), at(-2 * q, -2 * q));
+
+    box->material.tiling = 2.f;
+    eng::Engine::Step();
+    EXPECT_NE(at(-q, q), at(-3 * q, q));
+    EXPECT_EQ(at(-q, q), at(-3 * q, 3 * q));
+    EXPECT_NE(at(-q, q), at(q, q));
 }
 
 TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
