@@ -60,13 +60,6 @@ const Meshes& SharedMeshes() {
         m.capsule = eng::Mesh::UnitCapsule();
         m.cylinder = eng::Mesh::UnitCylinder();
         m.cone = eng::Mesh::UnitCone();
-        m.barrel = eng::Mesh::Cylinder(0.3f, 0.9f, 10);
-        m.bottle = eng::Mesh::Cylinder(0.06f, 0.22f, 8);
-        m.bottleNeck = eng::Mesh::Cylinder(0.025f, 0.1f, 6);
-        m.crate = eng::Mesh::Box(Vec3(0.8f, 0.8f, 0.8f));
-        m.gunBody = eng::Mesh::Box(Vec3(0.05f, 0.07f, 0.16f));
-        m.gunGrip = eng::Mesh::Box(Vec3(0.045f, 0.11f, 0.05f));
-        m.gunBarrel = eng::Mesh::Cylinder(0.016f, 0.16f, 8);
         m.groundPlane = eng::Mesh::Plane(60.f, 60.f);
         return m;
     }();
@@ -142,29 +135,6 @@ const SoundClips& SharedSounds() {
         return s;
     }();
     return sounds;
-}
-
-const std::array<SkinLook, 8>& SkinLooks() {
-    using eng::Color;
-    static const std::array<SkinLook, 8> looks = {{
-        {"Ranger", Color(0.2f, 0.42f, 0.78f), Color(0.18f, 0.2f, 0.3f), Color(0.93f, 0.74f, 0.58f), Color(0.45f, 0.28f, 0.14f),
-         Color(0.3f, 0.18f, 0.1f), Headwear::CowboyHat},
-        {"Outlaw", Color(0.78f, 0.16f, 0.14f), Color(0.12f, 0.12f, 0.14f), Color(0.98f, 0.82f, 0.7f), Color(0.1f, 0.08f, 0.07f),
-         Color(0.1f, 0.1f, 0.1f), Headwear::Hair},
-        {"Bandito", Color(0.32f, 0.6f, 0.26f), Color(0.45f, 0.3f, 0.18f), Color(0.78f, 0.55f, 0.38f), Color(0.9f, 0.78f, 0.45f),
-         Color(0.35f, 0.22f, 0.12f), Headwear::Sombrero},
-        {"Gambler", Color(0.45f, 0.22f, 0.6f), Color(0.3f, 0.3f, 0.34f), Color(0.5f, 0.33f, 0.22f), Color(0.08f, 0.08f, 0.1f),
-         Color(0.08f, 0.08f, 0.08f), Headwear::TopHat},
-        {"Banker", Color(0.95f, 0.55f, 0.15f), Color(0.14f, 0.18f, 0.36f), Color(0.96f, 0.8f, 0.68f), Color(0.42f, 0.42f, 0.45f),
-         Color(0.2f, 0.14f, 0.1f), Headwear::Bowler},
-        {"Drifter", Color(0.92f, 0.92f, 0.9f), Color(0.16f, 0.16f, 0.18f), Color(0.85f, 0.64f, 0.48f), Color(0.82f, 0.14f, 0.14f),
-         Color(0.25f, 0.16f, 0.1f), Headwear::Cap},
-        {"Undertaker", Color(0.12f, 0.12f, 0.14f), Color(0.08f, 0.08f, 0.1f), Color(0.94f, 0.9f, 0.86f),
-         Color(0.05f, 0.05f, 0.06f), Color(0.05f, 0.05f, 0.05f), Headwear::WideHat},
-        {"Kid", Color(0.98f, 0.84f, 0.2f), Color(0.4f, 0.26f, 0.16f), Color(0.45f, 0.3f, 0.2f), Color(0.98f, 0.9f, 0.55f),
-         Color(0.3f, 0.2f, 0.12f), Headwear::Mohawk},
-    }};
-    return looks;
 }
 
 }  // namespace content

@@ -1,7 +1,7 @@
 #pragma once
 // What the level scene shares between builds: meshes, animation clips, sounds and the colour
-// palette. Built once, on first use, and kept for the process (the scene is rebuilt for every
-// level, and rebuilding this each time would be waste).
+// palette (the outfits are in Outfits.h, the props' models in Gear.h). Built once, on first use, and kept for the process (the
+// scene is rebuilt for every level, and rebuilding this each time would be waste).
 #include <array>
 #include <memory>
 #include <vector>
@@ -18,7 +18,7 @@ namespace content {
 
 struct Meshes {
     std::shared_ptr<const eng::Mesh> box, sphere, capsule, cylinder, cone;
-    std::shared_ptr<const eng::Mesh> barrel, bottle, bottleNeck, crate, gunBody, gunGrip, gunBarrel, groundPlane;
+    std::shared_ptr<const eng::Mesh> groundPlane;
 };
 const Meshes& SharedMeshes();
 
@@ -37,15 +37,6 @@ struct SoundClips {
     std::vector<std::shared_ptr<eng::AudioClip>> glassBreak;  // three variants
 };
 const SoundClips& SharedSounds();
-
-// One skin's colours and headwear.
-enum class Headwear { CowboyHat, Hair, Sombrero, TopHat, Bowler, Cap, WideHat, Mohawk };
-struct SkinLook {
-    const char* name;
-    eng::Color shirt, pants, skin, hat, boots;
-    Headwear headwear;
-};
-const std::array<SkinLook, 8>& SkinLooks();
 
 namespace palette {
 inline const eng::Color kPanel{0.13f, 0.11f, 0.16f, 0.92f};

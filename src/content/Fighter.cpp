@@ -4,7 +4,11 @@
 #include <map>
 
 #include "content/Assets.h"
+#include "content/FighterParts.h"
+#include "content/Gear.h"
 #include "content/SceneParts.h"
+#include "content/Scenes.h"
+#include "content/Textures.h"
 #include "core/base/SceneNames.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
@@ -64,106 +68,20 @@ const BoneSpec* FindBoneSpec(const std::string& name) {
     return nullptr;
 }
 
-// A piece of a skin: a shared unit mesh scaled to `size`, on a bone.
-struct Piece {
-    const char* bone;
-    int mesh;  // 0 box, 1 sphere, 2 capsule, 3 cylinder, 4 cone
-    Vec3 offset;
-    Vec3 size;
-    int colour;  // 0 shirt, 1 pants, 2 skin, 3 hat, 4 boots
-};
-
-const Piece kBody[] = {
-    {kHips, 0, {0.f, 0.f, 0.f}, {0.34f, 0.22f, 0.22f}, 1},
-    {kSpine, 0, {0.f, 0.21f, 0.f}, {0.4f, 0.44f, 0.24f}, 0},
-    {kHead, 1, {0.f, 0.16f, 0.f}, {0.26f, 0.3f, 0.26f}, 2},
-    {kShoulderL, 2, {0.f, -0.14f, 0.f}, {0.13f, 0.34f, 0.13f}, 0},
-    {kShoulderR, 2, {0.f, -0.14f, 0.f}, {0.13f, 0.34f, 0.13f}, 0},
-    {kElbowL, 2, {0.f, -0.13f, 0.f}, {0.11f, 0.3f, 0.11f}, 2},
-    {kElbowR, 2, {0.f, -0.13f, 0.f}, {0.11f, 0.3f, 0.11f}, 2},
-    {kUpperLegL, 2, {0.f, -0.21f, 0.f}, {0.17f, 0.5f, 0.17f}, 1},
-    {kUpperLegR, 2, {0.f, -0.21f, 0.f}, {0.17f, 0.5f, 0.17f}, 1},
-    {kLowerLegL, 2, {0.f, -0.2f, 0.f}, {0.14f, 0.44f, 0.14f}, 1},
-    {kLowerLegR, 2, {0.f, -0.2f, 0.f}, {0.14f, 0.44f, 0.14f}, 1},
-    {kLowerLegL, 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
-    {kLowerLegR, 0, {0.f, -0.44f, 0.05f}, {0.13f, 0.1f, 0.24f}, 4},
-};
-
-// The player's own fighter as he sees it: the right arm that holds the gun, the sleeve rolled
-// up to the elbow, so the skin's shirt and colour show on the arm.
-// Slimmer than the enemy's, being this close to the eye; the sleeve stops short of the
-// shoulder, which stays below the picture whether the arm hangs or aims.
-const Piece kGunArm[] = {
-    {kShoulderR, 2, {0.f, -0.17f, 0.f}, {0.1f, 0.52f, 0.1f}, 0},
-    {kElbowR, 2, {0.f, -0.13f, 0.f}, {0.08f, 0.56f, 0.08f}, 2},
-    {kElbowR, 3, {0.f, -0.04f, 0.f}, {0.1f, 0.06f, 0.1f}, 0},
-    {kHandR, 0, {0.f, -0.03f, 0.03f}, {0.06f, 0.08f, 0.09f}, 2},
-};
-
-std::vector<Piece> HeadwearPieces(Headwear h) {
-    switch (h) {
-        case Headwear::CowboyHat:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.46f, 0.02f, 0.46f}, 3},
-                    {kHead, 3, {0.f, 0.33f, 0.f}, {0.24f, 0.06f, 0.24f}, 3}};
-        case Headwear::Hair: return {{kHead, 1, {0.f, 0.2f, -0.02f}, {0.28f, 0.26f, 0.28f}, 3}};
-        case Headwear::Sombrero:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.7f, 0.02f, 0.7f}, 3},
-                    {kHead, 4, {0.f, 0.36f, 0.f}, {0.24f, 0.18f, 0.24f}, 3}};
-        case Headwear::TopHat:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.36f, 0.02f, 0.36f}, 3},
-                    {kHead, 3, {0.f, 0.38f, 0.f}, {0.22f, 0.11f, 0.22f}, 3}};
-        case Headwear::Bowler:
-            return {{kHead, 3, {0.f, 0.26f, 0.f}, {0.34f, 0.02f, 0.34f}, 3},
-                    {kHead, 1, {0.f, 0.28f, 0.f}, {0.25f, 0.16f, 0.25f}, 3}};
-        case Headwear::Cap:
-            return {{kHead, 1, {0.f, 0.24f, 0.f}, {0.27f, 0.14f, 0.27f}, 3},
-                    {kHead, 0, {0.f, 0.23f, 0.14f}, {0.2f, 0.02f, 0.12f}, 3}};
-        case Headwear::WideHat:
-            return {{kHead, 3, {0.f, 0.27f, 0.f}, {0.56f, 0.02f, 0.56f}, 3},
-                    {kHead, 3, {0.f, 0.32f, 0.f}, {0.26f, 0.05f, 0.26f}, 3}};
-        case Headwear::Mohawk: return {{kHead, 0, {0.f, 0.3f, -0.02f}, {0.05f, 0.1f, 0.26f}, 3}};
-    }
-    return {};
-}
-
-const std::shared_ptr<const eng::Mesh>& MeshOf(int index) {
-    const Meshes& m = SharedMeshes();
-    switch (index) {
-        case 0: return m.box;
-        case 1: return m.sphere;
-        case 2: return m.capsule;
-        case 3: return m.cylinder;
-        default: return m.cone;
-    }
-}
-
-eng::Color ColourOf(const SkinLook& look, int slot) {
-    switch (slot) {
-        case 0: return look.shirt;
-        case 1: return look.pants;
-        case 2: return look.skin;
-        case 3: return look.hat;
-        default: return look.boots;
-    }
-}
-
 GameObject& Child(eng::Scene& s, const std::string& name, Transform* parent, Vec3 local) {
     GameObject& go = s.CreateGameObject(name, parent);
     go.transform().SetLocalPosition(local);
     return go;
 }
 
-void AddSkinPiece(eng::Scene& s, Transform& skin, const FighterRig& rig, const SkinLook& look, const Piece& p) {
-    GameObject& go = s.CreateGameObject(p.bone, &skin);
-    // Piece sizes are whole lengths; the unit capsule stands twice as tall as it is wide, so a
-    // limb scaled by its length alone would run past the joints (shins out under the boots).
-    const bool capsule = p.mesh == 2;
-    go.transform().SetLocalScale(capsule ? Vec3(p.size.x, p.size.y * 0.5f, p.size.z) : p.size);
+// A piece of an outfit on a bone: the mesh is made in the bone's own space.
+void AddSkinPiece(eng::Scene& s, Transform& skin, const FighterRig& rig, const char* bone,
+                  const std::shared_ptr<const eng::Mesh>& mesh, const eng::Material& material) {
+    GameObject& go = s.CreateGameObject(bone, &skin);
     auto& follow = go.AddComponent<FollowBone>();
-    follow.Bone = rig.bone(p.bone);
-    follow.Offset = p.offset;
+    follow.Bone = rig.bone(bone);
     follow.SeenOnly = true;
-    go.AddComponent<eng::MeshRenderer>(MeshOf(p.mesh), eng::Material{ColourOf(look, p.colour)});
+    go.AddComponent<eng::MeshRenderer>(mesh, material);
 }
 
 void AddAnimator(GameObject& root) {
@@ -196,9 +114,10 @@ eng::ParticleSystem& AddMuzzleFlash(GameObject& go, bool player) {
 
 // `physical`: the duel's gun, which falls when dropped and fires; else only its look.
 void BuildGun(eng::Scene& s, FighterRig& rig, bool physical, bool player) {
-    const Meshes& m = SharedMeshes();
-    const eng::Color metal(0.22f, 0.22f, 0.25f, 1.f);
-    const eng::Color wood(0.45f, 0.27f, 0.14f, 1.f);
+    const Gear& g = SharedGear();
+    // Blued steel that glints, a grip of oiled wood.
+    const eng::Material metal = SurfaceMaterial(Surface::Metal, 1.f, eng::Color(0.42f, 0.43f, 0.48f, 1.f));
+    const eng::Material wood = SurfaceMaterial(Surface::Wood, 1.f, eng::Color(0.95f, 0.75f, 0.6f, 1.f));
     // The gun lies along the hand's +Z; with the hand turned level in the aim pose it points ahead.
     GameObject& gun = Child(s, "Gun", rig.handR, Vec3(0.f, -0.04f, 0.04f));
     if (physical) {
@@ -207,11 +126,8 @@ void BuildGun(eng::Scene& s, FighterRig& rig, bool physical, bool player) {
         gun.AddComponent<eng::Rigidbody>().SetIsKinematic(true);
         gun.AddComponent<eng::BoxCollider>(Vec3(0.06f, 0.14f, 0.3f), Vec3(0.f, 0.f, 0.08f)).SetIsTrigger(true);
     }
-    gun.AddComponent<eng::MeshRenderer>(m.gunBody, eng::Material{metal});
-    Child(s, "Grip", &gun.transform(), Vec3(0.f, -0.06f, -0.05f)).AddComponent<eng::MeshRenderer>(m.gunGrip, eng::Material{wood});
-    GameObject& barrel = Child(s, "Barrel", &gun.transform(), Vec3(0.f, 0.015f, 0.14f));
-    barrel.transform().SetLocalRotation(eng::EulerDegrees(90.f, 0.f, 0.f));
-    barrel.AddComponent<eng::MeshRenderer>(m.gunBarrel, eng::Material{metal});
+    gun.AddComponent<eng::MeshRenderer>(g.gunFrame, metal);
+    Child(s, "Grip", &gun.transform(), Vec3(0.f, -0.06f, -0.05f)).AddComponent<eng::MeshRenderer>(g.gunGrip, wood);
     rig.gun = &gun.transform();
     if (!physical) return;
     GameObject& muzzle = Child(s, "ShootSpot", &gun.transform(), Vec3(0.f, 0.015f, 0.23f));
@@ -219,18 +135,22 @@ void BuildGun(eng::Scene& s, FighterRig& rig, bool physical, bool player) {
     rig.shootSpot = &muzzle.transform();
 }
 
-// The eight skins under one parent, all hidden; child i is skin i. `gunArmOnly`: the player
-// sees his duel through his own eyes, so of his body only the gun arm is drawn (sleeve,
-// forearm, hand), and no head, hat or torso of his ever stands between the camera and the street.
-Transform& BuildSkins(eng::Scene& s, const FighterRig& rig, bool gunArmOnly) {
+// The eight skins under one parent, all hidden; child i is skin i. The enemy wears the enemies'
+// outfits, the player and the skin offer the player's own. `gunArmOnly`: the player sees his
+// duel through his own eyes, so of his body only the gun arm is drawn (sleeve, forearm, hand),
+// and no head, hat or torso of his ever stands between the camera and the street.
+Transform& BuildSkins(eng::Scene& s, const FighterRig& rig, bool playerOutfits, bool gunArmOnly) {
     GameObject& skins = Child(s, "Skins", rig.root, Vec3(0.f));
-    for (const SkinLook& look : SkinLooks()) {
-        GameObject& skin = Child(s, look.name, &skins.transform(), Vec3(0.f));
+    const auto& outfits = playerOutfits ? PlayerOutfits() : EnemyOutfits();
+    for (int i = 0; i < kSkinCount; ++i) {
+        GameObject& skin = Child(s, outfits[static_cast<std::size_t>(i)].name, &skins.transform(), Vec3(0.f));
+        const FighterLook& look = LookOf(playerOutfits, i, gunArmOnly);
         if (gunArmOnly) {
-            for (const Piece& p : kGunArm) AddSkinPiece(s, skin.transform(), rig, look, p);
+            for (std::size_t b = 0; b < GunArmPieceBones().size(); ++b)
+                AddSkinPiece(s, skin.transform(), rig, GunArmPieceBones()[b], look.pieces[b], look.material);
         } else {
-            for (const Piece& p : kBody) AddSkinPiece(s, skin.transform(), rig, look, p);
-            for (const Piece& p : HeadwearPieces(look.headwear)) AddSkinPiece(s, skin.transform(), rig, look, p);
+            for (std::size_t b = 0; b < BodyPieceBones().size(); ++b)
+                AddSkinPiece(s, skin.transform(), rig, BodyPieceBones()[b], look.pieces[b], look.material);
         }
         skin.SetActive(false);
     }
@@ -315,7 +235,7 @@ FighterRig BuildFighter(eng::Scene& s, const std::string& name, bool player, Vec
     fighter.ShootSpot = rig.shootSpot;
 
     // Eight skins, all hidden; the fighter shows the one it is given.
-    fighter.SkinParent = &BuildSkins(s, rig, /*gunArmOnly=*/player);
+    fighter.SkinParent = &BuildSkins(s, rig, /*playerOutfits=*/player, /*gunArmOnly=*/player);
     return rig;
 }
 
@@ -332,7 +252,7 @@ FighterModel BuildFighterModel(eng::Scene& s, const std::string& name, Transform
     BuildGun(s, rig, /*physical=*/false, /*player=*/false);
     FighterModel model;
     model.root = rig.root;
-    model.skins = &BuildSkins(s, rig, /*gunArmOnly=*/false);
+    model.skins = &BuildSkins(s, rig, /*playerOutfits=*/true, /*gunArmOnly=*/false);
     SetLayerDeep(root.transform(), layer);
     return model;
 }

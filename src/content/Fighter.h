@@ -41,9 +41,9 @@ struct FighterRig {
 // ray, which passes over its shoulder). The fighter faces along its own +Z.
 FighterRig BuildFighter(eng::Scene& scene, const std::string& name, bool player, eng::Vec3 position, float yawDegrees);
 
-// A fighter to look at rather than to fight: the same skeleton, skins, gun and idle
-// animation, without rigid bodies, colliders or a controller, every object on `layer`. Its
-// eight skins are hidden under `skins` (child i is skin i).
+// A fighter to look at rather than to fight: the same skeleton, gun and idle animation, in the
+// player's outfits, without rigid bodies, colliders or a controller, every object on `layer`.
+// Its eight skins are hidden under `skins` (child i is skin i).
 struct FighterModel {
     eng::Transform* root = nullptr;
     eng::Transform* skins = nullptr;

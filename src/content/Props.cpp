@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "content/Gear.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
+#include "content/Textures.h"
 #include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
@@ -71,6 +73,8 @@ std::vector<eng::Ref<GameObject>> BuildArmor(eng::Scene& s, const FighterRig& en
         {"LegArmor_L", bones::kLowerLegL, {0.f, -0.18f, 0.1f}, {0.16f, 0.32f, 0.05f}, 2},
         {"LegArmor_R", bones::kLowerLegR, {0.f, -0.18f, 0.1f}, {0.16f, 0.32f, 0.05f}, 2},
     };
+    // Riveted steel, polished where it is not worn.
+    const eng::Material plate = SurfaceMaterial(Surface::Metal, 1.f, Color(0.78f, 0.8f, 0.86f, 1.f));
     std::vector<eng::Ref<GameObject>> pieces;
     for (const Placement& a : placements) {
         GameObject& piece = Child(s, a.name, enemy.bone(a.bone), a.local);
@@ -82,7 +86,8 @@ std::vector<eng::Ref<GameObject>> BuildArmor(eng::Scene& s, const FighterRig& en
         piece.AddComponent<game::Armor>(a.maxHits);
         GameObject& look = Child(s, "Plate", &piece.transform());
         look.transform().SetLocalScale(a.size);
-        look.AddComponent<eng::MeshRenderer>(SharedMeshes().box, eng::Material{Color(0.62f, 0.64f, 0.7f, 1.f)});
+        const bool head = std::string(a.bone) == bones::kHead;
+        look.AddComponent<eng::MeshRenderer>(head ? SharedGear().helmet : SharedGear().plate, plate);
         piece.SetActive(false);
         pieces.emplace_back(&piece);
     }
@@ -103,7 +108,7 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
         barrel.SetTag(game::tags::kBarrel);
         barrel.transform().SetPosition(b.at);
         barrel.AddComponent<eng::BoxCollider>(Vec3(0.6f, 0.9f, 0.6f));
-        barrel.AddComponent<eng::MeshRenderer>(SharedMeshes().barrel, eng::Material{Color(0.82f, 0.16f, 0.12f, 1.f)});
+        barrel.AddComponent<eng::MeshRenderer>(SharedGear().barrel, SurfaceMaterial(Surface::Barrel));
         // The explosion: its first child (child::Explosion), shown when it blows up.
         GameObject& explosion = Child(s, "Explosion", &barrel.transform());
         auto& fx = Effect(explosion, Color(1.f, 0.55f, 0.12f, 1.f), 80, 0.9f, 2.f, 7.f, 0.25f, 0.6f, -1.f);
@@ -119,20 +124,24 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
 // Bottles on crates: six on the two outer crates, two on the crate stacked in the middle.
 // Returns the aim rows over them.
 game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Transform& rowsRoot) {
-    const Meshes& m = SharedMeshes();
+    const Gear& g = SharedGear();
     GameObject& container = s.CreateGameObject("BonusLevelContainer");
     container.transform().SetPosition(Vec3(0.f, 0.f, 9.5f));
-    const Color wood(0.55f, 0.38f, 0.2f, 1.f);
+    const eng::Material wood = SurfaceMaterial(Surface::Wood, 1.f, Color(1.f, 0.92f, 0.82f, 1.f));
     for (int i = 0; i < 3; ++i) {
         GameObject& crate = Child(s, "Crate", &container.transform(), Vec3(-0.85f + 0.85f * static_cast<float>(i), 0.4f, 0.f));
         crate.AddComponent<eng::BoxCollider>(Vec3(0.8f));
-        crate.AddComponent<eng::MeshRenderer>(m.crate, eng::Material{wood});
+        crate.AddComponent<eng::MeshRenderer>(g.crate, wood);
     }
     GameObject& top = Child(s, "Crate", &container.transform(), Vec3(0.f, 1.2f, 0.f));
     top.AddComponent<eng::BoxCollider>(Vec3(0.8f));
-    top.AddComponent<eng::MeshRenderer>(m.crate, eng::Material{wood});
+    top.AddComponent<eng::MeshRenderer>(g.crate, wood);
+    // The plank the lower bottles stand on, across the outer crates: decoration, no collider.
+    Child(s, "Plank", &container.transform(), Vec3(0.f, 0.785f, 0.f))
+        .AddComponent<eng::MeshRenderer>(g.plank, SurfaceMaterial(Surface::Planks));
 
-    const Color glass[] = {Color(0.25f, 0.6f, 0.3f, 1.f), Color(0.45f, 0.3f, 0.15f, 1.f), Color(0.35f, 0.55f, 0.8f, 1.f)};
+    // Glass that glints: green, brown and blue, with a paper label.
+    const eng::Material glass[] = {BottleMaterial(0), BottleMaterial(1), BottleMaterial(2)};
     // The lower bottles stand on the two outer crates (the top crate covers the middle one),
     // the upper ones on the top crate.
     static constexpr float kLower[] = {-1.1f, -0.8f, -0.5f, 0.5f, 0.8f, 1.1f};
@@ -147,7 +156,7 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
             GameObject& bottle = Child(s, "Bottle" + std::to_string(n), &container.transform(), local);
             bottle.SetTag(game::tags::kBottle);
             bottle.AddComponent<eng::BoxCollider>(Vec3(0.13f, 0.3f, 0.13f), Vec3(0.f, 0.03f, 0.f));
-            bottle.AddComponent<eng::MeshRenderer>(m.bottle, eng::Material{glass[n % 3]});
+            bottle.AddComponent<eng::MeshRenderer>(g.bottle, glass[n % 3]);
             bottle.AddComponent<game::Bottle>();
             // The broken bottle: first child (child::BrokenBottle), hidden; its children are the shards.
             GameObject& broken = Child(s, "Broken", &bottle.transform());
@@ -155,7 +164,10 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
                 GameObject& shard = Child(s, "Shard", &broken.transform(),
                                           Vec3(0.03f * static_cast<float>(k - 1), 0.04f * static_cast<float>(k), 0.f));
                 shard.transform().SetLocalScale(Vec3(0.05f, 0.07f, 0.03f));
-                shard.AddComponent<eng::MeshRenderer>(m.box, eng::Material{glass[n % 3]});
+                eng::Material shardGlass = glass[n % 3];
+                shardGlass.albedo = nullptr;
+                shardGlass.color = BottleGlass(n % 3);
+                shard.AddComponent<eng::MeshRenderer>(g.shard, shardGlass);
                 shard.AddComponent<eng::Rigidbody>().SetMass(0.05f);
                 shard.AddComponent<eng::BoxCollider>(Vec3(1.f));
             }

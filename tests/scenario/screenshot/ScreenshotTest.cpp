@@ -22,6 +22,7 @@
 #include "content/Assets.h"
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
+#include "content/Outfits.h"
 #include "content/Sprites.h"
 #include "core/GameMgr.h"
 #include "core/flow/StateMachine.h"
@@ -94,11 +95,12 @@ struct Frame {
         return Color(p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1.f);
     }
     Color At(eng::Vec2 p) const { return At(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))); }
-    // Pixels inside the rectangle within `tol` of `c`.
-    int Count(const eng::Rect& r, Color c, float tol) const {
+    // Pixels inside the rectangle within `tol` of `c` (and, given `unless`, not so there).
+    int Count(const eng::Rect& r, Color c, float tol, const Frame* unless = nullptr) const {
         int n = 0;
         for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
-            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) n += Distance(At(x, y), c) <= tol ? 1 : 0;
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x)
+                n += Distance(At(x, y), c) <= tol && (unless == nullptr || Distance(unless->At(x, y), c) > tol) ? 1 : 0;
         return n;
     }
 };
@@ -366,7 +368,16 @@ TEST_F(ScreenshotTest, DuelCrosshairIsRedOverTheEnemyAndWhiteOverTheSkyAndTheFig
     const Color dot = f.At(onHead.center());
     EXPECT_LT(Distance(dot, red), 0.1f) << "the centre dot " << Show(dot);
     EXPECT_GT(f.Count(onHead, red, 0.1f), 150) << "the ring in red";
-    EXPECT_LT(f.Count(onHead, Color(1.f, 1.f, 1.f), 0.1f), 5) << "nothing of it white";
+    // The face under it has white of its own (the eyes): the same frame without the marker,
+    // time standing still, tells the marker's pixels apart.
+    crosshair.SetEnabled(false);
+    const float timeScale = eng::Time::timeScale;
+    eng::Time::timeScale = 0.f;
+    Engine::Step();
+    const Frame under = Capture("duel_crosshair_hidden");
+    eng::Time::timeScale = timeScale;
+    crosshair.SetEnabled(true);
+    EXPECT_LT(f.Count(onHead, Color(1.f, 1.f, 1.f), 0.1f, &under), 5) << "nothing of it white";
 
     // Above his hat, in the open sky: nothing is hit and the marker is white.
     PinOn(*head, 1.2f);
@@ -601,21 +612,24 @@ Model ModelPixels(const Frame& with, const Frame& without, const eng::Rect& r) {
     return m;
 }
 
-// Of the model's pixels, those showing `c` lit by the scene's light and ambient at some angle.
-int CountLit(const Frame& f, const Model& m, Color c, const eng::RenderSettings& s, float tol) {
+// Of the model's pixels, those showing one of `colours` lit by the scene's light and ambient at
+// some angle (the cloth's weave and folds darken it as a turn from the light does).
+int CountLit(const Frame& f, const Model& m, const std::vector<Color>& colours, const eng::RenderSettings& s, float tol) {
     const Color light(s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity, s.lightColor.b * s.lightIntensity);
     int n = 0;
     for (const eng::Vec2& p : m.pixels) {
         const Color px = f.At(p);
-        for (int k = 0; k <= 25; ++k) {
-            const float d = static_cast<float>(k) / 25.f;
-            const Color lit(std::min(c.r * (s.ambient.r + light.r * d), 1.f), std::min(c.g * (s.ambient.g + light.g * d), 1.f),
-                            std::min(c.b * (s.ambient.b + light.b * d), 1.f));
-            if (Distance(px, lit) <= tol) {
-                ++n;
-                break;
+        bool found = false;
+        for (const Color& c : colours) {
+            for (int k = 0; k <= 25 && !found; ++k) {
+                const float d = static_cast<float>(k) / 25.f;
+                const Color lit(std::min(c.r * (s.ambient.r + light.r * d), 1.f),
+                                std::min(c.g * (s.ambient.g + light.g * d), 1.f),
+                                std::min(c.b * (s.ambient.b + light.b * d), 1.f));
+                found = Distance(px, lit) <= tol;
             }
         }
+        n += found ? 1 : 0;
     }
     return n;
 }
@@ -644,7 +658,7 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     ASSERT_NE(picture, nullptr);
     const eng::Rect r = RectOf(*picture);
     ASSERT_GT(r.width, 100.f);
-    const content::SkinLook& look = content::SkinLooks().at(static_cast<std::size_t>(rewards.SkinToUnlock));
+    const content::Outfit& look = content::PlayerOutfits().at(static_cast<std::size_t>(rewards.SkinToUnlock));
     std::printf("offered skin %d (%s)\n", rewards.SkinToUnlock, look.name);
     const Frame a = Capture("skin_offer");
     // The same picture without the model, for what he covers. Time stands still for that frame,
@@ -660,13 +674,17 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     const Model m = ModelPixels(a, empty, r);
 
     // The offered skin's shirt, trousers and face, lit.
-    const int shirt = CountLit(a, m, look.shirt, renderer.settings, 0.03f);
-    const int pants = CountLit(a, m, look.pants, renderer.settings, 0.03f);
-    const int face = CountLit(a, m, look.skin, renderer.settings, 0.03f);
+    const int shirt = CountLit(a, m, {look.shirt, look.shirt2}, renderer.settings, 0.03f);
+    const int pants = CountLit(a, m, {look.pants}, renderer.settings, 0.03f);
+    const int face = CountLit(a, m, {look.skin}, renderer.settings, 0.03f);
     EXPECT_GT(shirt, 1500) << "shirt " << Show(look.shirt);
     EXPECT_GT(pants, 1000) << "trousers " << Show(look.pants);
     EXPECT_GT(face, 300) << "face and hands " << Show(look.skin);
-    EXPECT_GT(shirt + pants + face, static_cast<int>(m.pixels.size() * 0.7f)) << "mostly the skin's own colours";
+    const int own = CountLit(a, m,
+                             {look.shirt, look.shirt2, look.pants, look.skin, look.hat, look.hatBand, look.leather, look.metal,
+                              look.overColour, look.over2, look.hair, look.scarfColour},
+                             renderer.settings, 0.03f);
+    EXPECT_GT(own, static_cast<int>(m.pixels.size() * 0.7f)) << "mostly the outfit's own colours";
     // Framed: the fighter fills most of the picture's height and stays clear of its edges,
     // with room above his head for a hat.
     EXPECT_GT(m.y1 - m.y0, static_cast<int>(r.height * 0.6f)) << m.y0 << ".." << m.y1;
