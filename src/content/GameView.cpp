@@ -15,6 +15,8 @@ bool GameView::Open() {
         return false;
     }
     RegisterSprites(renderer_);
+    // The plain beyond the street's sand, in the sand's own tone.
+    renderer_.settings.groundColor = eng::Color(0.8f, 0.64f, 0.45f, 1.f);
     // The ads service joins the engine's systems when first asked for; ask now, since asking
     // while a frame draws would change the list being walked.
     eng::sdk::Ads::Service();

@@ -127,7 +127,8 @@ game::ShootSpots BuildBonusLevel(eng::Scene& s, game::BonusLevelMgr& bonus, Tran
     const Gear& g = SharedGear();
     GameObject& container = s.CreateGameObject("BonusLevelContainer");
     container.transform().SetPosition(Vec3(0.f, 0.f, 9.5f));
-    const eng::Material wood = SurfaceMaterial(Surface::Wood, 1.f, Color(1.f, 0.92f, 0.82f, 1.f));
+    // Pale pine, so that the crates stand out from the brown shop fronts behind.
+    const eng::Material wood = SurfaceMaterial(Surface::Wood, 1.f, Color(1.45f, 1.3f, 1.1f, 1.f));
     for (int i = 0; i < 3; ++i) {
         GameObject& crate = Child(s, "Crate", &container.transform(), Vec3(-0.85f + 0.85f * static_cast<float>(i), 0.4f, 0.f));
         crate.AddComponent<eng::BoxCollider>(Vec3(0.8f));

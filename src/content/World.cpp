@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "content/LevelParts.h"
+#include "content/Noise.h"
+#include "content/Street.h"
 #include "core/base/SceneNames.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/CameraShake.h"
@@ -16,6 +18,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/Scene.h"
+#include "platform/window/Window.h"
+#include "progression/account/AccountMgr.h"
 
 namespace content {
 
@@ -25,12 +29,6 @@ namespace {
 const Vec3 kCameraAt{0.12f, 1.78f, -0.9f};
 const Vec3 kCameraLooksAt{0.f, 1.15f, 10.f};
 constexpr float kFieldOfView = 30.f;
-
-eng::MeshRenderer& Solid(eng::Scene& s, const std::string& name, Transform* parent, Vec3 local, Vec3 size, Color colour) {
-    GameObject& go = Child(s, name, parent, local);
-    go.transform().SetLocalScale(size);
-    return go.AddComponent<eng::MeshRenderer>(SharedMeshes().box, eng::Material{colour});
-}
 
 }  // namespace
 
@@ -104,31 +102,15 @@ eng::Camera& BuildCamera(eng::Scene& s) {
 }
 
 void BuildWorld(eng::Scene& s) {
-    const Meshes& m = SharedMeshes();
     GameObject& ground = s.CreateGameObject("Ground");
     ground.AddComponent<eng::BoxCollider>(Vec3(60.f, 0.2f, 80.f), Vec3(0.f, -0.1f, 10.f));
-    GameObject& street = Child(s, "Street", &ground.transform(), Vec3(0.f, 0.004f, 10.f));
-    street.transform().SetLocalScale(Vec3(0.12f, 1.f, 1.f));
-    street.AddComponent<eng::MeshRenderer>(m.groundPlane, eng::Material{Color(0.72f, 0.6f, 0.44f, 1.f)});
-
-    // Shop fronts down both sides of the street, and a few cacti: set dressing only.
+    // The town is only looked at: without a window there is nobody to see it.
+    if (!eng::Window::IsOpen()) return;
     GameObject& town = s.CreateGameObject("Town");
-    const Color walls[] = {Color(0.62f, 0.4f, 0.26f, 1.f), Color(0.75f, 0.58f, 0.38f, 1.f), Color(0.55f, 0.33f, 0.22f, 1.f)};
-    for (int i = 0; i < 4; ++i) {
-        for (int side = -1; side <= 1; side += 2) {
-            const float z = 2.f + 6.f * static_cast<float>(i);
-            const float h = 3.2f + 0.6f * static_cast<float>((i + side + 2) % 3);
-            const Vec3 at(4.6f * static_cast<float>(side), h * 0.5f, z);
-            Solid(s, "House", &town.transform(), at, Vec3(3.f, h, 5.2f), walls[(i + (side > 0 ? 1 : 0)) % 3]);
-            Solid(s, "Roof", &town.transform(), at + Vec3(-0.9f * static_cast<float>(side), h * 0.5f - 0.9f, 0.f),
-                  Vec3(1.4f, 0.12f, 5.2f), Color(0.35f, 0.22f, 0.14f, 1.f));
-        }
-    }
-    for (float x : {-7.5f, 8.f}) {
-        GameObject& cactus = Child(s, "Cactus", &town.transform(), Vec3(x, 1.1f, 26.f));
-        cactus.transform().SetLocalScale(Vec3(0.5f, 2.2f, 0.5f));
-        cactus.AddComponent<eng::MeshRenderer>(m.capsule, eng::Material{Color(0.3f, 0.55f, 0.3f, 1.f)});
-    }
+    BuildStreet(s, town.transform());
+    // Each level dresses the street in its own way, from its own number (read, never drawn).
+    const auto level = static_cast<uint32_t>(game::AccountMgr::AccountData.Level);
+    BuildStreetProps(s, town.transform(), noise::Hash(level, 0x5eedu, 0x57ee7u));
 }
 
 }  // namespace content
