@@ -77,7 +77,6 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
     }
 }
 
-
 void Renderer::Impl::DrawFx(const CameraView& view) {
     CollectFx(view);
     stats.fxQuads += static_cast<int>(fxVertices.size() / 6);

@@ -83,8 +83,8 @@ void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
         if (item.graphic == nullptr || item.graphic->kind() != GraphicKind::RawImage) continue;
         const auto& texture = static_cast<const RawImage&>(*item.graphic).texture;
         if (texture && item.rect.width > 0.f && item.rect.height > 0.f)
-            shownTextures.push_back({texture->id(), static_cast<int>(item.rect.width + 0.5f),
-                                     static_cast<int>(item.rect.height + 0.5f)});
+            shownTextures.push_back(
+                {texture->id(), static_cast<int>(item.rect.width + 0.5f), static_cast<int>(item.rect.height + 0.5f)});
     }
     // Nothing shows a picture (the usual frame): no camera lookup at all.
     if (shownTextures.empty()) return;
