@@ -48,7 +48,7 @@ struct Palette {
 }  // namespace
 
 const std::vector<std::string>& SignWords() {
-    static const std::vector<std::string> words = {"SALOON", "BANK",      "HOTEL",  "GENERAL STORE",
+    static const std::vector<std::string> words = {"SALOON",  "BANK",     "HOTEL",  "GENERAL STORE",
                                                    "SHERIFF", "GUNSMITH", "BARBER", "POST OFFICE"};
     return words;
 }
@@ -61,7 +61,8 @@ float SignAspect(int row) {
 eng::Vec4 SignRect(int row) {
     const int r = std::clamp(row, 0, kSignRows - 1);
     const float w = SignAspect(r) * kRow / kSize;
-    return eng::Vec4(0.004f, (static_cast<float>(r) * kRow + 2.f) / kSize, w - 0.004f, (static_cast<float>(r + 1) * kRow - 2.f) / kSize);
+    return eng::Vec4(0.004f, (static_cast<float>(r) * kRow + 2.f) / kSize, w - 0.004f,
+                     (static_cast<float>(r + 1) * kRow - 2.f) / kSize);
 }
 
 std::vector<uint8_t> SignPixels(uint32_t seed) {
@@ -89,7 +90,8 @@ std::vector<uint8_t> SignPixels(uint32_t seed) {
                     if (lx < 5 && Glyph(word[static_cast<std::size_t>(letter)])[ly * 5 + lx] == '#') {
                         c = pal.ink;
                         // Paint flaking off the letters here and there.
-                        k = noise::Unit(static_cast<uint32_t>(x / 3), static_cast<uint32_t>(y / 3), seed + 5u) > 0.9f ? 0.7f : 1.f;
+                        k = noise::Unit(static_cast<uint32_t>(x / 3), static_cast<uint32_t>(y / 3), seed + 5u) > 0.9f ? 0.7f
+                                                                                                                      : 1.f;
                     }
                 }
                 uint8_t* p = &px[(static_cast<std::size_t>(r * kRow + y) * kSize + x) * 4];

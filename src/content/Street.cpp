@@ -26,7 +26,7 @@ constexpr float kPorchHeight = 2.7f;
 enum class Kind { Shop, Saloon, Hotel, Bank };
 
 struct House {
-    int side;  // -1 left, +1 right, as the player looks down the street
+    int side;                       // -1 left, +1 right, as the player looks down the street
     float z, width, height, front;  // front: how far the false front rises above the roof
     Surface paint;
     int sign;  // row of the sign picture, -1 none
@@ -81,7 +81,8 @@ void Door(Kits& k, float x, float w, bool batwing) {
     k.dark.Box(eng::Vec3(x, 1.15f, -0.05f), eng::Vec3(w, 2.3f, 0.1f), kMetre);
     MeshKit& trim = k[Surface::PaintCream];
     trim.Box(eng::Vec3(x, 2.36f, 0.05f), eng::Vec3(w + 0.24f, 0.12f, 0.1f), kMetre);
-    for (float s : {-1.f, 1.f}) trim.Box(eng::Vec3(x + s * (w * 0.5f + 0.06f), 1.15f, 0.05f), eng::Vec3(0.12f, 2.3f, 0.1f), kMetre);
+    for (float s : {-1.f, 1.f})
+        trim.Box(eng::Vec3(x + s * (w * 0.5f + 0.06f), 1.15f, 0.05f), eng::Vec3(0.12f, 2.3f, 0.1f), kMetre);
     if (batwing) {
         for (float s : {-1.f, 1.f})
             k[Surface::Wood].Box(eng::Vec3(x + s * w * 0.25f, 1.2f, 0.03f), eng::Vec3(w * 0.47f, 0.9f, 0.05f), kMetre);
@@ -132,7 +133,8 @@ void BuildHouse(Kits& k, const House& h) {
     k[Surface::Wood].Box(eng::Vec3(0.f, 0.1f, kWalkDepth - 0.04f), eng::Vec3(w, 0.2f, 0.08f), kMetre);
     for (float x : {-w * 0.5f + 0.15f, 0.f, w * 0.5f - 0.15f}) {
         if (x == 0.f && w < 6.f) continue;
-        k[Surface::Wood].Box(eng::Vec3(x, kPorchHeight * 0.5f, kWalkDepth - 0.12f), eng::Vec3(0.14f, kPorchHeight, 0.14f), kMetre);
+        k[Surface::Wood].Box(eng::Vec3(x, kPorchHeight * 0.5f, kWalkDepth - 0.12f), eng::Vec3(0.14f, kPorchHeight, 0.14f),
+                             kMetre);
     }
     if (h.kind == Kind::Hotel) {
         k[Surface::Planks].Box(eng::Vec3(0.f, kPorchHeight, kWalkDepth * 0.5f), eng::Vec3(w, 0.16f, kWalkDepth), kMetre);

@@ -41,8 +41,8 @@ Shared Wheel() {
     MeshKit k;
     // Standing in its XY plane: the lathe's axis turned onto Z.
     k.Place(Vec3(0.f, 0.5f, 0.f), Vec3(90.f, 0.f, 0.f));
-    k.Lathe({{0.44f, -0.035f}, {0.5f, -0.035f}, {0.5f, 0.035f}, {0.44f, 0.035f}, {0.44f, -0.035f}}, 18, kMetre, true,
-            Vec2(1.f), false);
+    k.Lathe({{0.44f, -0.035f}, {0.5f, -0.035f}, {0.5f, 0.035f}, {0.44f, 0.035f}, {0.44f, -0.035f}}, 18, kMetre, true, Vec2(1.f),
+            false);
     k.Lathe({{0.08f, -0.07f}, {0.08f, 0.07f}}, 8, kMetre, true);
     for (int i = 0; i < 10; ++i) {
         const float a = 360.f * static_cast<float>(i) / 10.f;
@@ -164,8 +164,8 @@ const PropMeshes& SharedProps() {
     return m;
 }
 
-void Put(eng::Scene& s, eng::Transform& town, const char* name, const Shared& mesh, const eng::Material& m, Vec3 at,
-         float yaw, Vec3 scale = Vec3(1.f), Vec3 tilt = Vec3(0.f)) {
+void Put(eng::Scene& s, eng::Transform& town, const char* name, const Shared& mesh, const eng::Material& m, Vec3 at, float yaw,
+         Vec3 scale = Vec3(1.f), Vec3 tilt = Vec3(0.f)) {
     GameObject& go = Child(s, name, &town, at);
     go.transform().SetLocalRotation(eng::EulerDegrees(tilt.x, yaw, tilt.z));
     go.transform().SetLocalScale(scale);
@@ -200,8 +200,8 @@ void BuildStreetProps(eng::Scene& s, eng::Transform& town, uint32_t seed) {
             switch (draw.Pick(6)) {
                 case 0:
                     // Leaning against the boardwalk.
-                    Put(s, town, "WagonWheel", m.wheel, wood, at + Vec3(sx * 0.1f, 0.f, 0.f), 90.f + draw.Range(-20.f, 20.f), Vec3(1.f),
-                        Vec3(0.f, 0.f, 0.f));
+                    Put(s, town, "WagonWheel", m.wheel, wood, at + Vec3(sx * 0.1f, 0.f, 0.f), 90.f + draw.Range(-20.f, 20.f),
+                        Vec3(1.f), Vec3(0.f, 0.f, 0.f));
                     break;
                 case 1:
                     Put(s, town, "Trough", m.trough, wood, at, 90.f);
@@ -212,7 +212,9 @@ void BuildStreetProps(eng::Scene& s, eng::Transform& town, uint32_t seed) {
                     Put(s, town, "Lamp", m.lamp, wood, at, side < 0 ? 0.f : 180.f);
                     Put(s, town, "Lantern", m.lantern, glow, at, side < 0 ? 0.f : 180.f);
                     break;
-                case 4: Put(s, town, "Tumbleweed", m.tumbleweed, weed, at - Vec3(sx * 0.4f, 0.f, 0.f), draw.Range(0.f, 360.f)); break;
+                case 4:
+                    Put(s, town, "Tumbleweed", m.tumbleweed, weed, at - Vec3(sx * 0.4f, 0.f, 0.f), draw.Range(0.f, 360.f));
+                    break;
                 default: Put(s, town, "Rock", m.rock, rock, at, draw.Range(0.f, 360.f), Vec3(draw.Range(0.6f, 1.1f))); break;
             }
         }
@@ -222,9 +224,12 @@ void BuildStreetProps(eng::Scene& s, eng::Transform& town, uint32_t seed) {
         const float side = draw.Range(0.f, 1.f) < 0.5f ? -1.f : 1.f;
         const Vec3 at(side * draw.Range(2.5f, 22.f), 0.f, draw.Range(38.f, 90.f));
         const int kind = draw.Pick(4);
-        if (kind == 0) Put(s, town, "Fence", m.fence, wood, at, draw.Range(-15.f, 15.f));
-        else if (kind == 1) Put(s, town, "Rock", m.rock, rock, at, draw.Range(0.f, 360.f), Vec3(draw.Range(0.8f, 2.4f)));
-        else Put(s, town, "Cactus", m.cactus[draw.Pick(3)], cactus, at, draw.Range(0.f, 360.f), Vec3(draw.Range(0.8f, 1.3f)));
+        if (kind == 0)
+            Put(s, town, "Fence", m.fence, wood, at, draw.Range(-15.f, 15.f));
+        else if (kind == 1)
+            Put(s, town, "Rock", m.rock, rock, at, draw.Range(0.f, 360.f), Vec3(draw.Range(0.8f, 2.4f)));
+        else
+            Put(s, town, "Cactus", m.cactus[draw.Pick(3)], cactus, at, draw.Range(0.f, 360.f), Vec3(draw.Range(0.8f, 1.3f)));
     }
     for (int i = 0; i < 3; ++i) {
         const Vec3 at(draw.Range(-1.f, 1.f) < 0.f ? -draw.Range(1.6f, 3.f) : draw.Range(1.6f, 3.f), 0.f, draw.Range(16.f, 34.f));
