@@ -108,9 +108,13 @@ void BuildWorld(eng::Scene& s) {
     if (!eng::Window::IsOpen()) return;
     GameObject& town = s.CreateGameObject("Town");
     BuildStreet(s, town.transform());
-    // Each level dresses the street in its own way, from its own number (read, never drawn).
+    town.AddComponent<StreetDressing>();
+}
+
+// Each level dresses the street in its own way, from its own number (read, never drawn).
+void StreetDressing::Awake() {
     const auto level = static_cast<uint32_t>(game::AccountMgr::AccountData.Level);
-    BuildStreetProps(s, town.transform(), noise::Hash(level, 0x5eedu, 0x57ee7u));
+    BuildStreetProps(gameObject().scene(), transform(), noise::Hash(level, 0x5eedu, 0x57ee7u));
 }
 
 }  // namespace content

@@ -709,3 +709,39 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
 }
 
 }  // namespace
+
+namespace {
+
+// The street's props come from the level's own number, read once the account is: the same level
+// is dressed the same at every load, the next one otherwise. Nothing of the town can be struck.
+TEST_F(ScreenshotTest, TheStreetIsDressedByTheLevelsOwnNumberAndNothingOfItCanBeHit) {
+    auto dressing = [] {
+        std::vector<std::pair<std::string, Vec3>> props;
+        eng::GameObject* town = nullptr;
+        eng::SceneManager::ForEachScene([&](eng::Scene& s) {
+            if (town == nullptr) town = s.Find("Town");
+        });
+        EXPECT_NE(town, nullptr);
+        if (town == nullptr) return props;
+        for (eng::Transform* child : town->transform().children())
+            props.emplace_back(child->gameObject().name(), child->position());
+        std::vector<eng::Collider*> colliders;
+        town->GetComponentsInChildren<eng::Collider>(colliders, true);
+        EXPECT_TRUE(colliders.empty()) << "the town is only looked at";
+        return props;
+    };
+    SaveAccount(2);
+    LoadLevel();
+    const auto first = dressing();
+    LoadLevel();
+    const auto again = dressing();
+    SaveAccount(3);
+    LoadLevel();
+    const auto next = dressing();
+    EXPECT_GT(first.size(), 30u) << "houses, sand, props, desert and mesas";
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, next);
+    Capture("street");
+}
+
+}  // namespace
