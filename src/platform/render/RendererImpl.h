@@ -132,6 +132,7 @@ struct Renderer::Impl {
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;  // by texture id; 0 is the white texel
     std::vector<GLuint> textureBySlot;
+    std::vector<uint64_t> textureIdBySlot;  // the texture's id, for the trace
     std::vector<uint32_t> freeTextureSlots;
     // The GPU side of each render texture a camera has drawn into, by texture id.
     struct Picture {
@@ -193,6 +194,8 @@ struct Renderer::Impl {
     // Picks where this frame and its scene are drawn for a frame of w x h pixels.
     void ChooseTargets(int w, int h, float sceneScale);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+    // The vertex buffer (position, normal) and the indices the GPU gets for a mesh.
+    static void Interleave(const Mesh& mesh, std::vector<float>& vertices, std::vector<uint32_t>& indices);
     // Uploads a texture the first time it is drawn; returns its slot.
     uint32_t UploadTexture(const std::shared_ptr<const Texture>& texture);
     void PurgeMeshes();
@@ -213,6 +216,12 @@ struct Renderer::Impl {
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
     void DrawFx(const CameraView& view);
+    // A new pass of the trace's current frame, or null while no trace is kept.
+    render::RenderTrace::Pass* TracePass(render::RenderTrace::Op op);
+    void TraceUniforms(render::SceneUniforms& u, const RenderSettings& s, const CameraView& view) const;
+    // Where DrawScene draws, for the trace.
+    render::RenderTrace::Target drawing = render::RenderTrace::Target::Frame;
+    uint64_t drawingPicture = 0;
     // Sets this frame's grading on a scene program (in use); off while pictures are drawn.
     void SetGrade(const GradeU& u);
     void UploadCurves();
@@ -234,6 +243,8 @@ struct Renderer::Impl {
                    TextAnchor anchor);
     // What is drawn over the interface (the ads), through the painter interface.
     void DrawOverlay();
+    // What the trace calls an interface texture.
+    render::RenderTrace::TextureRef TextureOf(GLuint texture) const;
     // Draws the queued interface vertices into the frame.
     void FlushUi();
 };

@@ -43,6 +43,7 @@ bool Renderer::Impl::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     textureBySlot.assign(1, white.name);
+    textureIdBySlot.assign(1, 0);
     skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
             glGetUniformLocation(skyProgram, "uTop"), glGetUniformLocation(skyProgram, "uHorizon")};
     fxU = {glGetUniformLocation(fxProgram, "uViewProj")};
@@ -115,6 +116,7 @@ void Renderer::Impl::Free() {
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
     textures.clear();
     textureBySlot.clear();
+    textureIdBySlot.clear();
     freeTextureSlots.clear();
     for (auto& [name, t] : sprites) glDeleteTextures(1, &t);
     sprites.clear();
