@@ -125,6 +125,7 @@ def draw_sources(run, axes, colours, profile):
     style(ax, "level (duel number)", "coins per player at the level (mean)")
     ax.set_title(profile, fontsize=10, color=colours[profile])
     ax.legend(loc="upper left", fontsize=7)
+    return min(spent + [0]), max(bottom + [0])
 
 
 def draw_balance(run, axes, colours):
@@ -158,12 +159,20 @@ def draw_funnel(run, axes, colours):
         ax.plot(x, [r["share_reached"] for r in rows], color=colours[p], label=p, lw=1.5, drawstyle="steps-mid")
         quit_at = [r for r in rows if r["quit"] > 0]
         ax.scatter([r["level"] for r in quit_at], [r["share_reached"] for r in quit_at], color=colours[p], marker="v", s=14)
+        # Retention: the players who have not given up (running out of duels is not leaving).
+        left, stayed = 0, []
+        for r in rows:
+            left += r["quit"]
+            stayed.append(1 - left / r["players"])
+        if left:
+            ax.plot(x, stayed, color=colours[p], lw=1, ls="--", drawstyle="steps-post")
         ax2.plot(x, [r["attempts_mean"] for r in rows], color=colours[p], label=p, lw=1.5, marker=".")
         timed = [r for r in rows if r.get("pass_seconds_median") is not None]
         ax3.plot([r["level"] for r in timed], [r["pass_seconds_median"] for r in timed], color=colours[p], label=p, lw=1.5)
     ax.set_ylim(-0.02, 1.05)
     style(ax, "level (duel number)", "share of players who reached it")
-    ax.set_title("triangles: levels where players gave up", fontsize=8)
+    ax.set_title("solid: reached (the last levels end the duels of the run); dashed: not given up; "
+                 "triangles: gave up there", fontsize=7)
     ax.legend(loc="lower left", fontsize=8)
     style(ax2, "level (duel number)", "attempts per player (mean)")
     ax2.set_ylim(bottom=0)
@@ -202,7 +211,7 @@ def draw_strength(run, axes, colours):
         for r in mine:
             levels.setdefault(r["level"], []).append(body_hits(r))
         x = sorted(levels)
-        ax2.plot(x, [statistics.median(levels[k]) for k in x], color=colours[p], label=p, lw=1.5, drawstyle="steps-mid")
+        ax2.plot(x, [statistics.median_low(levels[k]) for k in x], color=colours[p], label=p, lw=1.5, drawstyle="steps-mid")
     for hits in (1, 2, 4, 7):
         ax.plot([0, top * 1.05], [0, top * 1.05 * hits], color="grey", lw=0.7, ls=":")
         ax.annotate(f"{hits} hit{'s' if hits > 1 else ''}", (top * 1.05, top * 1.05 * hits), fontsize=7, color="grey",
@@ -241,18 +250,33 @@ def save(fig, title, path):
 
 
 def draw_sources_chart(runs, colours, path):
-    """One row per profile, one column per run."""
+    """Two runs: one row per profile, A left and B right on one scale. One run: two profiles a row."""
     profiles = []
     for run in runs:
         profiles += [p for p in run.profiles if p not in profiles]
-    fig, axes = plt.subplots(len(profiles), len(runs), figsize=(6.5 * len(runs), 3.6 * len(profiles)), squeeze=False,
-                             sharex="row", sharey="row")
-    for j, run in enumerate(runs):
-        for i, p in enumerate(profiles):
-            if p in run.profiles:
-                draw_sources(run, [axes[i][j]], colours, p)
-            if len(runs) > 1 and i == 0:
-                axes[0][j].set_title(("A: " if j == 0 else "B: ") + run.name + " - " + p, fontsize=10)
+    if len(runs) == 1:
+        cells = [(i // 2, i % 2, runs[0], p) for i, p in enumerate(profiles)]
+        rows, cols = (len(profiles) + 1) // 2, min(2, len(profiles))
+    else:
+        cells = [(i, j, run, p) for i, p in enumerate(profiles) for j, run in enumerate(runs)]
+        rows, cols = len(profiles), 2
+    fig, axes = plt.subplots(rows, cols, figsize=(6.5 * cols, 3.6 * rows), squeeze=False)
+    limits = {}
+    for i, j, run, p in cells:
+        if p in run.profiles:
+            lo, hi = draw_sources(run, [axes[i][j]], colours, p)
+            key = i if len(runs) > 1 else "all"
+            old = limits.get(key, (0, 0))
+            limits[key] = (min(old[0], lo), max(old[1], hi))
+        if len(runs) > 1 and i == 0:
+            axes[0][j].set_title(("A: " if j == 0 else "B: ") + run.name + " - " + p, fontsize=10)
+    # Stacked bars are not always within the automatic limits: set them from the data, one
+    # scale for the two runs of a profile (for every profile of one run).
+    for i, j, run, p in cells:
+        lo, hi = limits.get(i if len(runs) > 1 else "all", (0, 1))
+        axes[i][j].set_ylim(lo * 1.08 - 1, hi * 1.08 + 1)
+    for k in range(len(cells), rows * cols):
+        axes[k // cols][k % cols].set_visible(False)
     save(fig, CHARTS[3][1], path)
 
 

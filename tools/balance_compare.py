@@ -16,6 +16,8 @@ import balance_charts as charts
 import balance_stats as st
 
 FEW = charts.FEW
+# delta: rate_b - rate_a for the two-proportion test; for the paired test the mean of the
+# players' own differences, which the interval and p are of.
 COLUMNS = ["profile", "level", "n_a", "n_b", "rate_a", "rate_b", "delta", "ci_low", "ci_high", "p", "p_adjusted",
            "significant", "few_duels", "test"]
 
@@ -51,14 +53,16 @@ def deltas(a, b):
         if na and nb:
             c["delta"] = c["rate_b"] - c["rate_a"]
             both = sorted(set(pa) & set(pb))
-            if paired and len(both) >= 2:
+            if paired and len(both) >= FEW:
                 diffs = [pb[i][0] / pb[i][1] - pa[i][0] / pa[i][1] for i in both]
-                _, c["ci_low"], c["ci_high"], c["p"] = st.paired(diffs)
+                # The difference tested is the players' own: their mean, with its interval.
+                c["delta"], c["ci_low"], c["ci_high"], c["p"] = st.paired(diffs)
                 c["test"] = f"paired t ({len(both)} players)"
             else:
                 c["ci_low"], c["ci_high"] = st.newcombe(wa, na, wb, nb)
                 c["p"] = st.two_proportion_p(wa, na, wb, nb)
                 c["test"] = "two-proportion z"
+            c["ci_low"], c["ci_high"] = max(-1.0, c["ci_low"]), min(1.0, c["ci_high"])
         out.append(c)
     tested = [c for c in out if not c["few_duels"] and "p" in c]
     for c, adj in zip(tested, st.holm([c["p"] for c in tested])):

@@ -24,7 +24,7 @@ body {{ font-family: sans-serif; margin: 1.5em auto; max-width: 1160px; padding:
 table {{ border-collapse: collapse; margin: 0.5em 0 1em 0; font-size: 0.85em; max-width: 100%; }}
 th, td {{ border: 1px solid #ccc; padding: 0.2em 0.45em; text-align: left; vertical-align: top;
           overflow-wrap: anywhere; }}
-td.about {{ min-width: 14em; max-width: 22em; }}
+td.about {{ max-width: 20em; }}
 table.profiles {{ font-size: 0.78em; }}
 img {{ max-width: 100%; border: 1px solid #ddd; margin: 0.3em 0 1.2em 0; }}
 .note {{ color: #555; font-size: 0.9em; }}
@@ -56,10 +56,12 @@ def settings_table(run):
     out += "</table>"
     profiles = s.get("profiles", [])
     if profiles:
-        keys = list(profiles[0].keys())
-        head = "".join(f"<th>{html.escape(k)}</th>" for k in keys)
-        body = "".join("<tr>" + "".join(f"<td class='{'about' if k == 'About' else ''}'>{html.escape(str(p.get(k, '')))}</td>"
-                                        for k in keys) + "</tr>" for p in profiles)
+        # A profile per column: a dozen fields fit down the page, not across it.
+        head = "<th>profile</th>" + "".join(f"<th>{html.escape(str(p.get('Name', '')))}</th>" for p in profiles)
+        keys = [k for k in profiles[0].keys() if k != "Name"]
+        body = "".join(f"<tr><th>{html.escape(k)}</th>" +
+                       "".join(f"<td class='{'about' if k == 'About' else ''}'>{html.escape(str(p.get(k, '')))}</td>"
+                               for p in profiles) + "</tr>" for k in keys)
         out += f"<table class='profiles'><tr>{head}</tr>{body}</table>"
     return out
 
@@ -95,11 +97,11 @@ def at_a_glance(run):
         text += ". "
         if run.coins:
             offers = sum(r["ad_offers"] for r in mine)
-            takes = "takes" if rewarded.get(p) else "does not take"
+            would = "he would take one" if rewarded.get(p) else "he would not take one"
             if offers == 0:
-                text += f"Rewarded ads: he {takes} them, but an upgrade for an ad was never offered in this run."
+                text += f"Rewarded ads: an upgrade for an ad was never offered in this run ({would})."
             else:
-                text += f"Rewarded ads: he {takes} them; an upgrade for an ad was offered in {offers} menu visits."
+                text += f"Rewarded ads: an upgrade for an ad was offered in {offers} menu visits ({would})."
         lines.append(text)
     if run.coins and run.rows and sum(r["earned_skin"] for r in run.rows) == 0:
         lines.append("Skin offers paid no coins in this run: every coin came from a duel's pay and the bottles.")

@@ -49,17 +49,20 @@ std::optional<LevelGenerator> ReadGenerator(std::string_view json, std::string_v
         int32_t* value;
     };
     const FloatField floats[] = {
-        {"HealthFactorMin", 0.1f, 1000.f, &g.HealthFactorMin},  {"HealthFactorMax", 0.1f, 1000.f, &g.HealthFactorMax},
+        {"HealthFactorMin", 0.1f, 1000.f, &g.HealthFactorMin},    {"HealthFactorMax", 0.1f, 1000.f, &g.HealthFactorMax},
         {"HealthGrowthLevels", 1.f, 1e6f, &g.HealthGrowthLevels}, {"DamageGrowthLevels", 1.f, 1e6f, &g.DamageGrowthLevels},
-        {"ChestArmorChance", 0.f, 1.f, &g.ChestArmorChance},    {"HeadArmorChance", 0.f, 1.f, &g.HeadArmorChance},
-        {"LegArmorChance", 0.f, 1.f, &g.LegArmorChance},        {"RightBarrelChance", 0.f, 1.f, &g.RightBarrelChance},
-        {"MiddleBarrelChance", 0.f, 1.f, &g.MiddleBarrelChance}, {"LeftBarrelChance", 0.f, 1.f, &g.LeftBarrelChance},
+        {"ChestArmorChance", 0.f, 1.f, &g.ChestArmorChance},      {"HeadArmorChance", 0.f, 1.f, &g.HeadArmorChance},
+        {"LegArmorChance", 0.f, 1.f, &g.LegArmorChance},          {"RightBarrelChance", 0.f, 1.f, &g.RightBarrelChance},
+        {"MiddleBarrelChance", 0.f, 1.f, &g.MiddleBarrelChance},  {"LeftBarrelChance", 0.f, 1.f, &g.LeftBarrelChance},
         {"BarrelBonusStep", 0.f, 1.f, &g.BarrelBonusStep},
     };
     const IntField ints[] = {
-        {"DamageDivisorMin", 1, 1000, &g.DamageDivisorMin}, {"DamageDivisorMax", 2, 1001, &g.DamageDivisorMax},
-        {"BossFrom", 0, 1000000, &g.BossFrom},               {"BossEvery", 1, 1000000, &g.BossEvery},
-        {"BossSkin", 0, 7, &g.BossSkin},                     {"SkinDraw", 1, 8, &g.SkinDraw},
+        {"DamageDivisorMin", 1, 1000, &g.DamageDivisorMin},
+        {"DamageDivisorMax", 2, 1001, &g.DamageDivisorMax},
+        {"BossFrom", 0, 1000000, &g.BossFrom},
+        {"BossEvery", 1, 1000000, &g.BossEvery},
+        {"BossSkin", 0, 7, &g.BossSkin},
+        {"SkinDraw", 1, 8, &g.SkinDraw},
     };
     try {
         for (const auto& [key, v] : doc.items()) {

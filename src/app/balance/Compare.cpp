@@ -13,8 +13,8 @@ namespace balance {
 namespace fs = std::filesystem;
 
 std::vector<std::string> CompareFiles() {
-    return {"delta.csv",   "report.html", "delta.png",   "winrate.png",  "coins.png", "sources.png",
-            "balance.png", "funnel.png",  "duration.png", "strength.png"};
+    return {"delta.csv",   "report.html", "delta.png",  "winrate.png",  "coins.png",
+            "sources.png", "balance.png", "funnel.png", "duration.png", "strength.png"};
 }
 
 int Compare(const Options& o) {

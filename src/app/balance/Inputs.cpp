@@ -21,7 +21,7 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& e
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         error = path + " is not a regular file";

@@ -19,7 +19,7 @@ struct InputFile {
 
 struct Inputs {
     std::vector<content::PlayerProfile> profiles;  // every profile of the file
-    std::vector<std::string> names;               // those played, in turn
+    std::vector<std::string> names;                // those played, in turn
     InputFile levels;
     InputFile profilesFile;
     InputFile generator;

@@ -35,7 +35,7 @@ private:
     std::vector<std::string> files_;
     std::vector<std::string> trees_;
     std::set<std::string> oldFiles_, oldDirs_, oldTrees_;  // what the earlier output listed
-    std::set<std::string> foreign_;             // what is the user's
+    std::set<std::string> foreign_;                        // what is the user's
 };
 
 }  // namespace balance

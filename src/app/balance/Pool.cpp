@@ -45,9 +45,12 @@ bool Spawn(const PoolSettings& s, Player& p, Running& r) {
         p.failure = std::string("could not start: ") + std::strerror(errno);
         return false;
     }
-    std::vector<std::string> args = {s.program, "--worker",     "--player", std::to_string(p.index), "--profile",
-                                      p.profile, "--seed",       std::to_string(p.seed), "--levels", std::to_string(s.levels),
-                                      "--data-dir", dir.string()};
+    std::vector<std::string> args = {s.program,    "--worker",
+                                     "--player",   std::to_string(p.index),
+                                     "--profile",  p.profile,
+                                     "--seed",     std::to_string(p.seed),
+                                     "--levels",   std::to_string(s.levels),
+                                     "--data-dir", dir.string()};
     args.insert(args.end(), s.workerArgs.begin(), s.workerArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -117,8 +120,13 @@ std::string Failure(const PoolSettings& s, const Player& p, int status) {
 std::string FirstErrorLine(const fs::path& console) {
     std::ifstream in(console);
     std::string line, first;
-    static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                                         "terminate called", "Assertion", "Aborted", "ERROR:"};
+    static const char* const kMarks[] = {"ERROR: AddressSanitizer",
+                                         "ERROR: LeakSanitizer",
+                                         "runtime error:",
+                                         "terminate called",
+                                         "Assertion",
+                                         "Aborted",
+                                         "ERROR:"};
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         if (first.empty()) first = line;

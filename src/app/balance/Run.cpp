@@ -43,9 +43,8 @@ std::string PlayerDir(int i, const std::string& profile) {
 void Fail(const std::string& message) { std::fprintf(stderr, "balance: %s\n", message.c_str()); }
 
 std::vector<std::string> RunFiles() {
-    return {"levels.csv",  "summary.csv",  "funnel.csv",  "players.csv",  "settings.json", "report.html",
-            "winrate.png", "coins.png",    "sources.png", "balance.png",  "funnel.png",    "duration.png",
-            "strength.png"};
+    return {"levels.csv", "summary.csv", "funnel.csv",  "players.csv", "settings.json", "report.html", "winrate.png",
+            "coins.png",  "sources.png", "balance.png", "funnel.png",  "duration.png",  "strength.png"};
 }
 
 std::vector<std::string> PlayerDirs(const Options& o, const Inputs& in) {
@@ -77,8 +76,8 @@ int SimulateInto(const Options& o, const Inputs& in, const fs::path& out, const 
     }
     std::string names;
     for (const std::string& n : in.names) names += (names.empty() ? "" : ",") + n;
-    std::printf("balance: %d players x %d levels, profiles %s, seed %u, %d jobs, into %s\n", o.players, o.levels,
-                names.c_str(), o.seed, s.jobs, out.string().c_str());
+    std::printf("balance: %d players x %d levels, profiles %s, seed %u, %d jobs, into %s\n", o.players, o.levels, names.c_str(),
+                o.seed, s.jobs, out.string().c_str());
     std::fflush(stdout);
 
     RunFacts facts;
@@ -94,7 +93,8 @@ int SimulateInto(const Options& o, const Inputs& in, const fs::path& out, const 
     WriteFunnel(players, out / "funnel.csv");
     facts.failed = WritePlayers(players, out / "players.csv");
     for (const Player& p : players) {
-        if (!p.failure.empty()) Fail("player " + std::to_string(p.index) + " (" + p.profile + ", seed " + std::to_string(p.seed) + "): " + p.failure);
+        if (!p.failure.empty())
+            Fail("player " + std::to_string(p.index) + " (" + p.profile + ", seed " + std::to_string(p.seed) + "): " + p.failure);
     }
     WriteSettings(o, in, facts, out / "settings.json");
 

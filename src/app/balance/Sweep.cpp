@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kProfileFields[] = {"Aim",        "ReactionSeconds",   "ReactionSpread", "EarlyShotChance",
-                                      "BonusShotChance", "Purchase",     "UpgradeChance",  "PurchasesPerVisit",
-                                      "SkinChance", "RewardedAds",       "QuitAfterLosses", "QuitChance"};
+const char* const kProfileFields[] = {
+    "Aim",           "ReactionSeconds",   "ReactionSpread", "EarlyShotChance", "BonusShotChance", "Purchase",
+    "UpgradeChance", "PurchasesPerVisit", "SkinChance",     "RewardedAds",     "QuitAfterLosses", "QuitChance"};
 
 struct Target {
     bool generator = false;
@@ -105,7 +105,8 @@ int Sweep(const Options& o) {
         }
         folders.push_back(Folder(i, o.sweepField, o.sweepValues[i]));
     }
-    std::optional<OutDir> dir = OutDir::Claim(o.out, "sweep", {"sweep.json", "sweep.csv", "sweep.png", "report.html"}, folders, error);
+    std::optional<OutDir> dir =
+        OutDir::Claim(o.out, "sweep", {"sweep.json", "sweep.csv", "sweep.png", "report.html"}, folders, error);
     if (!dir || !dir->Begin(error)) {
         Fail(error);
         return 2;
@@ -131,7 +132,9 @@ int Sweep(const Options& o) {
         runs.push_back({{"value", o.sweepValues[i]}, {"folder", folders[i]}});
     }
     nlohmann::ordered_json sweep = {{"field", o.sweepField},
-                                    {"target", t.generator ? "generator" : t.profile.empty() ? "every profile" : t.profile},
+                                    {"target", t.generator         ? "generator"
+                                               : t.profile.empty() ? "every profile"
+                                                                   : t.profile},
                                     {"runs", runs}};
     std::ofstream(dir->path() / "sweep.json") << sweep.dump(2) << '\n';
     if (rc != 2 && RunReport({"sweep", dir->path().string()}) != 0) {

@@ -16,7 +16,8 @@ using namespace balancetest;
 // Copies a run's tables (not its players' folders) for a hand edit.
 fs::path CopyRun(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
-    for (const char* f : {"levels.csv", "summary.csv", "players.csv", "funnel.csv", "settings.json"}) fs::copy_file(from / f, to / f);
+    for (const char* f : {"levels.csv", "summary.csv", "players.csv", "funnel.csv", "settings.json"})
+        fs::copy_file(from / f, to / f);
     return to;
 }
 
@@ -141,7 +142,9 @@ TEST(BalanceTool, RefusesBadInputAndNamesFailedWorkersWithoutLosingAFile) {
          [&](const fs::path& d) { return few + " --sweep HealthFactorMin=5,9 --out " + Q(d / "out"); }, 2,
          "\"HealthFactorMin\" is above \"HealthFactorMax\"", nothingWritten, true},
         {"workers that cannot start",
-         [&](const fs::path& d) { return "DUEL_BALANCE_WORKER=" + Q(d / "missing") + " " + DUEL_BALANCE + few + " --out " + Q(d / "out"); },
+         [&](const fs::path& d) {
+             return "DUEL_BALANCE_WORKER=" + Q(d / "missing") + " " + DUEL_BALANCE + few + " --out " + Q(d / "out");
+         },
          1, "player 1 (", twoFailures("could not start")},
         {"workers killed by a signal",
          [&](const fs::path& d) {
@@ -150,25 +153,26 @@ TEST(BalanceTool, RefusesBadInputAndNamesFailedWorkersWithoutLosingAFile) {
          1, "crashed: killed by signal 11 (Segmentation fault)", twoFailures("killed by signal 11")},
         {"workers stopped by a sanitizer",
          [&](const fs::path& d) {
-             const fs::path w = Script(d, "echo starting\necho '==7==ERROR: AddressSanitizer: heap-use-after-free on 0x1' >&2\nexit 1");
+             const fs::path w =
+                 Script(d, "echo starting\necho '==7==ERROR: AddressSanitizer: heap-use-after-free on 0x1' >&2\nexit 1");
              return "DUEL_BALANCE_WORKER=" + Q(w) + " " + DUEL_BALANCE + few + " --out " + Q(d / "out");
          },
          1, "crashed: ended with code 1: ==7==ERROR: AddressSanitizer: heap-use-after-free", twoFailures("AddressSanitizer")},
         {"a comparison of a run with the wrong columns",
          compareEdit("summary.csv", 0, [](const std::string&) { return "a,b,c\n1,2,3\n"; }), 2,
          "summary.csv line 1: no column \"profile\"", nothingWritten, true},
-        {"a comparison of a run with junk in a cell", compareEdit("levels.csv", 3, [](const std::string& l) { return Cell(l, 2, "x7"); }),
-         2, "levels.csv line 3: column \"level\"", nothingWritten, true},
-        {"a comparison of a run with NaN", compareEdit("summary.csv", 2, [](const std::string& l) { return Cell(l, 5, "nan"); }), 2,
-         "summary.csv line 2: column \"win_rate\"", nothingWritten, true},
+        {"a comparison of a run with junk in a cell",
+         compareEdit("levels.csv", 3, [](const std::string& l) { return Cell(l, 2, "x7"); }), 2,
+         "levels.csv line 3: column \"level\"", nothingWritten, true},
+        {"a comparison of a run with NaN", compareEdit("summary.csv", 2, [](const std::string& l) { return Cell(l, 5, "nan"); }),
+         2, "summary.csv line 2: column \"win_rate\"", nothingWritten, true},
         {"a comparison of a run with a short row",
          compareEdit("levels.csv", 4,
                      [](const std::string& l) {
                          const std::vector<std::string> c = SplitCsv(l);
                          return c[0] + "," + c[1] + "," + c[2];
                      }),
-         2,
-         "levels.csv line 4: 3 cells", nothingWritten, true},
+         2, "levels.csv line 4: 3 cells", nothingWritten, true},
         {"a comparison of a run with an empty file", compareEdit("levels.csv", 0, [](const std::string&) { return ""; }), 2,
          "levels.csv line 1: empty", nothingWritten, true},
         {"a comparison of a run with binary bytes",
@@ -204,7 +208,9 @@ TEST(BalanceTool, ARunsFolderIsReusedAndTheUsersFilesInItStay) {
     fs::create_directories(out / "players/mine");
     std::ofstream(out / "notes.txt") << "my notes";
     std::ofstream(out / "players/mine/x.txt") << "mine";
-    ASSERT_EQ(Shell(std::string(DUEL_BALANCE) + " --levels 1 --no-charts --seed 2 --players 1 --out " + Q(out) + " > /dev/null 2>&1"), 0);
+    ASSERT_EQ(
+        Shell(std::string(DUEL_BALANCE) + " --levels 1 --no-charts --seed 2 --players 1 --out " + Q(out) + " > /dev/null 2>&1"),
+        0);
     EXPECT_EQ(Read(out / "notes.txt"), "my notes");
     EXPECT_EQ(Read(out / "players/mine/x.txt"), "mine");
     EXPECT_FALSE(fs::exists(out / "players/0001-hasty")) << "the earlier run's player is gone";

@@ -12,8 +12,8 @@ using namespace balancetest;
 
 Table Compare(const fs::path& a, const fs::path& b, const std::string& name) {
     const fs::path out = Runs::Get().dir() / name;
-    EXPECT_EQ(Shell(std::string(DUEL_BALANCE) + " --compare '" + a.string() + "' '" + b.string() + "' --out '" +
-                    out.string() + "' > /dev/null 2>&1"),
+    EXPECT_EQ(Shell(std::string(DUEL_BALANCE) + " --compare '" + a.string() + "' '" + b.string() + "' --out '" + out.string() +
+                    "' > /dev/null 2>&1"),
               0);
     return ReadCsv(out / "delta.csv");
 }
@@ -64,7 +64,8 @@ TEST(BalanceCompare, APlantedDifferenceIsSignificantAndNoiseIsNot) {
 TEST(BalanceSweep, ASweepOfTwoValuesWritesBothWithTheSameSeeds) {
     const fs::path dir = Runs::Get().dir();
     const fs::path out = dir / "sweep";
-    ASSERT_EQ(Shell(std::string(DUEL_BALANCE) + " --players 2 --levels 3 --seed 5 --profiles steady --sweep steady.ReactionSeconds=0.05,0.6 --out '" +
+    ASSERT_EQ(Shell(std::string(DUEL_BALANCE) +
+                    " --players 2 --levels 3 --seed 5 --profiles steady --sweep steady.ReactionSeconds=0.05,0.6 --out '" +
                     out.string() + "' > '" + (dir / "sweep.txt").string() + "' 2>&1"),
               0)
         << Read(dir / "sweep.txt");

@@ -109,8 +109,8 @@ public:
         const fs::path out = dirPath_ / name;
         const std::string cmd = std::string(DUEL_BALANCE) + " --players " + std::to_string(players) + " --levels " +
                                 std::to_string(duels) + " --seed " + std::to_string(seed) + " --jobs 0 --profiles-file '" +
-                                (dirPath_ / profiles).string() + "' --levels-file '" + (dirPath_ / levels).string() +
-                                "'" + (charts ? "" : " --no-charts") + " --out '" + out.string() + "' > '" +
+                                (dirPath_ / profiles).string() + "' --levels-file '" + (dirPath_ / levels).string() + "'" +
+                                (charts ? "" : " --no-charts") + " --out '" + out.string() + "' > '" +
                                 (dirPath_ / (name + ".txt")).string() + "' 2>&1";
         const int rc = Shell(cmd);
         EXPECT_EQ(rc, 0) << "the run " << name << " failed: " << Read(dirPath_ / (name + ".txt"));
