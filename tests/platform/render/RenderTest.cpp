@@ -547,7 +547,9 @@ TEST_F(RenderTest, ATexturedMaterialShowsItsPictureRepeatedByItsTiling) {
     });
     eng::SceneManager::LoadScene("Textured");
     eng::Engine::Step();
-    EXPECT_EQ(renderer.stats().drawCalls, 1 + 2 + 1) << "ground, the box with and without the texture, sky";
+    // The shadow map's two batches (the ground casts none), then the ground, the box with and
+    // without the texture, the sky.
+    EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1) << "the texture makes a batch of its own";
     // 1.5 m from the eye at a field of view of 60 degrees: about 554 px a metre, the face 554 px
     // wide; texels are read at their centres, a quarter of the face apart at a tiling of 1
     // (138 px from the middle), an eighth at 2 (69 px and 207 px).
@@ -578,9 +580,10 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     });
     eng::SceneManager::LoadScene("Many");
     eng::Engine::Step();
-    // Ground, two mesh batches, sky; no interface, and a neutral post pass is skipped.
+    // The shadow map's two batches (the ground casts none), then ground, two mesh batches, sky;
+    // no interface.
     EXPECT_EQ(renderer.stats().meshInstances, 51);
-    EXPECT_EQ(renderer.stats().drawCalls, 1 + 2 + 1);
+    EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1);
 }
 
 TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
