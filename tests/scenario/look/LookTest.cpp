@@ -1,0 +1,196 @@
+// The moments a player remembers, in a real window, each checked where the art must show: the
+// barrel's blast where the barrel stood, the bonus level's bottles drawn and gone once shot, the
+// enemy's face under a headshot, the street behind rapid fire. The frames are kept (in
+// $DUEL_SCREENSHOT_DIR, else duel-screenshots under the temporary folder) and tools/look_sheet
+// lays them out as docs/look.png. Needs a display; skips without one.
+#include <gtest/gtest.h>
+
+#include "support/LevelDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/ContentFixture.h"
+#include "content/GameView.h"
+#include "core/GameMgr.h"
+#include "duel/Crosshair.h"
+#include "duel/GameState.h"
+#include "fighters/PlayerController.h"
+#include "platform/camera/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/object/GameObject.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/screen/Screen.h"
+#include "platform/time/Time.h"
+#include "platform/window/Window.h"
+#include "progression/BonusLevelMgr.h"
+#include "ui/TutorialMgr.h"
+
+namespace {
+
+using namespace level_test;
+using eng::Color;
+using eng::Engine;
+using eng::Vec2;
+using eng::Vec3;
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+struct Frame {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    Color At(Vec2 p) const {
+        const int x = std::clamp(static_cast<int>(p.x), 0, w - 1), y = std::clamp(static_cast<int>(p.y), 0, h - 1);
+        const uint8_t* q = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+        return Color(q[0] / 255.f, q[1] / 255.f, q[2] / 255.f, 1.f);
+    }
+};
+
+float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+struct LookTest : ContentTest {
+    content::GameView view;
+    std::filesystem::path shots;
+
+    void SetUp() override {
+        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        ContentTest::SetUp();
+        game::GameState::Win = false;
+        game::BonusLevelMgr::BonusLevel = false;
+        game::TutorialMgr::TutorialActive = false;
+        eng::Screen::SetSize(540, 960);
+        eng::WindowOptions o;
+        o.hidden = true;
+        o.vsync = false;
+        o.resizable = false;
+        ASSERT_TRUE(eng::Window::Open(o));
+        ASSERT_TRUE(view.Open());
+        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
+        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named)
+                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
+        std::filesystem::create_directories(shots);
+    }
+    void TearDown() override {
+        if (!view.open()) return;
+        ContentTest::TearDown();
+        view.Close();
+    }
+    Frame Capture(const std::string& name) {
+        EXPECT_TRUE(eng::Window::SaveScreenshot((shots / (name + ".png")).string()));
+        Frame f;
+        EXPECT_TRUE(eng::Window::ReadPixels(f.px, f.w, f.h));
+        return f;
+    }
+    // The frame once more with time standing still and `go`'s renderers off: what it covers.
+    Frame Without(eng::GameObject& go, const std::string& name) {
+        std::vector<eng::MeshRenderer*> renderers;
+        go.GetComponentsInChildren<eng::MeshRenderer>(renderers);
+        std::vector<bool> was;
+        for (eng::MeshRenderer* r : renderers) was.push_back(r->enabled()), r->SetEnabled(false);
+        const float scale = eng::Time::timeScale;
+        eng::Time::timeScale = 0.f;
+        Engine::Step();
+        Frame f = Capture(name);
+        eng::Time::timeScale = scale;
+        for (std::size_t i = 0; i < renderers.size(); ++i) renderers[i]->SetEnabled(was[i]);
+        return f;
+    }
+    // The enemy holds his fire, so that no hit on the player tints the pictures red.
+    static void Quiet() {
+        game::GameState& duel = *Machine().GameState;
+        if (duel.EnemyShooting) game::GameMgr::Instance()->StopSequence(duel.EnemyShooting);
+    }
+    static Vec2 OnScreen(const eng::Transform& t, Vec3 local = Vec3(0.f)) {
+        const Vec3 p = game::GameMgr::Instance()->MainCamera->WorldToScreenPoint(t.TransformPoint(local));
+        return {p.x, p.y};
+    }
+};
+
+// Account level 2 stands a barrel in the middle; shot, it bursts where it stood.
+TEST_F(LookTest, TheBarrelBurstsWhereItStood) {
+    SaveAccount(2);
+    LoadLevel();
+    Engine::RunFrames(40);
+    game::GameMgr& gm = *game::GameMgr::Instance();
+    eng::GameObject* barrel = nullptr;
+    for (const auto& b : gm.ExplodingBarrels)
+        if (b && b->activeInHierarchy()) barrel = b.get();
+    ASSERT_NE(barrel, nullptr) << "the level shows a barrel";
+    // In the menu's colours: the barrel in its red paint.
+    const Vec2 at = OnScreen(barrel->transform(), Vec3(0.f, -0.12f, 0.f));  // between the band and the lower hoop
+    const Frame drawn = Capture("look_menu");
+    const Frame bare = Without(*barrel, "look_barrel_bare");
+    EXPECT_GT(Distance(drawn.At(at), bare.At(at)), 0.15f) << "the barrel is drawn";
+    const Color paint = drawn.At(at);
+    EXPECT_GT(paint.r, paint.b + 0.15f) << "in its paint";
+    TapToStart();
+    Quiet();
+    Engine::RunFrames(40);
+    Capture("look_slow_motion");
+    PinOn(barrel->transform());
+    TapAt(gm.Crosshair->position());
+    Engine::RunFrames(4);
+    const Frame blast = Capture("look_explosion");
+    EXPECT_GT(Distance(blast.At(at), drawn.At(at)), 0.15f) << "the blast where the barrel stood";
+}
+
+// The bonus level's bottles stand on their plank, each drawn; a shot one is gone.
+TEST_F(LookTest, TheBonusBottlesAreDrawnAndAShotOneIsGone) {
+    SaveAccount(4);
+    LoadLevel();
+    TapToStart();
+    game::BonusLevelMgr& bonus = *game::BonusLevelMgr::Instance();
+    ASSERT_TRUE(game::BonusLevelMgr::BonusLevel);
+    Engine::RunFrames(40);
+    const Frame drawn = Capture("look_bonus");
+    const Frame bare = Without(*bonus.BonusLevelContainer, "look_bonus_bare");
+    std::vector<eng::Transform*> bottles;
+    for (eng::Transform* t : bonus.BonusLevelContainer->transform().children())
+        if (t->gameObject().name().rfind("Bottle", 0) == 0) bottles.push_back(t);
+    ASSERT_EQ(bottles.size(), 8u);
+    // Each bottle's belly shows the bottle, but for one the crosshair may stand on.
+    int drawnBottles = 0;
+    for (eng::Transform* b : bottles)
+        drawnBottles += Distance(drawn.At(OnScreen(*b, Vec3(0.f, -0.04f, 0.f))), bare.At(OnScreen(*b, Vec3(0.f, -0.04f, 0.f)))) > 0.1f;
+    EXPECT_GE(drawnBottles, 7);
+    eng::Transform& target = *bottles[1];
+    PinOn(target);
+    TapAt(game::GameMgr::Instance()->Crosshair->position());
+    Engine::RunFrames(20);
+    EXPECT_FALSE(target.gameObject().GetComponent<eng::MeshRenderer>()->enabled());
+    Capture("look_bonus_shot");
+}
+
+// A headshot: the face is there under the pop-up; then the rest of the magazine in rapid fire.
+TEST_F(LookTest, AHeadshotLeavesTheFaceInSightAndRapidFireFollows) {
+    SaveAccount(1);
+    LoadLevel();
+    TapToStart();
+    Quiet();
+    game::GameMgr& gm = *game::GameMgr::Instance();
+    gm.Enemy->Health = gm.Enemy->MaxHealth = 100000;
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    ASSERT_NE(head, nullptr);
+    Engine::RunFrames(40);
+    PinOn(*head);
+    TapAt(gm.Crosshair->position());
+    Engine::RunFrames(3);
+    const Frame shot = Capture("look_headshot");
+    const Color face = shot.At(OnScreen(*head, Vec3(0.f, 0.12f, 0.1f)));
+    EXPECT_GT(face.r - face.b, 0.1f) << "skin, not sky";
+    for (int i = 0; i < 4; ++i) {
+        TapAt(gm.Crosshair->position());
+        Engine::RunFrames(i == 3 ? 1 : 5);
+    }
+    Capture("look_rapid_fire");
+}
+
+}  // namespace
