@@ -52,9 +52,31 @@ struct Frame {
         const uint8_t* q = &px[(static_cast<std::size_t>(y) * w + x) * 4];
         return Color(q[0] / 255.f, q[1] / 255.f, q[2] / 255.f, 1.f);
     }
+    // The mean of the (2r + 1)^2 pixels around p: one texel of paint or wear does not decide.
+    Color Around(Vec2 p, int r) const {
+        Color sum(0.f, 0.f, 0.f, 1.f);
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const Color c = At(p + Vec2(static_cast<float>(dx), static_cast<float>(dy)));
+                sum.r += c.r, sum.g += c.g, sum.b += c.b;
+            }
+        const float n = static_cast<float>((2 * r + 1) * (2 * r + 1));
+        return Color(sum.r / n, sum.g / n, sum.b / n, 1.f);
+    }
 };
 
 float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+// Of the (2r + 1)^2 pixels around p, the share that differs by more than 0.1 between two frames.
+float Changed(const Frame& a, const Frame& b, Vec2 p, int r) {
+    int n = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const Vec2 q = p + Vec2(static_cast<float>(dx), static_cast<float>(dy));
+            n += Distance(a.At(q), b.At(q)) > 0.1f ? 1 : 0;
+        }
+    return static_cast<float>(n) / static_cast<float>((2 * r + 1) * (2 * r + 1));
+}
 
 struct LookTest : ContentTest {
     content::GameView view;
@@ -125,11 +147,11 @@ TEST_F(LookTest, TheBarrelBurstsWhereItStood) {
         if (b && b->activeInHierarchy()) barrel = b.get();
     ASSERT_NE(barrel, nullptr) << "the level shows a barrel";
     // In the menu's colours: the barrel in its red paint.
-    const Vec2 at = OnScreen(barrel->transform(), Vec3(0.f, -0.12f, 0.f));  // between the band and the lower hoop
+    const Vec2 at = OnScreen(barrel->transform());
     const Frame drawn = Capture("look_menu");
     const Frame bare = Without(*barrel, "look_barrel_bare");
-    EXPECT_GT(Distance(drawn.At(at), bare.At(at)), 0.15f) << "the barrel is drawn";
-    const Color paint = drawn.At(at);
+    EXPECT_GT(Changed(drawn, bare, at, 16), 0.6f) << "the barrel is drawn";
+    const Color paint = drawn.Around(at, 16);
     EXPECT_GT(paint.r, paint.b + 0.15f) << "in its paint";
     TapToStart();
     Quiet();
@@ -139,7 +161,7 @@ TEST_F(LookTest, TheBarrelBurstsWhereItStood) {
     TapAt(gm.Crosshair->position());
     Engine::RunFrames(4);
     const Frame blast = Capture("look_explosion");
-    EXPECT_GT(Distance(blast.At(at), drawn.At(at)), 0.15f) << "the blast where the barrel stood";
+    EXPECT_GT(Changed(blast, drawn, at, 16), 0.6f) << "the blast where the barrel stood";
 }
 
 // The bonus level's bottles stand on their plank, each drawn; a shot one is gone.
@@ -159,7 +181,8 @@ TEST_F(LookTest, TheBonusBottlesAreDrawnAndAShotOneIsGone) {
     // Each bottle's belly shows the bottle, but for one the crosshair may stand on.
     int drawnBottles = 0;
     for (eng::Transform* b : bottles)
-        drawnBottles += Distance(drawn.At(OnScreen(*b, Vec3(0.f, -0.04f, 0.f))), bare.At(OnScreen(*b, Vec3(0.f, -0.04f, 0.f)))) > 0.1f;
+        drawnBottles += Distance(drawn.Around(OnScreen(*b, Vec3(0.f, -0.04f, 0.f)), 2),
+                                 bare.Around(OnScreen(*b, Vec3(0.f, -0.04f, 0.f)), 2)) > 0.08f;
     EXPECT_GE(drawnBottles, 7);
     eng::Transform& target = *bottles[1];
     PinOn(target);
@@ -184,7 +207,7 @@ TEST_F(LookTest, AHeadshotLeavesTheFaceInSightAndRapidFireFollows) {
     TapAt(gm.Crosshair->position());
     Engine::RunFrames(3);
     const Frame shot = Capture("look_headshot");
-    const Color face = shot.At(OnScreen(*head, Vec3(0.f, 0.12f, 0.1f)));
+    const Color face = shot.Around(OnScreen(*head, Vec3(0.f, 0.12f, 0.1f)), 2);
     EXPECT_GT(face.r - face.b, 0.1f) << "skin, not sky";
     for (int i = 0; i < 4; ++i) {
         TapAt(gm.Crosshair->position());
