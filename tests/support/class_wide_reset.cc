@@ -26,6 +26,7 @@ namespace duel_test {
 
 void ResetClassWideState() {
     game::AccountMgr::AccountData = game::AccountData{};
+    game::AccountMgr::ResetForTests();
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;
