@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nrbf/Result.h"
 #include "progression/account/Level.h"
 
 namespace eng {
@@ -40,6 +41,9 @@ const std::vector<game::Level>& AuthoredLevels();
 void ReloadAuthoredLevels();
 // The built-in copy of data/levels.json.
 std::vector<game::Level> BuiltInLevels();
+// The levels of a file as the game would take them, or the reason the game would refuse the
+// whole file and play the built-in copy (one line naming the file, the level and the field).
+eng::Result<std::vector<game::Level>> CheckLevelsFile(const std::string& path);
 
 // Skins every fighter offers (children of its skin parent).
 constexpr int kSkinCount = 8;
