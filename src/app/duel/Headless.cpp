@@ -13,6 +13,7 @@
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/storage/DataDir.h"
+#include "progression/account/AccountMgr.h"
 
 namespace duelapp {
 
@@ -34,7 +35,24 @@ Launch Begin(int argc, char** argv) {
         return launch;
     }
     if (!parsed->dataDir.empty()) eng::DataDir::SetPath(parsed->dataDir);
+    // A folder that cannot hold the save would lose every level played: refused at once.
+    if (const std::string problem = eng::DataDir::Problem(); !problem.empty()) {
+        std::fprintf(stderr, "duel: %s (choose another with --data-dir DIR)\n", problem.c_str());
+        launch.exitCode = 2;
+        return launch;
+    }
+    // A save that is there but cannot be read may be whole: the game stops rather than play
+    // a new account beside it, and leaves it as it is.
+    if (const std::string problem = game::AccountMgr::ReadProblem(); !problem.empty()) {
+        std::fprintf(stderr,
+                     "duel: %s\nThe save file is left as it is and the game stops, so that nothing of it is lost; "
+                     "let the game read and write it, or move it away to start a new account.\n",
+                     problem.c_str());
+        launch.exitCode = 1;
+        return launch;
+    }
     launch.log = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + kLogFile);
+    if (!launch.log->IsOpen()) std::fprintf(stderr, "duel: no log file: %s\n", launch.log->error().c_str());
     launch.botSeed = SeedRandom(*parsed);
     content::RegisterScenes();
     launch.options = std::move(parsed);

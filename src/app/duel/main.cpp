@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/duel/Headless.h"
+#include "app/duel/LostDisplay.h"
 #include "app/duel/Options.h"
 #include "content/GameView.h"
 #include "content/Scenes.h"
@@ -41,6 +42,7 @@ struct LevelCounter {
 int PlayWindowed(const duelapp::Options& options) {
     content::GameView view;
     if (!view.Open()) return 1;
+    duelapp::EndCleanlyOnLostDisplay();
 
     eng::SdlAudioOutput out;
     if (out.Open()) eng::Audio::SetOutput(&out);
