@@ -153,7 +153,6 @@ private:
     int levelShots_ = 0;
     uint64_t reloadSeen_ = 0;
     bool reloadPressed_ = false;
-    int32_t currencyAtEnd_ = 0;
     bool earningsSeen_ = false;
     bool outcomeSeen_ = false;
     uint64_t offerSeen_ = 0;

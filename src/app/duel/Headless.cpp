@@ -13,6 +13,7 @@
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/storage/DataDir.h"
+#include "platform/storage/DirLock.h"
 #include "progression/account/AccountMgr.h"
 
 namespace duelapp {
@@ -40,6 +41,19 @@ Launch Begin(int argc, char** argv) {
         std::fprintf(stderr, "duel: %s (choose another with --data-dir DIR)\n", problem.c_str());
         launch.exitCode = 2;
         return launch;
+    }
+    const std::string dir = eng::DataDir::Path();
+    launch.lock = std::make_unique<eng::DirLock>();
+    switch (launch.lock->Acquire(dir, error)) {
+        case eng::DirLock::Result::Locked: break;
+        case eng::DirLock::Result::Busy:
+            std::fprintf(stderr, "another game is using %s\n", dir.c_str());
+            launch.exitCode = 1;
+            return launch;
+        case eng::DirLock::Result::Failed:
+            // A folder that cannot be locked (a file system without locks) still plays.
+            eng::Log::Warning("Data folder: " + error + "; a second game on it would not be stopped");
+            break;
     }
     // A save that is there but cannot be read may be whole: the game stops rather than play
     // a new account beside it, and leaves it as it is.
