@@ -2,8 +2,8 @@
 // its own layout.
 // clang-format off
 // The page's window back end: the canvas "#canvas" with a WebGL2 context, sized to the page in
-// device pixels, and its touches and mouse presses fed to eng::Input (the first finger is the
-// pointer until it lifts; y from the bottom). The game reaches it only through eng::Window.
+// device pixels, and its touches and mouse presses fed to eng::Input (the newest finger is the
+// pointer; y from the bottom). The game reaches it only through eng::Window.
 #include "platform/window/Window.h"
 
 #include <emscripten/emscripten.h>
@@ -71,6 +71,7 @@ private:
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     long finger_ = 0;
+    Vec2 fingerAt_{0.f, 0.f};
 };
 
 // Canvas pixels for a point in CSS pixels from the canvas's top left.
@@ -127,7 +128,9 @@ EM_BOOL WebWindow::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) 
 }
 
 // Handled touches are not turned into mouse events by the browser (the page also keeps them
-// from scrolling or zooming), so one finger is one pointer.
+// from scrolling or zooming). The pointer is the newest finger: every finger that lands is a
+// tap of its own, also while another is still down (two thumbs take turns), so the one before
+// it lets go of the pointer first; a finger that is no longer the pointer is not followed.
 EM_BOOL WebWindow::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     WebWindow& w = *static_cast<WebWindow*>(self);
     for (int i = 0; i < e->numTouches; ++i) {
@@ -135,11 +138,13 @@ EM_BOOL WebWindow::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) 
         if (!t.isChanged) continue;
         const Vec2 p = w.CanvasPoint(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (w.fingerDown_) continue;
+            if (w.fingerDown_) Input::PushPointerUp(w.fingerAt_.x, w.fingerAt_.y);
             w.fingerDown_ = true;
             w.finger_ = t.identifier;
+            w.fingerAt_ = p;
             w.Down(p);
         } else if (w.fingerDown_ && t.identifier == w.finger_) {
+            w.fingerAt_ = p;
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                 Input::PushPointerMove(p.x, p.y);
             } else {
