@@ -14,8 +14,16 @@ void (*g_ready)() = nullptr;
 EM_JS(void, duel_web_mount, (const char* dir), {
     var path = UTF8ToString(dir);
     try { FS.mkdir(path); } catch (e) {}
+    // The server's answer of the remote configuration (page.js fetched it) replaces the one
+    // kept from the last visit, once the kept files are back.
     var done = function(err) {
-        Module._duel_web_storage_ready(err ? 0 : 1);
+        var ready = function() { Module._duel_web_storage_ready(err ? 0 : 1); };
+        if (!Module.duelRemoteConfig) { ready(); return; }
+        Module.duelRemoteConfig.then(function(text) {
+            if (text !== null) {
+                try { FS.writeFile(path + '/remote_config.json', text); } catch (e) {}
+            }
+        }).then(ready, ready);
     };
     if (typeof indexedDB === 'undefined') { setTimeout(function() { done(true); }, 0); return; }
     try {
