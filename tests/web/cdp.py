@@ -180,6 +180,12 @@ class Page:
         time.sleep(hold)
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def touch(self, kind, points):
+        """One touch event: kind touchStart, touchMove or touchEnd; points: the fingers still
+        down after it, as (id, x, y) in CSS pixels."""
+        pts = [{"x": x, "y": y, "id": i, "radiusX": 4, "radiusY": 4, "force": 1} for i, x, y in points]
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": pts})
+
     def screenshot(self):
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]
         return base64.b64decode(data)

@@ -3,11 +3,16 @@
 phone's viewport, in one browser session:
 
   1. the page loads and the menu draws (pixels of a screenshot; the loading cover is gone);
-  2. a tap starts the duel and the sound, a tap in the duel shoots;
+  0. the files: the manifest has an id, the maskable icons keep their pictures in the safe circle;
+  1b. the module came compressed, nothing was blocked by the server's policy, and the rating
+     prompt's store link is the page's own address (never market://);
+  2. a tap starts the duel and the sound, a tap in the duel shoots, and so does a second finger
+     landing while the first is still down;
   3. the duel played on to its end screen; after a reload the account it saved is still there
      (IndexedDB), and that save reads with savetool;
   4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
-     desktop bot's for the same seed;
+     desktop bot's for the same seed, its progress shows on the page, and the player's account
+     and events are untouched;
   5. with the server stopped, a second visit still starts the game (the service worker);
   6. a browser without WebGL2 gets a clear message instead.
 
@@ -18,6 +23,7 @@ Exits 77 (skipped) when there is no chromium.
 import argparse
 import base64
 import json
+import math
 import os
 import subprocess
 import sys
@@ -115,6 +121,24 @@ def main():
         print("No page build: skipped")
         return 77
 
+    # 0. The files a launcher reads.
+    with open(os.path.join(args.page_dir, "manifest.webmanifest"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    check(bool(manifest.get("id")), f"the manifest has an id ({manifest.get('id')!r})")
+    with open(os.path.join(args.page_dir, "icon-512.png"), "rb") as f:
+        iw, ih, irows = cdp.read_png(f.read())
+    reach = {"coin": 0.0, "crosshair": 0.0}
+    for y in range(0, ih, 2):
+        row = irows[y]
+        for x in range(0, iw, 2):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            kind = "coin" if r > 180 and g - b > 100 else "crosshair" if r > 180 and g < 90 and b < 90 else None
+            if kind:
+                reach[kind] = max(reach[kind], math.hypot((x + 0.5) / iw - 0.5, (y + 0.5) / ih - 0.5))
+    check(0.05 < reach["coin"] <= 0.4 and 0.05 < reach["crosshair"] <= 0.4,
+          f"the maskable icon keeps the coin ({reach['coin']:.2f}) and the crosshair ({reach['crosshair']:.2f}) "
+          f"inside the safe circle (0.40 of its size)")
+
     server = web_serve.make_server(args.page_dir, "127.0.0.1", 0, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = web_serve.address(server, "127.0.0.1")
@@ -144,6 +168,8 @@ def main():
               f"the module comes gzip-compressed ({sizes[0]:,} bytes for {sizes[1]:,})")
         blocked = [l for l in page.console() if "policy blocked" in l]
         check(not blocked, "the page runs under its server's Content-Security-Policy" + (f": {blocked[0]}" if blocked else ""))
+        link = page.eval("UTF8ToString(Module._duel_page_store_link())")
+        check(link == base, f"the rating prompt's store link is the page's own address ({link})")
 
         # The rest at pixel ratio 1: the page follows the change (a resize), and SwiftShader
         # draws a quarter of the pixels, so the duel runs near real time on a loaded machine.
@@ -179,8 +205,36 @@ def main():
             time.sleep(0.5)
             page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             state = probe(page).split()
-            shots = int(state[1]) if len(state) == 2 and state[0] == "duel" else shots
+            shots = int(state[1]) if len(state) >= 2 and state[0] == "duel" else shots
         check(shots > 0, f"a tap in the duel shoots ({shots} shot(s) fired)")
+
+        # Two thumbs: a second finger lands while the first is down, then both lift, twice.
+        # Every finger that lands is a shot (while the enemy lives: a shot may end the duel).
+        x, y = PHONE[0] / 2, PHONE[1] * 0.5
+
+        def duel_shots(after):
+            waited(page, f"(() => {{ const s = UTF8ToString(Module._duel_page_probe()).split(' '); "
+                         f"return s[0] !== 'duel' || +s[1] >= {after} || +s[2] <= 0; }})()", 2)
+            st = probe(page).split()
+            return (int(st[1]), int(st[2])) if len(st) >= 3 and st[0] == "duel" else (None, 0)
+
+        landed = []
+        for _ in range(2):
+            page.touch("touchStart", [(1, x, y)])
+            first_shots, enemy = duel_shots(shots + 1)
+            if first_shots is None or enemy <= 0:
+                break
+            page.touch("touchStart", [(1, x, y), (2, x + 30, y + 10)])
+            second_shots, _ = duel_shots(first_shots + 1)
+            landed.append((first_shots - shots, (second_shots or first_shots) - first_shots))
+            shots = second_shots or first_shots
+            time.sleep(0.1)
+            page.touch("touchEnd", [(2, x + 30, y + 10)])
+            time.sleep(0.05)
+            page.touch("touchEnd", [])
+            time.sleep(0.1)
+        check(landed and all(a == 1 and b == 1 for a, b in landed),
+              f"a second finger landing while the first is down shoots too (shots per finger: {landed})")
         if args.shots:
             save_full(page, os.path.join(args.shots, "duel.png"))
 
@@ -197,9 +251,18 @@ def main():
         # Flushed, and no flush under way (one may be late; the reload then shows it).
         waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 10)
         before = read_file(page, "/data/SaveData.nak")
+        # The remote configuration's answer, as a visit keeps it: its store address is the
+        # rating prompt's link after the reload.
+        store = "https://games.example/duel"
+        page.eval("(() => { const s = Module.duelStorage.flushes; FS.writeFile('/data/remote_config.json', "
+                  f"JSON.stringify({{store_url: '{store}'}})); Module.duelFlush(); return s; }})()")
+        waited(page, "Module.duelStorage && !Module.duelStorage.busy && !Module.duelStorage.again", 10)
         page.send("Page.reload")
         page.wait_for("window.duelFirstFrameMs", timeout=60)
         after = read_file(page, "/data/SaveData.nak")
+        configured = waited(page, f"UTF8ToString(Module._duel_page_store_link()) === '{store}'", 15)
+        check(configured, "with an https store address in the remote configuration, the rating prompt opens it: "
+              + str(page.eval("UTF8ToString(Module._duel_page_store_link())")))
         account = {}
         if after:
             with tempfile.TemporaryDirectory(prefix="duel-page-save-") as d:
@@ -218,10 +281,22 @@ def main():
 
         # 4. The bot in the page against the desktop bot.
         want_lines, want_save, want_events = desktop_bot(args.desktop_duel)
-        page.eval("localStorage.removeItem('duel.events'); true")
+        player_events = page.eval("localStorage.getItem('duel.events')")
         before_lines = len(page.console(("log",)))
         page.goto(base + BOT)
-        page.wait_for("typeof Module !== 'undefined' && Module.duelBotResult !== undefined", timeout=120)
+        seen = set()
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            shown = page.eval("(() => { try { return Module.duelBotResult !== undefined ? 'done' : "
+                              "document.getElementById('status').textContent; } catch (e) { return ''; } })()") or ""
+            if shown == "done":
+                break
+            if shown.startswith("The bot is playing"):
+                seen.add(shown)
+            time.sleep(0.05)
+        status = page.eval("document.getElementById('status').textContent")
+        check(len(seen) >= 2 and status.startswith("The bot is done: level ") and "3 of 3 duels" in status,
+              f"the page shows the bot's progress ({len(seen)} states seen, at the end: {status!r})")
         got_lines = filtered(page.console(("log",))[before_lines:])
         same = got_lines == want_lines
         if not same:
@@ -233,9 +308,11 @@ def main():
         check(same and len(want_lines) > 10, f"the bot in the page prints the desktop bot's {len(want_lines)} lines")
         check(page.eval("Module.duelBotResult") == 0, "the page's bot finished its levels")
         check(read_file(page, "/bot/SaveData.nak") == want_save, "the page's bot saved the desktop bot's bytes")
-        got_events = (page.eval("localStorage.getItem('duel.events')") or "").splitlines()
+        got_events = (page.eval("localStorage.getItem('duel.bot.events')") or "").splitlines()
         check(got_events == want_events and len(want_events) > 3,
-              f"the page's events in local storage are the desktop's {len(want_events)} events.jsonl lines")
+              f"the bot's events in local storage (duel.bot.events) are the desktop's {len(want_events)} events.jsonl lines")
+        check(page.eval("localStorage.getItem('duel.events')") == player_events and player_events,
+              "the player's events (duel.events) are left as they were")
 
         # 5. Offline: the server stops, a new visit still starts.
         server.shutdown()
@@ -249,6 +326,7 @@ def main():
         except cdp.CdpError:
             ok = False
         check(ok, "with the server stopped, a second visit starts the game (service worker)")
+        check(ok and read_file(offline, "/data/SaveData.nak") == after, "the bot left the player's save as it was")
     finally:
         browser.close()
 

@@ -22,7 +22,7 @@ namespace eng::web {
 void WebSocial::LogAppEvent(std::string_view name, std::optional<float> valueToSum,
                             const std::optional<sdk::EventParameters>& parameters) {
     DesktopSocial::LogAppEvent(name, valueToSum, parameters);
-    duel_web_event(kStorageKey, EventLine(name, valueToSum, parameters).c_str());
+    duel_web_event(storageKey_, EventLine(name, valueToSum, parameters).c_str());
     FlushStorage();  // the appended events.jsonl line
 }
 
