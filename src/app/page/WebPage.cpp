@@ -27,6 +27,7 @@
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/app/Application.h"
+#include "platform/app/Pause.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
@@ -108,7 +109,8 @@ void Frame() {
     p.last = now;
     eng::Window::PumpEvents();
     eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
-    if (ads.OverlayActive()) {
+    // While paused (platform/app/Pause.h) the engine's step only draws, the ad's clock included.
+    if (ads.OverlayActive() && !eng::Pause::Active()) {
         // The ad covers a game that stands still: only the ad's clock runs.
         ads.Pump(dt);
         p.view.renderer().Render();
