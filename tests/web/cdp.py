@@ -134,6 +134,9 @@ class Page:
     def send(self, method, params=None, timeout=60):
         return self.browser.send(method, params, self.session, timeout)
 
+    def close(self):
+        self.browser.send("Target.closeTarget", {"targetId": self.target})
+
     def phone(self, width, height, ratio):
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})

@@ -91,6 +91,48 @@ def read_file(page, path):
     return None if b64 is None else base64.b64decode(b64)
 
 
+def idb_file(page, path):
+    """Bytes of a file as IndexedDB keeps it (what a reload would read), or None."""
+    b64 = page.eval(f"""new Promise((done) => {{
+        setTimeout(() => done('error: no answer from IndexedDB'), 5000);
+        const r = indexedDB.open('/data');
+        r.onerror = () => done(null);
+        r.onsuccess = () => {{
+            const db = r.result;
+            try {{
+                const g = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get('{path}');
+                g.onerror = () => {{ db.close(); done(null); }};
+                g.onsuccess = () => {{
+                    try {{
+                        const raw = g.result && g.result.contents; db.close();
+                        if (!raw) return done(null);
+                        const c = new Uint8Array(raw);
+                        let s = ''; for (let i = 0; i < c.length; i += 8192) s += String.fromCharCode.apply(null, c.subarray(i, i + 8192));
+                        done(btoa(s));
+                    }} catch (e) {{ done('error ' + e); }}
+                }};
+            }} catch (e) {{ db.close(); done(null); }}
+        }};
+    }})""")
+    if b64 is not None and b64.startswith("error"):
+        print("  IndexedDB: " + b64)
+        return None
+    return None if b64 is None else base64.b64decode(b64)
+
+
+def game_state(page):
+    """(phase, shots, enemy health, player health, cover) of the probe."""
+    st = probe(page).split()
+    if len(st) < 5:
+        return ("none", 0, -1, -1, "none")
+    return (st[0], int(st[1]), int(st[2]), int(st[3]), st[4])
+
+
+def script_seconds(page):
+    metrics = page.send("Performance.getMetrics")["metrics"]
+    return next((m["value"] for m in metrics if m["name"] == "ScriptDuration"), 0.0)
+
+
 def filtered(lines):
     return [l for l in lines if not l.startswith(PAGE_ONLY) and "(web, no " not in l]
 
@@ -208,6 +250,42 @@ def main():
             shots = int(state[1]) if len(state) >= 2 and state[0] == "duel" else shots
         check(shots > 0, f"a tap in the duel shoots ({shots} shot(s) fired)")
 
+        # 2b. Mid-duel the page is hidden (its window minimised): the game holds, the sound is
+        # suspended, no frame is stepped and hardly any script runs. Shown again: TAP TO
+        # CONTINUE, still holding; the tap that takes the cover away does not shoot.
+        window = browser.send("Browser.getWindowForTarget", {"targetId": page.target})["windowId"]
+        page.send("Performance.enable")
+        held = game_state(page)
+        if held[0] == "duel":
+            browser.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": "minimized"}})
+            waited(page, "document.visibilityState === 'hidden'", 5)
+            time.sleep(0.3)
+            frames0, script0 = page.eval("Module.duelFrames"), script_seconds(page)
+            time.sleep(2.0)
+            frames1, script1 = page.eval("Module.duelFrames"), script_seconds(page)
+            hidden_sound = page.eval(audio)
+            away = game_state(page)
+            check(frames1 == frames0 and script1 - script0 < 0.1 and hidden_sound == "suspended",
+                  f"a hidden page steps no frame ({frames1 - frames0} in 2 s, {1000 * (script1 - script0):.0f} ms "
+                  f"of script) and its sound is suspended ({hidden_sound})")
+            browser.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": "normal"}})
+            waited(page, "document.visibilityState === 'visible'", 5)
+            time.sleep(1.5)
+            back = game_state(page)
+            check(back[4] == "tap" and back[1:4] == held[1:4] == away[1:4] and page.eval(audio) == "suspended",
+                  f"shown again: TAP TO CONTINUE, nothing moved meanwhile (shots, enemy, player {held[1:4]} -> "
+                  f"{back[1:4]}), sound still suspended")
+            if args.shots:
+                save_full(page, os.path.join(args.shots, "tap-to-continue.png"))
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.8)
+            resumed = game_state(page)
+            check(resumed[4] == "none" and resumed[1] == held[1] and page.eval(audio) == "running",
+                  f"the tap takes the cover away and does not shoot (shots {held[1]} -> {resumed[1]}, "
+                  f"sound {page.eval(audio)})")
+        else:
+            check(False, f"the duel went on to the hide and show check ({held})")
+
         # Two thumbs: a second finger lands while the first is down, then both lift, twice.
         # Every finger that lands is a shot (while the enemy lives: a shot may end the duel).
         x, y = PHONE[0] / 2, PHONE[1] * 0.5
@@ -226,8 +304,10 @@ def main():
                 break
             page.touch("touchStart", [(1, x, y), (2, x + 30, y + 10)])
             second_shots, _ = duel_shots(first_shots + 1)
-            landed.append((first_shots - shots, (second_shots or first_shots) - first_shots))
-            shots = second_shots or first_shots
+            if second_shots is None:
+                break  # the first finger's shot ended the duel
+            landed.append((first_shots - shots, second_shots - first_shots))
+            shots = second_shots
             time.sleep(0.1)
             page.touch("touchEnd", [(2, x + 30, y + 10)])
             time.sleep(0.05)
@@ -238,18 +318,18 @@ def main():
         if args.shots:
             save_full(page, os.path.join(args.shots, "duel.png"))
 
-        # 3. The duel played to its end screen (taps), then a reload: the account that the
-        # end screen saved (a level further, or a loss counted) comes back from IndexedDB.
+        # 3. The duel played to its end screen (taps), then a reload right after the win: the
+        # account saved at the win (a level further, its coins) comes back from IndexedDB.
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not probe(page).startswith("end"):
             page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             time.sleep(0.25)
         check(probe(page).startswith("end"), "tapping on, the duel reaches its end screen")
-        time.sleep(1.0)
+        time.sleep(0.3)
         if args.shots:
             save_full(page, os.path.join(args.shots, "end.png"))
         # Flushed, and no flush under way (one may be late; the reload then shows it).
-        waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 10)
+        waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 5)
         before = read_file(page, "/data/SaveData.nak")
         # The remote configuration's answer, as a visit keeps it: its store address is the
         # rating prompt's link after the reload.
@@ -273,10 +353,70 @@ def main():
                 check(r.returncode == 0, "savetool check reads the page's save: " + r.stdout.strip().replace(path, "SaveData.nak"))
                 dump = subprocess.run([args.savetool, "dump", path], capture_output=True, text=True)
                 account = json.loads(dump.stdout) if dump.returncode == 0 else {}
-        progressed = account.get("Level", 0) + account.get("Lost", 0) >= 1
-        check(after is not None and after == before and progressed,
-              f"after a reload the account is still there (IndexedDB): level {account.get('Level')}, "
-              f"lost {account.get('Lost')}, coins {account.get('Currency')}")
+        check(after is not None and after == before and account.get("Level", 0) >= 1 and account.get("Currency", 0) > 0,
+              f"reloaded 0.3 s after the win, the account is still there with the win's coins (IndexedDB): "
+              f"level {account.get('Level')}, coins {account.get('Currency')}")
+
+        # 3b. The second duel: one shot, the phone turned sideways (TURN YOUR PHONE UPRIGHT, the
+        # duel held, taps do nothing), turned back (TAP TO CONTINUE), and shots strike again.
+        page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('menu')", timeout=30)
+        time.sleep(1.0)
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.45)
+        waited(page, "UTF8ToString(Module._duel_page_probe()).startsWith('duel')", 30)
+        deadline = time.monotonic() + 20
+        while game_state(page)[0] == "duel" and game_state(page)[1] == 0 and time.monotonic() < deadline:
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.4)
+        held = game_state(page)
+        page.phone(PHONE[1], PHONE[0], 1)
+        sideways = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' upright')", 5)
+        if args.shots:
+            save_full(page, os.path.join(args.shots, "turn-upright.png"))
+        for _ in range(3):
+            page.tap(PHONE[1] / 2, PHONE[0] / 2)
+            time.sleep(0.2)
+        turned = game_state(page)
+        check(sideways and turned[1:4] == held[1:4],
+              f"sideways on a phone: TURN YOUR PHONE UPRIGHT, the duel held, taps do nothing ({held[1:4]} -> {turned[1:4]})")
+        page.phone(PHONE[0], PHONE[1], 1)
+        upright = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' tap')", 5)
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+        time.sleep(0.5)
+        enemy_before = game_state(page)[2]
+        for _ in range(5):
+            if game_state(page)[0] != "duel" or game_state(page)[2] < enemy_before:
+                break
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.35)
+        after_turn = game_state(page)
+        check(upright and (after_turn[0] != "duel" or after_turn[2] < enemy_before),
+              f"turned upright again, TAP TO CONTINUE, then shots strike (enemy {enemy_before} -> {after_turn[2]}, "
+              f"{after_turn[0]})")
+
+        # 3c. A second tab of the game: it gets the cover, the first tab's save is untouched;
+        # PLAY HERE takes the game over, and the first tab then shows the same cover.
+        kept = idb_file(page, "/data/SaveData.nak")
+        second = browser.new_page()
+        second.phone(PHONE[0], PHONE[1], 1)
+        second.goto(base)
+        second.wait_for("window.duelFirstFrameMs", timeout=60)
+        other = waited(second, "UTF8ToString(Module._duel_page_probe()).endsWith(' othertab')", 10)
+        if args.shots:
+            save_full(second, os.path.join(args.shots, "other-tab.png"))
+        time.sleep(1.0)
+        check(other and idb_file(second, "/data/SaveData.nak") == kept and kept is not None,
+              f"a second tab shows \"The game is open in another tab\" ({game_state(second)[4]}) and the first "
+              f"tab's save is untouched")
+        second.tap(PHONE[0] / 2, PHONE[1] * 0.5 + 50)  # PLAY HERE, under the title
+        took = waited(second, "(() => { const p = UTF8ToString(Module._duel_page_probe()); "
+                              "return p.endsWith(' none') && p.startsWith('menu'); })()", 15)
+        browser.send("Target.activateTarget", {"targetId": page.target})
+        lost = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' othertab')", 10)
+        check(took and lost, f"PLAY HERE takes the game over ({game_state(second)[0]}, {game_state(second)[4]}); the first tab "
+                             f"then shows the cover ({game_state(page)[4]})")
+        second.close()
+        back = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' tap')", 10)
+        check(back, f"the second tab closed, the first gets the game back (TAP TO CONTINUE: {game_state(page)[4]})")
         page.wait_for("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)", timeout=30)
 
         # 4. The bot in the page against the desktop bot.

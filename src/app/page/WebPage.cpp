@@ -35,9 +35,11 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
+#include "platform/storage/Settings.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebSocial.h"
 #include "platform/web/WebStorage.h"
+#include "platform/web/WebTabs.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -102,8 +104,14 @@ struct Page {
 
 Page* g_page = nullptr;
 
+// Frames the game has stepped, for the page's checks (a hidden page steps none).
+EM_JS(void, duel_web_count_frame, (), {
+    Module.duelFrames = (Module.duelFrames || 0) + 1;
+});
+
 void Frame() {
     Page& p = *g_page;
+    duel_web_count_frame();
     const double now = emscripten_get_now();
     const float dt = std::clamp(static_cast<float>((now - p.last) / 1000.0), 0.f, kMaxFrameSeconds);
     p.last = now;
@@ -191,6 +199,19 @@ void Start() {
     }
     if (p.audio.Open()) eng::Audio::SetOutput(&p.audio);
     eng::Window::SetPressFilter(AdTakesPress);
+    // One tab plays (platform/web/WebTabs.h): PLAY HERE takes the game over; the game lost to
+    // another tab holds behind its cover; the game got back reads the save that tab left and
+    // starts the level again from it.
+    eng::Pause::SetPlayHere([] { eng::web::TakeGameOver(); });
+    eng::web::SetGameHandlers([] { eng::Pause::SetOtherTab(true); },
+                              [] {
+                                  eng::web::ReloadStorage([] {
+                                      eng::Settings::Reload();
+                                      eng::SceneManager::LoadScene(content::kStartupScene);
+                                      eng::Pause::SetOtherTab(false);
+                                  });
+                              });
+    if (!eng::web::HoldsGame()) eng::Pause::SetOtherTab(true);
     eng::SceneManager::LoadScene(content::kStartupScene);
     p.last = emscripten_get_now();
     // 0: the browser's own rate (requestAnimationFrame).
@@ -199,9 +220,9 @@ void Start() {
 
 }  // namespace
 
-// What the page's checks read from outside, as "phase shots enemy player": the game's phase
-// (menu, duel, end or none), the shots fired in the duel, and both fighters' health (-1 when
-// there is no fighter).
+// What the page's checks read from outside, as "phase shots enemy player cover": the game's
+// phase (menu, duel, end or none), the shots fired in the duel, both fighters' health (-1 when
+// there is no fighter), and the cover over the game (none, tap, upright, othertab).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_probe() {
     static std::string text;
     const char* phase = "none";
@@ -218,7 +239,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_probe() {
         if (sm->CurrentState == sm->EndState.get()) phase = "end";
         shots = sm->GameState->ShotsFired;
     }
-    text = std::string(phase) + " " + std::to_string(shots) + " " + std::to_string(enemy) + " " + std::to_string(player);
+    const char* cover = "none";
+    switch (eng::Pause::Cover()) {
+        case eng::PauseCover::None: break;
+        case eng::PauseCover::TapToContinue: cover = "tap"; break;
+        case eng::PauseCover::TurnUpright: cover = "upright"; break;
+        case eng::PauseCover::OtherTab: cover = "othertab"; break;
+    }
+    text = std::string(phase) + " " + std::to_string(shots) + " " + std::to_string(enemy) + " " + std::to_string(player) +
+           " " + cover;
     return text.c_str();
 }
 
@@ -259,8 +288,9 @@ int main() {
     }
     eng::DataDir::SetPath(eng::web::kDataDir);
     eng::SetAfterWriteHook(eng::web::FlushAfterWrite);
-    // The game starts once the stored files are back from IndexedDB.
-    eng::web::MountStorage(Start);
+    // The game starts once this tab knows whether it has the game and the stored files are
+    // back from IndexedDB.
+    eng::web::ClaimGame([] { eng::web::MountStorage(Start); });
     return 0;
 }
 // clang-format on

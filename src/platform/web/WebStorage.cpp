@@ -6,9 +6,11 @@
 #include <emscripten/emscripten.h>
 
 #include "platform/log/Log.h"
+#include "platform/web/WebTabs.h"
 
 namespace {
 void (*g_ready)() = nullptr;
+void (*g_reloaded)() = nullptr;
 }
 
 EM_JS(void, duel_web_mount, (const char* dir), {
@@ -34,6 +36,16 @@ EM_JS(void, duel_web_mount, (const char* dir), {
     }
 });
 
+// Reads the data directory back from IndexedDB, replacing what the tab holds in memory.
+EM_JS(void, duel_web_reload, (), {
+    var done = function(err) {
+        if (err) console.warn('Storage: could not read the files back: ' + err);
+        Module._duel_web_storage_reloaded();
+    };
+    if (typeof indexedDB === 'undefined') { setTimeout(function() { done(null); }, 0); return; }
+    try { FS.syncfs(true, done); } catch (e) { setTimeout(function() { done(e); }, 0); }
+});
+
 EM_JS(void, duel_web_flush, (), {
     if (typeof indexedDB === 'undefined') return;
     if (!Module.duelFlush) {
@@ -57,6 +69,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void duel_web_storage_ready(int kept) {
     if (g_ready) g_ready();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void duel_web_storage_reloaded() {
+    if (void (*done)() = g_reloaded) {
+        g_reloaded = nullptr;
+        done();
+    }
+}
+
 namespace eng::web {
 
 void MountStorage(void (*ready)()) {
@@ -64,7 +83,15 @@ void MountStorage(void (*ready)()) {
     duel_web_mount(kDataDir);
 }
 
-void FlushStorage() { duel_web_flush(); }
+// A tab without the game keeps its writes in memory: the tab that plays owns what is kept.
+void FlushStorage() {
+    if (HoldsGame()) duel_web_flush();
+}
+
+void ReloadStorage(void (*done)()) {
+    g_reloaded = done;
+    duel_web_reload();
+}
 
 void FlushAfterWrite(const std::string& path) {
     const std::string dir = std::string(kDataDir) + "/";
