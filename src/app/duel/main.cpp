@@ -17,6 +17,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Quality.h"
 #include "platform/sdk/Ads.h"
 #include "platform/window/Window.h"
 
@@ -42,6 +43,9 @@ struct LevelCounter {
 int PlayWindowed(const duelapp::Options& options) {
     content::GameView view;
     if (!view.Open()) return 1;
+    // The desktop draws at full quality and resolution unless told otherwise.
+    eng::Graphics::quality = options.quality == "low" ? eng::Quality::Low : eng::Quality::High;
+    if (options.scale > 0.f) view.renderer().sceneScale = options.scale;
 
     eng::SdlAudioOutput out;
     if (out.Open()) eng::Audio::SetOutput(&out);
