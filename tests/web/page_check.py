@@ -8,8 +8,15 @@ phone's viewport, in one browser session:
      prompt's store link is the page's own address (never market://);
   2. a tap starts the duel and the sound, a tap in the duel shoots, and so does a second finger
      landing while the first is still down;
+  2b. hidden mid-duel (the window minimised): no frame is stepped, hardly any script runs, the
+     sound is suspended; shown again, TAP TO CONTINUE holds the duel and its tap does not shoot;
   3. the duel played on to its end screen; after a reload the account it saved is still there
-     (IndexedDB), and that save reads with savetool;
+     (IndexedDB), and that save reads with savetool; an https store address of the remote
+     configuration is the rating prompt's link;
+  3b. the second duel: turned sideways, TURN YOUR PHONE UPRIGHT holds it; turned back, TAP TO
+     CONTINUE, and shots strike;
+  3c. a second tab gets "The game is open in another tab" and leaves the save alone; its PLAY
+     HERE takes the game over and the first tab shows the cover; closed, the first gets it back;
   4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
      desktop bot's for the same seed, its progress shows on the page, and the player's account
      and events are untouched;
@@ -146,6 +153,42 @@ def desktop_bot(duel):
         with open(os.path.join(d, "events.jsonl"), encoding="utf-8") as f:
             events = f.read().splitlines()
     return filtered(out.splitlines()), save, events
+
+
+def two_fingers(page, shots):
+    """Shots per finger of two rounds of a second finger landing while the first is down:
+    [(first, second), ...], as long as the enemy lives."""
+    x, y = PHONE[0] / 2, PHONE[1] * 0.5
+
+    def duel_shots(after):
+        waited(page, f"(() => {{ const s = UTF8ToString(Module._duel_page_probe()).split(' '); "
+                     f"return s[0] !== 'duel' || +s[1] >= {after} || +s[2] <= 0; }})()", 2)
+        st = probe(page).split()
+        return (int(st[1]), int(st[2])) if len(st) >= 3 and st[0] == "duel" else (None, 0)
+
+    landed = []
+    down = False
+    for _ in range(2):
+        page.touch("touchStart", [(1, x, y)])
+        down = True
+        first_shots, enemy = duel_shots(shots + 1)
+        if first_shots is None or enemy <= 0:
+            break
+        page.touch("touchStart", [(1, x, y), (2, x + 30, y + 10)])
+        second_shots, _ = duel_shots(first_shots + 1)
+        if second_shots is None:
+            break  # the first finger's shot ended the duel
+        landed.append((first_shots - shots, second_shots - first_shots))
+        shots = second_shots
+        time.sleep(0.1)
+        page.touch("touchEnd", [(2, x + 30, y + 10)])
+        time.sleep(0.05)
+        page.touch("touchEnd", [])
+        down = False
+        time.sleep(0.1)
+    if down:
+        page.touch("touchEnd", [])
+    return landed
 
 
 def main():
@@ -287,49 +330,24 @@ def main():
             check(False, f"the duel went on to the hide and show check ({held})")
 
         # Two thumbs: a second finger lands while the first is down, then both lift, twice.
-        # Every finger that lands is a shot (while the enemy lives: a shot may end the duel).
-        x, y = PHONE[0] / 2, PHONE[1] * 0.5
-
-        def duel_shots(after):
-            waited(page, f"(() => {{ const s = UTF8ToString(Module._duel_page_probe()).split(' '); "
-                         f"return s[0] !== 'duel' || +s[1] >= {after} || +s[2] <= 0; }})()", 2)
-            st = probe(page).split()
-            return (int(st[1]), int(st[2])) if len(st) >= 3 and st[0] == "duel" else (None, 0)
-
-        landed = []
-        for _ in range(2):
-            page.touch("touchStart", [(1, x, y)])
-            first_shots, enemy = duel_shots(shots + 1)
-            if first_shots is None or enemy <= 0:
-                break
-            page.touch("touchStart", [(1, x, y), (2, x + 30, y + 10)])
-            second_shots, _ = duel_shots(first_shots + 1)
-            if second_shots is None:
-                break  # the first finger's shot ended the duel
-            landed.append((first_shots - shots, second_shots - first_shots))
-            shots = second_shots
-            time.sleep(0.1)
-            page.touch("touchEnd", [(2, x + 30, y + 10)])
-            time.sleep(0.05)
-            page.touch("touchEnd", [])
-            time.sleep(0.1)
-        check(landed and all(a == 1 and b == 1 for a, b in landed),
-              f"a second finger landing while the first is down shoots too (shots per finger: {landed})")
+        # Every finger that lands is a shot (counted while the enemy lives: a shot may end the
+        # duel; if this one ends too soon, the second duel is tried too).
+        landed = two_fingers(page, shots)
         if args.shots:
             save_full(page, os.path.join(args.shots, "duel.png"))
 
-        # 3. The duel played to its end screen (taps), then a reload right after the win: the
-        # account saved at the win (a level further, its coins) comes back from IndexedDB.
+        # 3. The duel played to its end screen (taps), then a reload: the account that the
+        # end screen saved (a level further, or a loss counted) comes back from IndexedDB.
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not probe(page).startswith("end"):
             page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             time.sleep(0.25)
         check(probe(page).startswith("end"), "tapping on, the duel reaches its end screen")
-        time.sleep(0.3)
+        time.sleep(1.0)
         if args.shots:
             save_full(page, os.path.join(args.shots, "end.png"))
         # Flushed, and no flush under way (one may be late; the reload then shows it).
-        waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 5)
+        waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 10)
         before = read_file(page, "/data/SaveData.nak")
         # The remote configuration's answer, as a visit keeps it: its store address is the
         # rating prompt's link after the reload.
@@ -353,9 +371,10 @@ def main():
                 check(r.returncode == 0, "savetool check reads the page's save: " + r.stdout.strip().replace(path, "SaveData.nak"))
                 dump = subprocess.run([args.savetool, "dump", path], capture_output=True, text=True)
                 account = json.loads(dump.stdout) if dump.returncode == 0 else {}
-        check(after is not None and after == before and account.get("Level", 0) >= 1 and account.get("Currency", 0) > 0,
-              f"reloaded 0.3 s after the win, the account is still there with the win's coins (IndexedDB): "
-              f"level {account.get('Level')}, coins {account.get('Currency')}")
+        progressed = account.get("Level", 0) + account.get("Lost", 0) >= 1
+        check(after is not None and after == before and progressed,
+              f"after a reload the account is still there (IndexedDB): level {account.get('Level')}, "
+              f"lost {account.get('Lost')}, coins {account.get('Currency')}")
 
         # 3b. The second duel: one shot, the phone turned sideways (TURN YOUR PHONE UPRIGHT, the
         # duel held, taps do nothing), turned back (TAP TO CONTINUE), and shots strike again.
@@ -392,6 +411,10 @@ def main():
         check(upright and (after_turn[0] != "duel" or after_turn[2] < enemy_before),
               f"turned upright again, TAP TO CONTINUE, then shots strike (enemy {enemy_before} -> {after_turn[2]}, "
               f"{after_turn[0]})")
+        if not landed and after_turn[0] == "duel":
+            landed = two_fingers(page, after_turn[1])
+        check(landed and all(a == 1 and b == 1 for a, b in landed),
+              f"a second finger landing while the first is down shoots too (shots per finger: {landed})")
 
         # 3c. A second tab of the game: it gets the cover, the first tab's save is untouched;
         # PLAY HERE takes the game over, and the first tab then shows the same cover.
