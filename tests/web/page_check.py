@@ -10,8 +10,8 @@ phone's viewport, in one browser session:
      landing while the first is still down;
   2b. hidden mid-duel (the window minimised): no frame is stepped, hardly any script runs, the
      sound is suspended; shown again, TAP TO CONTINUE holds the duel and its tap does not shoot;
-  3. the duel played on to its end screen; after a reload the account it saved is still there
-     (IndexedDB), and that save reads with savetool; an https store address of the remote
+  3. the duel played on to its end screen; a reload 0.3 s into it finds the account saved at
+     the win, with its coins (IndexedDB), and that save reads with savetool; an https store address of the remote
      configuration is the rating prompt's link;
   3b. the second duel: turned sideways, TURN YOUR PHONE UPRIGHT holds it; turned back, TAP TO
      CONTINUE, and shots strike;
@@ -336,14 +336,14 @@ def main():
         if args.shots:
             save_full(page, os.path.join(args.shots, "duel.png"))
 
-        # 3. The duel played to its end screen (taps), then a reload: the account that the
-        # end screen saved (a level further, or a loss counted) comes back from IndexedDB.
+        # 3. The duel played to its end screen (taps), then a reload right after the win: the
+        # account saved at the win (a level further, its coins) comes back from IndexedDB.
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not probe(page).startswith("end"):
             page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             time.sleep(0.25)
         check(probe(page).startswith("end"), "tapping on, the duel reaches its end screen")
-        time.sleep(1.0)
+        time.sleep(0.3)
         if args.shots:
             save_full(page, os.path.join(args.shots, "end.png"))
         # Flushed, and no flush under way (one may be late; the reload then shows it).
@@ -371,10 +371,9 @@ def main():
                 check(r.returncode == 0, "savetool check reads the page's save: " + r.stdout.strip().replace(path, "SaveData.nak"))
                 dump = subprocess.run([args.savetool, "dump", path], capture_output=True, text=True)
                 account = json.loads(dump.stdout) if dump.returncode == 0 else {}
-        progressed = account.get("Level", 0) + account.get("Lost", 0) >= 1
-        check(after is not None and after == before and progressed,
-              f"after a reload the account is still there (IndexedDB): level {account.get('Level')}, "
-              f"lost {account.get('Lost')}, coins {account.get('Currency')}")
+        check(after is not None and after == before and account.get("Level", 0) >= 1 and account.get("Currency", 0) > 0,
+              f"reloaded 0.3 s into the end screen of a win, the account is still there with the win's coins "
+              f"(IndexedDB): level {account.get('Level')}, coins {account.get('Currency')}")
 
         # 3b. The second duel: one shot, the phone turned sideways (TURN YOUR PHONE UPRIGHT, the
         # duel held, taps do nothing), turned back (TAP TO CONTINUE), and shots strike again.
