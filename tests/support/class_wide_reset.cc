@@ -11,6 +11,7 @@
 #include "fighters/AudioMgr.h"
 #include "fighters/pool/ObjectPooler.h"
 #include "platform/app/Application.h"
+#include "platform/screen/Quality.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
@@ -26,6 +27,7 @@
 namespace duel_test {
 
 void ResetClassWideState() {
+    eng::Graphics::quality = eng::Quality::High;
     game::AccountMgr::AccountData = game::AccountData{};
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;
