@@ -131,9 +131,10 @@ def bullets(cells, profiles):
             out.append(name + f"no significant difference in {len(tested)} levels tested (smallest adjusted p "
                        f"{best['p_adjusted']:.2f}, level {best['level']})")
         else:
-            parts = [f"level {c['level']}: {100 * c['rate_a']:.0f}% to {100 * c['rate_b']:.0f}% "
-                     f"({100 * c['delta']:+.0f} points, 95% interval {100 * c['ci_low']:+.0f} to {100 * c['ci_high']:+.0f}, "
-                     f"adjusted p {c['p_adjusted']:.2g})" for c in sig]
+            parts = [f"level {c['level']}: {100 * c['rate_a']:.0f}% to {100 * c['rate_b']:.0f}% of the duels "
+                     f"({'the players change by ' if c['test'].startswith('paired') else ''}{100 * c['delta']:+.0f} points, "
+                     f"95% interval {100 * c['ci_low']:+.0f} to {100 * c['ci_high']:+.0f}, adjusted p {c['p_adjusted']:.2g})"
+                     for c in sig]
             out.append(name + f"{len(sig)} of {len(tested)} levels tested differ: " + "; ".join(parts))
     return out
 
@@ -178,8 +179,9 @@ def write_compare(a, b, out, page, charts_html):
     drawn = charts.draw_pair(a, b, out)
     profiles = a.profiles + [p for p in b.profiles if p not in a.profiles]
     glance = "".join(f"<li>{line}</li>" for line in bullets(cells, profiles))
-    test = ("a paired t test on each player's win rate at the level (the runs share their players' seeds)" if paired
-            else "a two-proportion z test on the duels, with Newcombe's interval")
+    test = ("the runs share their players' seeds: where at least 10 players played the level in both, a paired t test on "
+            "each player's win rate there (delta is the players' mean change); elsewhere a two-proportion z test on the "
+            "duels, with Newcombe's interval" if paired else "a two-proportion z test on the duels, with Newcombe's interval")
     body = (f"<p>A: {html.escape(a.path)}<br>B: {html.escape(b.path)}</p>"
             f"<h2>What differs between the runs</h2>{settings_diff(a, b)}"
             f"<h2>Win rate, B against A</h2><ul>{glance}</ul>"

@@ -66,7 +66,8 @@ def write_sweep(out, page, table_of):
             mine = [r for r in rows if r[2] == label and r[1] == p]
             x = [values.index(r[0]) for r in mine]
             y = [r[3] for r in mine]
-            err = [[r[3] - r[4] for r in mine], [r[5] - r[3] for r in mine]]
+            # Rounding can leave an end a hair inside the estimate (a rate of 1 and a Wilson top of 0.99999...).
+            err = [[max(0.0, r[3] - r[4]) for r in mine], [max(0.0, r[5] - r[3]) for r in mine]]
             ax.errorbar(x, y, yerr=err, color=colours[p], marker="o", capsize=3, lw=1.3, label=p)
         ax.set_xticks(range(len(values)))
         ax.set_xticklabels(values)
@@ -83,7 +84,12 @@ def write_sweep(out, page, table_of):
 
     table = [["value", "profile", "outcome", "estimate", "95% interval", "n"]]
     for value, p, label, est, low, high, n in rows:
-        fmt = (lambda v: f"{100 * v:.0f}%") if label.startswith("win rate") else (lambda v: f"{v:,.1f}")
+        if label.startswith("win rate"):
+            fmt = lambda v: f"{100 * v:.0f}%"  # noqa: E731
+        elif label.startswith("coins"):
+            fmt = lambda v: f"{v:,.0f}"  # noqa: E731
+        else:
+            fmt = lambda v: f"{v:.1f}"  # noqa: E731
         table.append([value, p, label, fmt(est), f"{fmt(low)} to {fmt(high)}", str(n)])
     links = "".join(f"<li><a href='{html.escape(r['folder'])}/report.html'>{html.escape(field)} = "
                     f"{html.escape(str(r['value']))}</a></li>" for r in spec.get("runs", []))
