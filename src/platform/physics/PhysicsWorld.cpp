@@ -87,6 +87,7 @@ Rigidbody* World::Impl::FindAttachedBody(const Collider& c) {
 
 void World::Impl::DropConstraint(JointState& j) {
     if (!j.constraint) return;
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->JointRemoving(world, *j.constraint);
     world.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.a = j.b = nullptr;
@@ -132,12 +133,14 @@ void World::Impl::BuildConstraint(JointState& j) {
     j.a = &a;
     j.b = rbB != nullptr ? &b : nullptr;
     world.addConstraint(j.constraint.get(), !joint.enableCollision);
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->JointAdded(world, *j.constraint);
 }
 
 // --- bodies
 
 void World::Impl::RemoveBodyFromWorld(BodyState& b) {
     if (!b.inWorld) return;
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Removing(world, *b.body);
     world.removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -148,6 +151,7 @@ void World::Impl::AddBodyToWorld(BodyState& b) {
     b.inWorld = true;
     b.proxy.boundsRevision = -1;  // the library's first bounds leave out the contact margin
     ApplyGravity(b);
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Added(world, *b.body);
 }
 
 void World::Impl::ApplyGravity(BodyState& b) {
@@ -248,6 +252,7 @@ void World::Impl::RebuildBody(BodyState& b) {
 
 void World::Impl::RemoveStandalone(ColliderState& c) {
     if (!c.object) return;
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Removing(world, *c.object);
     world.removeCollisionObject(c.object.get());
     c.object.reset();
 }
@@ -275,6 +280,7 @@ void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
     world.addCollisionObject(obj.get(), group, mask);
     c.proxy.boundsRevision = -1;  // the library's first bounds leave out the contact margin
     c.object = std::move(obj);
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Added(world, *c.object);
 }
 
 void World::Impl::DetachFromBody(ColliderState& c) {
@@ -447,6 +453,7 @@ void World::Impl::UpdateBounds() {
             broadphase.setAabb(handle, handle->m_aabbMin, handle->m_aabbMax, &dispatcher);
         }
     }
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->BoundsUpdated(world);
 }
 
 void World::Impl::WriteBack() {
@@ -497,6 +504,7 @@ World& World::Acquire() {
     if (!g_world->impl_) {
         UseBulletPool();
         g_world->impl_ = std::make_unique<Impl>();
+        if (physics_trace::Observer* watch = physics_trace::g_observer) watch->WorldMade(g_world->impl_->world);
     }
     ++g_refs;
     return *g_world;
