@@ -7,6 +7,7 @@
 //
 //   build/release/bench/level_bench
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,13 @@ double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// Of it, what the kernel did for this process (the saves' file work above all).
+double KernelSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_stime.tv_sec) + 1e-6 * static_cast<double>(u.ru_stime.tv_usec);
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return -1.0;
     std::sort(v.begin(), v.end());
@@ -44,7 +52,7 @@ double Median(std::vector<double> v) {
 }
 
 struct LevelsRun {
-    double wallSeconds = 0, cpuSeconds = 0, gameSeconds = 0;
+    double wallSeconds = 0, cpuSeconds = 0, kernelSeconds = 0, gameSeconds = 0;
     int levels = 0;
     bool stuck = false;
     std::vector<std::string> lines;  // the bot's, to tell that two runs played the same game
@@ -64,7 +72,7 @@ LevelsRun PlayLevels(bench::Recorder* recorder) {
     content::Bot bot(options);
     LevelsRun run;
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = CpuSeconds();
+    const double c0 = CpuSeconds(), k0 = KernelSeconds();
     eng::SceneManager::LoadScene(content::kStartupScene);
     uint64_t ticks = 0;
     while (!bot.Done()) {
@@ -73,6 +81,7 @@ LevelsRun PlayLevels(bench::Recorder* recorder) {
         ++ticks;
     }
     run.cpuSeconds = CpuSeconds() - c0;
+    run.kernelSeconds = KernelSeconds() - k0;
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // Every tick is one frame of game time, under an ad too (the ad's clock runs).
     run.gameSeconds = static_cast<double>(ticks) * options.frameTime;
@@ -100,14 +109,16 @@ const Recorded& LevelsTrace() {
 
 double g_speedup = -1.0, g_cpuSpeedup = -1.0;
 double g_levelCpuMs = -1.0;  // median processor time of a level
+double g_levelKernelMs = -1.0;  // of which the kernel's, in the same runs
 double g_floorCpuMs = -1.0;  // the same for the replay of its physics work
+double g_floorKernelMs = -1.0;
 double g_reloadMedianMs = -1.0;
 
 void BM_WholeLevels(benchmark::State& state) {
     const Recorded& recorded = LevelsTrace();  // first, so that it does not fall in the timed runs
     double gameSeconds = 0.0, wallSeconds = 0.0, cpuSeconds = 0.0;
     int levels = 0;
-    std::vector<double> perLevelMs;
+    std::vector<double> perLevelMs, kernelMs;
     for (auto _ : state) {
         const LevelsRun run = PlayLevels(nullptr);
         if (run.stuck || run.levels != kLevels) {
@@ -129,6 +140,7 @@ void BM_WholeLevels(benchmark::State& state) {
         cpuSeconds += run.cpuSeconds;
         levels += run.levels;
         perLevelMs.push_back(1e3 * run.cpuSeconds / run.levels);
+        kernelMs.push_back(1e3 * run.kernelSeconds / run.levels);
     }
     g_speedup = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
     state.counters["x_real_time"] = g_speedup;
@@ -137,6 +149,8 @@ void BM_WholeLevels(benchmark::State& state) {
     state.counters["game_s_per_level"] = levels > 0 ? gameSeconds / levels : 0.0;
     g_levelCpuMs = Median(perLevelMs);
     state.counters["cpu_ms_per_level"] = g_levelCpuMs;
+    g_levelKernelMs = Median(kernelMs);
+    state.counters["kernel_ms_per_level"] = g_levelKernelMs;
     state.counters["levels"] = levels;
 }
 BENCHMARK(BM_WholeLevels)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -149,11 +163,13 @@ void BM_LevelPhysicsFloor(benchmark::State& state) {
         state.SkipWithError("the levels did not run");
         return;
     }
-    std::vector<double> perLevelMs;
+    std::vector<double> perLevelMs, kernelMs;
     int rays = 0, astray = -1;
     for (auto _ : state) {
         bench::Replay replay(trace);
+        const double k0 = KernelSeconds();
         replay.Play();
+        kernelMs.push_back(1e3 * (KernelSeconds() - k0) / kLevels);
         perLevelMs.push_back(1e3 * replay.cpuSeconds / kLevels);
         rays = replay.raysAsRecorded;
         astray = replay.firstRayAstray;
@@ -166,6 +182,8 @@ void BM_LevelPhysicsFloor(benchmark::State& state) {
     }
     g_floorCpuMs = Median(perLevelMs);
     state.counters["cpu_ms_per_level"] = g_floorCpuMs;
+    g_floorKernelMs = Median(kernelMs);
+    state.counters["kernel_ms_per_level"] = g_floorKernelMs;
     state.counters["worlds"] = static_cast<double>(trace.worlds.size());
     state.counters["steps"] = trace.steps;
     state.counters["rays"] = static_cast<double>(trace.rays.size());
@@ -211,6 +229,11 @@ int main(int argc, char** argv) {
     // Medians of processor time: a busy machine's pre-emptions and the disk's waits stay out.
     if (g_levelCpuMs > 0.0 && g_floorCpuMs > 0.0) {
         std::printf("whole levels over the floor (target at most 1.2):\nlevel_ratio=%.2f\n", g_levelCpuMs / g_floorCpuMs);
+        // The kernel's part is the file system's work for the saves (each one written to a new
+        // file, flushed to the disk, renamed over the old one, its folder flushed): kept, as a
+        // save must survive a crash, and shown apart because no code of the game's runs in it.
+        std::printf("of a level, the kernel's work %.1f ms; without it:\nlevel_ratio_user=%.2f\n", g_levelKernelMs,
+                    (g_levelCpuMs - g_levelKernelMs) / (g_floorCpuMs - g_floorKernelMs));
     }
     if (g_reloadMedianMs >= 0.0) std::printf("scene reload: median %.2f ms (target at most 0.5 ms)\n", g_reloadMedianMs);
     return 0;
