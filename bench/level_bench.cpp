@@ -108,17 +108,46 @@ const Recorded& LevelsTrace() {
 }
 
 double g_speedup = -1.0, g_cpuSpeedup = -1.0;
-double g_levelCpuMs = -1.0;  // median processor time of a level
+double g_levelCpuMs = -1.0;     // median processor time of a level
 double g_levelKernelMs = -1.0;  // of which the kernel's, in the same runs
-double g_floorCpuMs = -1.0;  // the same for the replay of its physics work
-double g_floorKernelMs = -1.0;
+double g_floorCpuMs = -1.0;     // the same for the replay of its physics work
+double g_ratio = -1.0, g_userRatio = -1.0;
 double g_reloadMedianMs = -1.0;
 
+struct FloorRun {
+    double cpuSeconds = 0, kernelSeconds = 0;
+    bool asRecorded = false;
+};
+
+// The floor: the physics library's work of the same forty levels (every world, object, joint,
+// pose, step and ray test), replayed in a minimal world of the library's own classes. It is the
+// same work only if its ray tests find what the levels' found.
+FloorRun PlayFloor(const bench::Trace& trace) {
+    bench::Replay replay(trace);
+    FloorRun run;
+    const double k0 = KernelSeconds();
+    replay.Play();
+    run.kernelSeconds = KernelSeconds() - k0;
+    run.cpuSeconds = replay.cpuSeconds;
+    run.asRecorded = replay.raysAsRecorded == static_cast<int>(trace.rays.size());
+    if (!run.asRecorded) {
+        std::fprintf(stderr, "ray test %d of %zu found another hit in the replay\n", replay.firstRayAstray, trace.rays.size());
+    }
+    return run;
+}
+
+// Each iteration plays the forty levels, then (not in the benchmark's own time) the floor of
+// them: the two of a pair see the same load of a shared machine, so the ratio is taken pair by
+// pair and its median reported.
 void BM_WholeLevels(benchmark::State& state) {
     const Recorded& recorded = LevelsTrace();  // first, so that it does not fall in the timed runs
+    if (recorded.trace.worlds.size() < static_cast<std::size_t>(kLevels)) {
+        state.SkipWithError("the levels did not run");
+        return;
+    }
     double gameSeconds = 0.0, wallSeconds = 0.0, cpuSeconds = 0.0;
     int levels = 0;
-    std::vector<double> perLevelMs, kernelMs;
+    std::vector<double> levelMs, kernelMs, floorMs, ratios, userRatios;
     for (auto _ : state) {
         const LevelsRun run = PlayLevels(nullptr);
         if (run.stuck || run.levels != kLevels) {
@@ -135,62 +164,43 @@ void BM_WholeLevels(benchmark::State& state) {
             state.SkipWithError("the bot played another game than the one recorded");
             return;
         }
+        state.PauseTiming();
+        const FloorRun floor = PlayFloor(recorded.trace);
+        state.ResumeTiming();
+        if (!floor.asRecorded) {
+            state.SkipWithError("the replay's ray tests found other hits than the levels': it is not the same work");
+            return;
+        }
         gameSeconds += run.gameSeconds;
         wallSeconds += run.wallSeconds;
         cpuSeconds += run.cpuSeconds;
         levels += run.levels;
-        perLevelMs.push_back(1e3 * run.cpuSeconds / run.levels);
+        levelMs.push_back(1e3 * run.cpuSeconds / run.levels);
         kernelMs.push_back(1e3 * run.kernelSeconds / run.levels);
+        floorMs.push_back(1e3 * floor.cpuSeconds / kLevels);
+        ratios.push_back(run.cpuSeconds / floor.cpuSeconds);
+        userRatios.push_back((run.cpuSeconds - run.kernelSeconds) / (floor.cpuSeconds - floor.kernelSeconds));
     }
     g_speedup = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
     state.counters["x_real_time"] = g_speedup;
     g_cpuSpeedup = cpuSeconds > 0.0 ? gameSeconds / cpuSeconds : 0.0;
     state.counters["x_real_time_cpu"] = g_cpuSpeedup;
     state.counters["game_s_per_level"] = levels > 0 ? gameSeconds / levels : 0.0;
-    g_levelCpuMs = Median(perLevelMs);
+    g_levelCpuMs = Median(levelMs);
     state.counters["cpu_ms_per_level"] = g_levelCpuMs;
     g_levelKernelMs = Median(kernelMs);
     state.counters["kernel_ms_per_level"] = g_levelKernelMs;
+    g_floorCpuMs = Median(floorMs);
+    state.counters["floor_cpu_ms_per_level"] = g_floorCpuMs;
+    g_ratio = Median(ratios);
+    g_userRatio = Median(userRatios);
+    state.counters["level_ratio"] = g_ratio;
     state.counters["levels"] = levels;
+    state.counters["floor_steps"] = recorded.trace.steps;
+    state.counters["floor_rays"] = static_cast<double>(recorded.trace.rays.size());
+    state.counters["floor_ops"] = static_cast<double>(recorded.trace.ops.size());
 }
 BENCHMARK(BM_WholeLevels)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-// The floor: the physics library's work of the same forty levels (every world, object, joint,
-// pose, step and ray test), replayed in a minimal world of the library's own classes.
-void BM_LevelPhysicsFloor(benchmark::State& state) {
-    const bench::Trace& trace = LevelsTrace().trace;
-    if (trace.worlds.size() < static_cast<std::size_t>(kLevels)) {
-        state.SkipWithError("the levels did not run");
-        return;
-    }
-    std::vector<double> perLevelMs, kernelMs;
-    int rays = 0, astray = -1;
-    for (auto _ : state) {
-        bench::Replay replay(trace);
-        const double k0 = KernelSeconds();
-        replay.Play();
-        kernelMs.push_back(1e3 * (KernelSeconds() - k0) / kLevels);
-        perLevelMs.push_back(1e3 * replay.cpuSeconds / kLevels);
-        rays = replay.raysAsRecorded;
-        astray = replay.firstRayAstray;
-    }
-    // The replay is the same work only if its ray tests find what the levels' found.
-    if (rays != static_cast<int>(trace.rays.size())) {
-        std::fprintf(stderr, "ray test %d of %zu found another hit in the replay\n", astray, trace.rays.size());
-        state.SkipWithError("the replay's ray tests found other hits than the levels': it is not the same work");
-        return;
-    }
-    g_floorCpuMs = Median(perLevelMs);
-    state.counters["cpu_ms_per_level"] = g_floorCpuMs;
-    g_floorKernelMs = Median(kernelMs);
-    state.counters["kernel_ms_per_level"] = g_floorKernelMs;
-    state.counters["worlds"] = static_cast<double>(trace.worlds.size());
-    state.counters["steps"] = trace.steps;
-    state.counters["rays"] = static_cast<double>(trace.rays.size());
-    state.counters["rays_as_recorded"] = rays;
-    state.counters["ops"] = static_cast<double>(trace.ops.size());
-}
-BENCHMARK(BM_LevelPhysicsFloor)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // LoadScene of the level scene while one is loaded: the old one goes, the new one is built
 // and woken (what the end screen's button costs, without the frames around it).
@@ -226,14 +236,14 @@ int main(int argc, char** argv) {
                     g_speedup, g_cpuSpeedup, g_levelCpuMs);
     }
     if (g_floorCpuMs >= 0.0) std::printf("their physics work alone (the floor): %.1f ms a level\n", g_floorCpuMs);
-    // Medians of processor time: a busy machine's pre-emptions and the disk's waits stay out.
-    if (g_levelCpuMs > 0.0 && g_floorCpuMs > 0.0) {
-        std::printf("whole levels over the floor (target at most 1.2):\nlevel_ratio=%.2f\n", g_levelCpuMs / g_floorCpuMs);
+    // Processor time (a busy machine's pre-emptions and the disk's waits stay out), the median
+    // of the ratios of runs and floors played in turn.
+    if (g_ratio > 0.0) {
+        std::printf("whole levels over the floor (target at most 1.2):\nlevel_ratio=%.2f\n", g_ratio);
         // The kernel's part is the file system's work for the saves (each one written to a new
         // file, flushed to the disk, renamed over the old one, its folder flushed): kept, as a
         // save must survive a crash, and shown apart because no code of the game's runs in it.
-        std::printf("of a level, the kernel's work %.1f ms; without it:\nlevel_ratio_user=%.2f\n", g_levelKernelMs,
-                    (g_levelCpuMs - g_levelKernelMs) / (g_floorCpuMs - g_floorKernelMs));
+        std::printf("of a level, the kernel's work %.1f ms; without it:\nlevel_ratio_user=%.2f\n", g_levelKernelMs, g_userRatio);
     }
     if (g_reloadMedianMs >= 0.0) std::printf("scene reload: median %.2f ms (target at most 0.5 ms)\n", g_reloadMedianMs);
     return 0;
