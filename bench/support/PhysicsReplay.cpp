@@ -569,7 +569,30 @@ struct Replay::Impl {
         } else {
             space->world.addCollisionObject(o.object.get(), o.desc.group, o.desc.mask);
         }
+        o.object->setUserIndex(-1);  // its bounds are computed at the next sync
         o.inWorld = true;
+    }
+
+    // The bounds brought up to date as economically as the library allows: computed for what may
+    // have moved (a dynamic body, or an object whose pose or shape was set since), handed back as
+    // they are to the rest. The library's own updateAabbs() computes every one; the engine's
+    // sync makes these same calls, so the floor does not stand on work the engine spares.
+    void Sync() {
+        btDiscreteDynamicsWorld& world = space->world;
+        btCollisionObjectArray& all = world.getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            btCollisionObject* o = all[i];
+            btBroadphaseProxy* handle = o->getBroadphaseHandle();
+            const bool dynamic = o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject();
+            const bool kept = !dynamic && handle != nullptr && o->getUserIndex() == o->getUpdateRevisionInternal() &&
+                              (o->isStaticObject() || (handle->m_aabbMax - handle->m_aabbMin).length2() < btScalar(1e12));
+            if (!kept) {
+                world.updateSingleAabb(o);
+                o->setUserIndex(o->getUpdateRevisionInternal());
+            } else {
+                space->broadphase.setAabb(handle, handle->m_aabbMin, handle->m_aabbMax, &space->dispatcher);
+            }
+        }
     }
 
     // Shape and settings of a description onto an object that is out of the world.
@@ -699,7 +722,7 @@ struct Replay::Impl {
                 slot.reset();
                 break;
             }
-            case K::Sync: space->world.updateAabbs(); break;
+            case K::Sync: Sync(); break;
             case K::Step: space->world.stepSimulation(op.dt, 0, op.dt); break;
             case K::Ray: {
                 const Trace::RayCase& r = trace.rays[at(op.index)];
