@@ -85,13 +85,16 @@ public:
 
     // While set, each press (the pointer going down) is offered to the filter first; a press
     // it takes (returns true) never reaches Input. A full-screen ad covers the game this way.
-    // The back ends ask TakesPress in their pump.
+    // The back ends ask TakesPress in their pump. A cover of eng::Pause takes every press
+    // before the filter does.
     using PressFilter = std::function<bool(Vec2 screenPoint)>;
     static void SetPressFilter(PressFilter filter);
     static bool TakesPress(Vec2 screenPoint);
 
     // Frame capture reads from the framebuffer the renderer last finished a frame in (it
-    // registers it here); without one, from the default framebuffer's back buffer.
+    // registers it here: 0, the window's own, unless it drew a frame of another size than the
+    // window's); without one, from the default framebuffer's back buffer. Reading costs
+    // nothing in the frames where no one reads.
     static void SetCaptureFramebuffer(uint32_t framebuffer, int width, int height);
     // Back to the default framebuffer (the renderer's targets are gone).
     static void ResetCaptureFramebuffer();
