@@ -1,5 +1,7 @@
 // balance --sweep FIELD=V1,V2,... --out DIR: one run per value of a profile's or the level
 // generator's field, each with the same seeds, then the outcomes against the value.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
