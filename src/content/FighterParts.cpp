@@ -259,7 +259,6 @@ void Leg(MeshKit& k, const Outfit& o, bool upper) {
     k.Box(Vec3(0.f, -0.435f, -0.03f), Vec3(0.08f, 0.04f, 0.07f), Cl(cell::kSole));
     // A spur.
     k.Ellipsoid(Vec3(0.f, -0.41f, -0.075f), Vec3(0.008f, 0.022f, 0.022f), 6, 4, Cl(cell::kMetal), true);
-    if (o.over == Over::Poncho) return;
 }
 
 std::shared_ptr<const eng::Mesh> Piece(const Outfit& o, const std::string& bone, bool player) {
