@@ -1,7 +1,9 @@
 #include "content/Street.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "content/LevelParts.h"
 #include "content/MeshKit.h"
@@ -165,34 +167,40 @@ void BuildHouse(Kits& k, const House& h) {
     }
 }
 
-eng::MeshRenderer& Show(eng::Scene& s, eng::Transform& town, const char* name, const MeshKit& kit, const eng::Material& m) {
-    GameObject& go = Child(s, name, &town);
-    return go.AddComponent<eng::MeshRenderer>(kit.Make(), m);
-}
-
 }  // namespace
 
 void BuildStreet(eng::Scene& s, eng::Transform& town) {
-    Kits k;
-    for (const House& h : kHouses) BuildHouse(k, h);
-    // The street's sand, wider than the street so that the plain ground starts out of sight.
-    MeshKit sand;
-    sand.Box(eng::Vec3(0.f, -0.045f, 30.f), eng::Vec3(40.f, 0.1f, 90.f), UvMap::Metres(0.25f));  // just over the plain
-    Show(s, town, "Sand", sand, SurfaceMaterial(Surface::Sand));
-    for (auto& [surface, kit] : k.surfaces) {
-        if (kit.empty()) continue;
-        eng::Color tint = eng::Color::White();
-        if (surface == Surface::Wood) tint = eng::Color(0.85f, 0.7f, 0.58f, 1.f);
-        Show(s, town, "Houses", kit, SurfaceMaterial(surface, 1.f, tint));
-    }
-    eng::Material glass;
-    glass.color = eng::Color(0.16f, 0.22f, 0.28f, 1.f);
-    glass.roughness = 0.1f;
-    Show(s, town, "Windows", k.glass, glass);
-    eng::Material dark;
-    dark.color = eng::Color(0.08f, 0.06f, 0.05f, 1.f);
-    Show(s, town, "Doorways", k.dark, dark);
-    Show(s, town, "Signs", k.signs, SignMaterial());
+    // The houses stand the same in every level: built once, shown again by every scene.
+    struct Part {
+        const char* name;
+        std::shared_ptr<const eng::Mesh> mesh;
+        eng::Material material;
+    };
+    static const std::vector<Part> parts = [] {
+        std::vector<Part> made;
+        Kits k;
+        for (const House& h : kHouses) BuildHouse(k, h);
+        // The street's sand, wider than the street so that the plain ground starts out of sight.
+        MeshKit sand;
+        sand.Box(eng::Vec3(0.f, -0.045f, 30.f), eng::Vec3(40.f, 0.1f, 90.f), UvMap::Metres(0.25f));  // just over the plain
+        made.push_back({"Sand", sand.Make(), SurfaceMaterial(Surface::Sand)});
+        for (auto& [surface, kit] : k.surfaces) {
+            if (kit.empty()) continue;
+            eng::Color tint = eng::Color::White();
+            if (surface == Surface::Wood) tint = eng::Color(0.85f, 0.7f, 0.58f, 1.f);
+            made.push_back({"Houses", kit.Make(), SurfaceMaterial(surface, 1.f, tint)});
+        }
+        eng::Material glass;
+        glass.color = eng::Color(0.16f, 0.22f, 0.28f, 1.f);
+        glass.roughness = 0.1f;
+        made.push_back({"Windows", k.glass.Make(), glass});
+        eng::Material dark;
+        dark.color = eng::Color(0.08f, 0.06f, 0.05f, 1.f);
+        made.push_back({"Doorways", k.dark.Make(), dark});
+        made.push_back({"Signs", k.signs.Make(), SignMaterial()});
+        return made;
+    }();
+    for (const Part& p : parts) Child(s, p.name, &town).AddComponent<eng::MeshRenderer>(p.mesh, p.material);
 }
 
 }  // namespace content
