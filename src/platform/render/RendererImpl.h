@@ -177,6 +177,8 @@ struct Renderer::Impl {
     void DrawSky(const RenderSettings& s, const CameraView& view);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
+    // The viewer's effects (FxWorld), appended to fxVertices.
+    void CollectFxWorld(const CameraView& view, const Vec3& right, const Vec3& up);
     void DrawFx(const CameraView& view);
     void DrawPost(const PostSettings& post);
     // The interface's draw list, gathered before the cameras (it says which pictures are shown).

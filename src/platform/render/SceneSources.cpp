@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/camera/Camera.h"
+#include "platform/fx/FxWorld.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/object/GameObject.h"
@@ -30,6 +31,13 @@ bool DefaultView(float aspect, CameraView& out) {
     if (cam == nullptr) return false;
     (void)aspect;  // the camera takes its aspect from the screen, as the renderer's target does
     out = ViewOf(*cam);
+    // The effects' punch and shake move only the picture, never the camera the game aims with.
+    const FxWorld& fx = FxWorld::Get();
+    if (fx.kickPitch() != 0.f || fx.kickOffset() != Vec3(0.f)) {
+        const Mat4 kick = glm::translate(Mat4(1.f), fx.kickOffset()) * glm::mat4_cast(EulerDegrees(fx.kickPitch(), 0.f, 0.f));
+        out.view = glm::inverse(kick) * out.view;
+        out.position = cam->transform().TransformPoint(fx.kickOffset());
+    }
     return true;
 }
 
@@ -84,7 +92,7 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
         return layer >= 0 && layer < 32 && ((view.cullingMask >> layer) & 1u) != 0;
     };
     for (const ParticleSystem* ps : particleScratch) {
-        if (!ps->enabled() || !seen(*ps)) continue;
+        if (!ps->enabled() || !ps->drawn || !seen(*ps)) continue;
         for (const Particle& p : ps->particles()) {
             const float h = p.size * 0.5f;
             const Vec3 r = right * h, u = up * h;
@@ -113,6 +121,7 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
             quad(a - side * w0, b - side * w1, b + side * w1, a + side * w0, c0, c1, 0.f);
         }
     }
+    CollectFxWorld(view, right, up);
 }
 
 }  // namespace eng
