@@ -3,6 +3,7 @@
 // wake and update in the order they are made here.
 #include <vector>
 
+#include "content/Effects.h"
 #include "content/Fighter.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
@@ -90,6 +91,7 @@ void BuildLevelScene(eng::Scene& s) {
     PlaceOverEnemy(enemy, camera);
 
     BuildPools(s, popups);
+    BuildEffects(s);
 
     gm.MainCamera = &camera;
     gm.Player = static_cast<game::Player*>(player.controller);
