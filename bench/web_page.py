@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The page in headless chromium (WebGL2 through SwiftShader, on the CPU) at a phone's viewport:
-the download size of the page's files, the time to the first frame, and the frames per second
-of a running duel. Targets: under 8 MB in all, first frame under 3 s, 60 fps or better.
+the download size of the page's files, the time to the first frame (on the machine's own
+network, and throttled to a slow phone line: 1.6 Mbit/s down, 150 ms latency), and the frames
+per second of a running duel. Targets: under 8 MB in all, first frame under 3 s (under 8 s on
+the slow line), 60 fps or better.
 
     bench/web_page.py PAGE_DIR     (bench/web_page builds the page and runs this)
 
@@ -23,7 +25,10 @@ import cdp  # noqa: E402
 import web_serve  # noqa: E402
 
 PHONE = (390, 844, 3)
-FILES = ["index.html", "duel.js", "duel.wasm", "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png"]
+FILES = ["index.html", "page.js", "page.css", "duel.js", "duel.wasm", "manifest.webmanifest", "sw.js",
+         "icon-192.png", "icon-512.png"]
+# A slow phone line: 1.6 Mbit/s down, 750 kbit/s up, 150 ms of latency per request.
+SLOW_LINE = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 750e3 / 8}
 
 COUNT_FRAMES = """new Promise((done) => {
   let n = 0; const t0 = performance.now();
@@ -49,6 +54,20 @@ def duel_fps(chromium, base, extra, phone=PHONE, seconds=5):
         browser.close()
 
 
+def slow_first_frame(chromium, base):
+    """Milliseconds to the first frame of a first visit over the slow line."""
+    browser = cdp.Browser(chromium)
+    try:
+        page = browser.new_page()
+        page.phone(*PHONE)
+        page.send("Network.enable")
+        page.send("Network.emulateNetworkConditions", SLOW_LINE)
+        page.goto(base)
+        return page.wait_for("window.duelFirstFrameMs", timeout=120)
+    finally:
+        browser.close()
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -65,7 +84,8 @@ def main():
         raw += len(data)
         gz += len(gzip.compress(data, 9))
         print(f"  {f:22} {len(data):>10,} bytes")
-    print(f"download size: {raw / 1e6:.2f} MB as served ({gz / 1e6:.2f} MB gzip -9), target under 8 MB")
+    print(f"download size: {raw / 1e6:.2f} MB in all ({gz / 1e6:.2f} MB gzip -9, as the server sends the "
+          f"module and its script), target under 8 MB")
 
     server = web_serve.make_server(page_dir, "127.0.0.1", 0, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -88,6 +108,9 @@ def main():
               f"({min(free):.1f}-{max(free):.1f}); target 60 fps")
     print(f"first frame: {med(firsts):.0f} ms after the page was asked for (median of 3, a new browser "
           f"each, nothing cached; {min(firsts):.0f}-{max(firsts):.0f}), target under 3000 ms")
+    slow = [slow_first_frame(chromium, base) for _ in range(3)]
+    print(f"first frame over a 1.6 Mbit/s line with 150 ms latency: {med(slow):.0f} ms (median of 3, "
+          f"{min(slow):.0f}-{max(slow):.0f}), target under 8000 ms")
     server.shutdown()
     return 0
 

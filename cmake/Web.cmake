@@ -93,6 +93,28 @@ set(DUEL_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 set(DUEL_PAGE_SRC ${CMAKE_SOURCE_DIR}/src/app/page)
 find_path(DUEL_FONT_DIR DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu /usr/share/fonts/TTF
   /usr/share/fonts/dejavu NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The page carries only the glyphs the game can show (Latin-1 and common punctuation): the
+# whole fonts are 1.4 MB, nearly half of the download, for alphabets the game never writes.
+# Debian's fontTools cuts them (python3-fonttools, for the system's python3).
+find_program(DUEL_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+execute_process(COMMAND ${DUEL_SYSTEM_PYTHON3} -c "import fontTools.subset" RESULT_VARIABLE _no_fonttools
+  OUTPUT_QUIET ERROR_QUIET)
+if(_no_fonttools)
+  message(FATAL_ERROR "${DUEL_SYSTEM_PYTHON3} has no fontTools: apt-get install python3-fonttools (tools/web.sh does)")
+endif()
+set(DUEL_FONT_GLYPHS "U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+2190-2193,U+2212,U+FFFD")
+set(DUEL_PAGE_FONTS)
+foreach(font DejaVuSans DejaVuSans-Bold)
+  set(out ${CMAKE_BINARY_DIR}/fonts/${font}.ttf)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${DUEL_SYSTEM_PYTHON3} -m fontTools.subset ${DUEL_FONT_DIR}/${font}.ttf --output-file=${out}
+            --unicodes=${DUEL_FONT_GLYPHS} --layout-features=* --no-hinting
+    DEPENDS ${DUEL_FONT_DIR}/${font}.ttf
+    COMMENT "Cutting ${font} to the game's glyphs" VERBATIM)
+  list(APPEND DUEL_PAGE_FONTS ${out})
+endforeach()
+add_custom_target(duel_page_fonts DEPENDS ${DUEL_PAGE_FONTS})
 add_executable(duel_page ${DUEL_PAGE_SRC}/WebPage.cpp ${CMAKE_SOURCE_DIR}/src/app/duel/Headless.cpp
   ${CMAKE_SOURCE_DIR}/src/app/duel/Options.cpp)
 target_compile_options(duel_page PRIVATE ${DUEL_WARNINGS})
@@ -104,8 +126,10 @@ target_link_options(duel_page PRIVATE
   "SHELL:-s ALLOW_MEMORY_GROWTH=1" "SHELL:-s INITIAL_MEMORY=67108864" -lidbfs.js
   "SHELL:-s EXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS','UTF8ToString']"
-  "SHELL:--embed-file ${DUEL_FONT_DIR}/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-  "SHELL:--embed-file ${DUEL_FONT_DIR}/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+  "SHELL:--embed-file ${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  "SHELL:--embed-file ${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+add_dependencies(duel_page duel_page_fonts)
+set_property(TARGET duel_page APPEND PROPERTY LINK_DEPENDS ${DUEL_PAGE_FONTS})
 
 # The home-screen icons, drawn by the game's own picture code (run under node at build time).
 add_executable(duel_icons ${DUEL_PAGE_SRC}/WebIcons.cpp)
@@ -121,8 +145,10 @@ add_custom_command(OUTPUT ${DUEL_ICONS}
   COMMENT "Drawing the page's icons")
 
 # The page's files, and the service worker with a version made from all of them, so that a new
-# build replaces what a browser kept.
-set(DUEL_PAGE_STATIC index.html manifest.webmanifest)
+# build replaces what a browser kept. The page learns the module's size (for its bar) from
+# index.html, and the module and its script get gzip copies beside them, which the server sends
+# to a browser that takes them.
+set(DUEL_PAGE_STATIC page.js page.css manifest.webmanifest)
 set(DUEL_PAGE_COPIES)
 foreach(f ${DUEL_PAGE_STATIC})
   add_custom_command(OUTPUT ${DUEL_PAGE_DIR}/${f}
@@ -130,10 +156,25 @@ foreach(f ${DUEL_PAGE_STATIC})
     DEPENDS ${DUEL_PAGE_SRC}/${f})
   list(APPEND DUEL_PAGE_COPIES ${DUEL_PAGE_DIR}/${f})
 endforeach()
+add_custom_command(OUTPUT ${DUEL_PAGE_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -DWASM=${DUEL_PAGE_DIR}/duel.wasm -DIN=${DUEL_PAGE_SRC}/index.html
+          -DOUT=${DUEL_PAGE_DIR}/index.html -P ${CMAKE_SOURCE_DIR}/cmake/WebIndex.cmake
+  DEPENDS duel_page ${DUEL_PAGE_SRC}/index.html ${CMAKE_SOURCE_DIR}/cmake/WebIndex.cmake
+  COMMENT "Writing the page's index.html")
+find_program(DUEL_GZIP gzip REQUIRED)
+set(DUEL_PAGE_GZIP)
+foreach(f duel.wasm duel.js)
+  add_custom_command(OUTPUT ${DUEL_PAGE_DIR}/${f}.gz
+    COMMAND ${DUEL_GZIP} -9 -n -k -f ${DUEL_PAGE_DIR}/${f}
+    DEPENDS duel_page
+    COMMENT "Compressing ${f}")
+  list(APPEND DUEL_PAGE_GZIP ${DUEL_PAGE_DIR}/${f}.gz)
+endforeach()
 add_custom_command(OUTPUT ${DUEL_PAGE_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DDIR=${DUEL_PAGE_DIR} -DIN=${DUEL_PAGE_SRC}/sw.js -DOUT=${DUEL_PAGE_DIR}/sw.js
-          -DFILES=duel.js,duel.wasm,index.html,manifest.webmanifest,icon-192.png,icon-512.png
+          -DFILES=duel.js,duel.wasm,index.html,page.js,page.css,manifest.webmanifest,icon-192.png,icon-512.png
           -P ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
-  DEPENDS duel_page ${DUEL_PAGE_COPIES} ${DUEL_ICONS} ${DUEL_PAGE_SRC}/sw.js ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
+  DEPENDS duel_page ${DUEL_PAGE_COPIES} ${DUEL_PAGE_DIR}/index.html ${DUEL_ICONS} ${DUEL_PAGE_SRC}/sw.js
+          ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
   COMMENT "Versioning the page's service worker")
-add_custom_target(page ALL DEPENDS ${DUEL_PAGE_DIR}/sw.js)
+add_custom_target(page ALL DEPENDS ${DUEL_PAGE_DIR}/sw.js ${DUEL_PAGE_GZIP})

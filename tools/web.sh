@@ -13,7 +13,7 @@ DUEL_WEB_PACKAGES=(
   cmake ninja-build
   dpkg-dev
   libglm-dev nlohmann-json3-dev libstb-dev
-  fonts-dejavu-core python3
+  fonts-dejavu-core python3 python3-fonttools gzip
 )
 
 # The browser the page's checks drive (headless, over its DevTools pipe); ./test only.

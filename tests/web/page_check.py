@@ -138,6 +138,12 @@ def main():
               "the drawing buffer is the viewport at the pixel ratio, up to 2")
         if args.shots:
             save_full(page, os.path.join(args.shots, "menu.png"))
+        sizes = page.eval("(() => { const e = performance.getEntriesByType('resource').find(r => r.name.endsWith('/duel.wasm'));"
+                          " return e ? [e.encodedBodySize, e.decodedBodySize] : null; })()") or [0, 0]
+        check(0 < sizes[0] < sizes[1] / 2,
+              f"the module comes gzip-compressed ({sizes[0]:,} bytes for {sizes[1]:,})")
+        blocked = [l for l in page.console() if "policy blocked" in l]
+        check(not blocked, "the page runs under its server's Content-Security-Policy" + (f": {blocked[0]}" if blocked else ""))
 
         # The rest at pixel ratio 1: the page follows the change (a resize), and SwiftShader
         # draws a quarter of the pixels, so the duel runs near real time on a loaded machine.

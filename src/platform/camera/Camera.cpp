@@ -1,5 +1,6 @@
 #include "platform/camera/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/object/GameObject.h"
@@ -7,6 +8,22 @@
 #include "platform/screen/Screen.h"
 
 namespace eng {
+
+namespace {
+std::vector<Camera*>& Registry() {
+    static std::vector<Camera*> all;
+    return all;
+}
+}  // namespace
+
+Camera::Camera() { Registry().push_back(this); }
+
+Camera::~Camera() {
+    auto& all = Registry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+const std::vector<Camera*>& Camera::All() { return Registry(); }
 
 float Camera::aspect() const {
     const int h = pixelHeight();
@@ -40,10 +57,10 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 }
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& viewport) const {
-    const float depth = viewport.z;
-    const float halfH = HalfFovTan() * depth;
+    const float ahead = viewport.z;
+    const float halfH = HalfFovTan() * ahead;
     const float halfW = halfH * aspect();
-    const Vec3 local((viewport.x * 2.f - 1.f) * halfW, (viewport.y * 2.f - 1.f) * halfH, depth);
+    const Vec3 local((viewport.x * 2.f - 1.f) * halfW, (viewport.y * 2.f - 1.f) * halfH, ahead);
     const Transform& t = transform();
     return t.position() + t.rotation() * local;
 }

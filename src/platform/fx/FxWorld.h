@@ -35,6 +35,9 @@ struct FxParticle {
     float streak = 0.f;             // Streak: length in seconds of motion
     float angle = 0.f, spin = 0.f;  // Chunk: turn in the picture's plane (radians), and its rate
     FxLook look = FxLook::Soft;
+    // The object layer it is drawn with: a camera draws the particles of the layers it shows
+    // (the player's own gun's flash and smoke go with the gun's layer).
+    uint8_t layer = 0;
     bool marksGround = false;  // on touching the ground, leaves a mark of its colour and dies
     bool bounces = false;      // on touching the ground, bounces and settles
 

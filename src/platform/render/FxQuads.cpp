@@ -35,7 +35,7 @@ void Renderer::Impl::CollectFxWorld(const CameraView& view, const Vec3& right, c
 
     for (int i = 0; i < fx.particleCount(); ++i) {
         const FxParticle& p = fx.particles()[i];
-        if (p.age < 0.f) continue;
+        if (p.age < 0.f || ((view.cullingMask >> p.layer) & 1u) == 0) continue;
         const Color c = p.CurrentColour();
         if (c.a <= 0.002f) continue;
         const float h = p.CurrentSize() * 0.5f;
@@ -72,6 +72,8 @@ void Renderer::Impl::CollectFxWorld(const CameraView& view, const Vec3& right, c
         push(centre - r - u, centre + r - u, centre + r + u, centre - r + u, c, c, Code(look));
     }
 
+    // The shots' lines belong to the street: drawn by the views that show its default layer.
+    if ((view.cullingMask & 1u) == 0) return;
     for (int i = 0; i < fx.tracerCount(); ++i) {
         const FxTracer& t = fx.tracers()[i];
         const Vec3 line = t.to - t.from;

@@ -1,12 +1,18 @@
 #pragma once
-// The OpenGL renderer. It only reads the scene: every visible MeshRenderer (lit, flat shaded,
+// The OpenGL renderer. It only reads the scene, and draws each frame in one pass straight into
+// the window's framebuffer (the page's canvas): every visible MeshRenderer (lit, flat shaded,
 // one directional light and ambient), the sky gradient and the ground, particles and lines,
-// then the post-processing pass (greyscale while the colour-curves override is active, times
-// the colour filter), then the screen-overlay interface by canvas sort order, then the overlay (the ads, drawn
-// through OverlayPainter by their own code).
+// each graded as it is drawn (the post-processing volume's colour adjustments and curves are
+// uniforms of the scene's shaders: greyscale while the colour-curves override is active, times
+// the colour filter); then the screen cameras that clear only the depth (Camera::ClearFlags::
+// Depth: the first-person arm and gun, over the scene and never cut by it); then the
+// screen-overlay interface by canvas sort order, never graded; then the overlay (the ads,
+// drawn through OverlayPainter by their own code).
 // Before the main view, every camera with a target texture that a shown raw image displays
-// draws its layers into that texture's picture (a framebuffer with depth); a texture that no
-// shown image displays is not drawn at all.
+// draws its layers into that texture's picture (a framebuffer with depth, as large in pixels as
+// the image is on screen); a texture that no shown image displays is not drawn at all.
+// With sceneScale below 1 the scene (not the interface) is drawn that much smaller and
+// stretched onto the frame: the page's answer to a slow GPU.
 // It plugs into the frame as an engine system and needs a current GL 3.3 core context
 // (Window::Open makes one).
 #include <cstdint>
@@ -23,6 +29,9 @@
 namespace eng {
 
 class Transform;
+namespace render {
+struct RenderTrace;
+}
 
 // What the camera sees: view and projection in the engine's left-handed convention (the
 // camera looks along its +Z) mapped to GL clip space.
@@ -42,7 +51,7 @@ struct CameraView {
 
 class ColorCurves;
 
-// The full-screen colour pass after the scene: the colour adjustments, then the curves.
+// The colour grading of the scene: the colour adjustments, then the curves, then the filter.
 struct PostSettings {
     Color colorFilter = Color::White();  // multiplied in; white = no tint
     float postExposure = 0.f;            // stops
@@ -60,6 +69,8 @@ struct RenderStats {
     int fxQuads = 0;
     // Pictures drawn for cameras with a target texture.
     int targetPictures = 0;
+    // Cameras drawn over the main view (clear flags Depth).
+    int overlayCameras = 0;
 };
 
 class Renderer final : public EngineSystem {
@@ -80,6 +91,8 @@ public:
     void Render() override;
 
     RenderSettings settings;
+    // The scene's resolution against the screen's (0.25..1); the interface is always full size.
+    float sceneScale = 1.f;
 
     // Where the view comes from each frame. Unset: the main camera of the scene, or a default
     // view from (0, 1.6, -6) looking along +Z when there is none.
@@ -97,7 +110,8 @@ public:
     void RegisterSprite(const std::string& name, int width, int height, const std::vector<uint8_t>& rgba);
 
     const RenderStats& stats() const;
-    // The framebuffer holding the last finished frame (what the window shows).
+    // The framebuffer holding the last finished frame: 0, the window's, unless the screen's
+    // size is not the window's (a test drawing a phone's size in a small window).
     uint32_t frameFramebuffer() const;
 
     // A camera view from a transform (+Z forward), vertical field of view in degrees.

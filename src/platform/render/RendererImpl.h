@@ -10,6 +10,7 @@
 #include "platform/gl/GL.h"
 #include "platform/render/Font.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDrawList.h"
@@ -40,27 +41,14 @@ struct Renderer::Impl {
         uint32_t version = 0;
         std::weak_ptr<const Mesh> owner;
     };
-    // One mesh instance: model matrix, colour, emission (rgb) + unlit flag (a).
-    struct InstanceData {
-        float model[16];
-        float color[4];
-        float emission[4];
-    };
+    using InstanceData = render::InstanceData;
     struct Instance {
         uint64_t key;  // transparent, mirrored, mesh id: sorting groups the batches
         const Mesh* mesh;
         uint32_t data;  // index into instanceData
     };
-    struct FxVertex {
-        float pos[3];
-        float color[4];
-        float uv[3];  // u, v, round mask flag
-    };
-    struct UiVertex {
-        float pos[2];
-        float uv[2];
-        float color[4];
-    };
+    using FxVertex = render::FxVertex;
+    using UiVertex = render::UiVertex;
     struct UiCommand {
         GLuint texture;
         GLint first;
@@ -75,12 +63,22 @@ struct Renderer::Impl {
         float size = 14.f;
     };
 
+    // A framebuffer with a colour texture and a depth buffer.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+    };
+    // Where the grading uniforms sit in one program.
+    struct GradeU {
+        GLint on, filter, exposure, contrast, saturation, curves, curvesOn, curvesWeight;
+    };
+
     bool ready = false;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the frame's size (the screen's)
     RenderStats stats;
     uint64_t frame = 0;
 
-    GLuint meshProgram = 0, skyProgram = 0, postProgram = 0, fxProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, skyProgram = 0, fxProgram = 0, uiProgram = 0;
     struct {
         GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog;
     } meshU{};
@@ -88,14 +86,12 @@ struct Renderer::Impl {
         GLint invViewProj, camPos, top, horizon;
     } skyU{};
     struct {
-        GLint scene, filter, exposure, contrast, saturation, curves, curvesOn, curvesWeight;
-    } postU{};
-    struct {
         GLint viewProj;
     } fxU{};
     struct {
         GLint screen, tex;
     } uiU{};
+    GradeU meshGrade{}, skyGrade{}, fxGrade{};
 
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
@@ -105,9 +101,22 @@ struct Renderer::Impl {
     GLuint uiVao = 0, uiVbo = 0;
     std::size_t uiCapacity = 0;
 
-    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
-    GLuint finalFbo = 0, finalColor = 0;
-    GLuint outFbo = 0;  // where this frame ends: the post pass's target, or the scene's when it is skipped
+    // The frame goes straight to the window (framebuffer 0). Only a screen of another size than
+    // the window's drawable (a test that asks for a phone's size in a small window) is drawn
+    // into `frameTarget`; only a scene scale below 1 draws the scene into `sceneTarget`, which
+    // is then stretched onto the frame under the interface.
+    Target frameTarget, sceneTarget;
+    GLuint outFbo = 0;    // where this frame ends (0: the window)
+    GLuint sceneFbo = 0;  // where this frame's scene is drawn
+    int sceneW = 0, sceneH = 0;
+
+    // Where the passes are kept while a trace is set (null: not kept).
+    render::RenderTrace* trace = nullptr;
+    std::unordered_map<GLuint, uint64_t> spriteIndex;  // sprite texture -> its place in the trace
+
+    // This frame's grading, set on each scene program as it is used.
+    PostSettings grade;
+    bool gradeOn = false;
 
     FontAtlas font;
     GLuint fontTexture = 0;
@@ -116,13 +125,18 @@ struct Renderer::Impl {
     std::unordered_map<uint64_t, GpuMesh> meshes;
     // The GPU side of each render texture a camera has drawn into, by texture id.
     struct Picture {
-        GLuint fbo = 0, color = 0, depth = 0;
-        int w = 0, h = 0;
+        Target target;
         std::weak_ptr<const RenderTexture> owner;
     };
     std::unordered_map<uint64_t, Picture> pictures;
-    std::vector<uint64_t> shownTextures;  // ids the interface shows this frame
+    // The textures the interface shows this frame, with the size they are shown at (pixels).
+    struct Shown {
+        uint64_t id;
+        int w, h;
+    };
+    std::vector<Shown> shownTextures;
     std::vector<Camera*> cameraScratch;
+    std::vector<const Camera*> overlayCameras;
     std::shared_ptr<const Mesh> groundMesh;
 
     ViewSource viewSource;
@@ -161,18 +175,27 @@ struct Renderer::Impl {
     GLuint curveTexture = 0;
     std::vector<float> curveSamples;
 
-    bool Init(Renderer& owner);
+    bool Init();
     void Free();
-    void EnsureTargets(int w, int h);
+    // Makes `t` w x h (colour filtered as asked, depth 24), keeping it when it already is.
+    static void EnsureTarget(Target& t, int w, int h, GLint filter, const char* what);
+    static void FreeTarget(Target& t);
+    // Picks where this frame and its scene are drawn for a frame of w x h pixels.
+    void ChooseTargets(int w, int h, float sceneScale);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
     void PurgeMeshes();
-    Picture& EnsurePicture(const std::shared_ptr<RenderTexture>& texture);
-    void FreePicture(Picture& p);
+    // The texture's picture at w x h pixels: the size of the image that shows it, in the frame's
+    // pixels, so it is as sharp as the screen.
+    Picture& EnsurePicture(const std::shared_ptr<RenderTexture>& texture, int w, int h);
 
     // Into `fbo` (of w x h pixels): clear, the ground, the meshes of the view's layers, the sky.
     void DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h);
+    // Gathers the view's mesh instances (and the ground when `ground`), sorted into batches.
+    void GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground);
     // The cameras with a target texture that this frame's interface shows.
     void DrawTargetCameras(const RenderSettings& s);
+    // The screen cameras that clear only the depth (a first-person arm and gun), over the scene.
+    void DrawOverlayCameras(const RenderSettings& s);
     void DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass);
     void DrawSky(const RenderSettings& s, const CameraView& view);
     // Particles and lines as camera-facing quads, into fxVertices.
@@ -180,7 +203,9 @@ struct Renderer::Impl {
     // The viewer's effects (FxWorld), appended to fxVertices.
     void CollectFxWorld(const CameraView& view, const Vec3& right, const Vec3& up);
     void DrawFx(const CameraView& view);
-    void DrawPost(const PostSettings& post);
+    // Sets this frame's grading on a scene program (in use); off while pictures are drawn.
+    void SetGrade(const GradeU& u);
+    void UploadCurves();
     // The interface's draw list, gathered before the cameras (it says which pictures are shown).
     void CollectUi();
     void DrawUi();

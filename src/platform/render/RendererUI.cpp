@@ -166,9 +166,9 @@ void Renderer::Impl::DrawRawImage(const RawImage& image, const UIDrawItem& item)
     }
     // A texture no camera has drawn into yet shows nothing (it would be undefined pixels).
     auto it = pictures.find(image.texture->id());
-    if (it == pictures.end() || it->second.color == 0) return;
+    if (it == pictures.end() || it->second.target.color == 0) return;
     // The picture's rows run from the bottom, as the interface's do.
-    UiQuad(it->second.color, r.x, r.y, r.xMax(), r.yMax(), 0.f, 0.f, 1.f, 1.f, item.color);
+    UiQuad(it->second.target.color, r.x, r.y, r.xMax(), r.yMax(), 0.f, 0.f, 1.f, 1.f, item.color);
 }
 
 void Renderer::Impl::DrawRuns(float rx, float ry, float rw, float rh, TextAnchor anchor, bool wrap) {

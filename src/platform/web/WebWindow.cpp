@@ -24,8 +24,7 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 // Drawing buffers follow the device's pixel ratio up to this: a phone of ratio 3 would draw
-// 2.25 times the pixels of ratio 2 for a picture the eye barely tells apart, and the scene, its
-// post-processing and the interface are all drawn at full size each frame.
+// 2.25 times the pixels of ratio 2 for a picture the eye barely tells apart.
 constexpr double kMaxPixelRatio = 2.0;
 
 // What the display hides (a notch, rounded corners, a home bar): the page's CSS safe-area
@@ -158,9 +157,9 @@ bool WebWindow::Open(const WindowOptions&) {
     a.majorVersion = 2;
     a.minorVersion = 0;
     a.alpha = EM_FALSE;
-    a.depth = EM_FALSE;  // the renderer draws the scene offscreen
+    a.depth = EM_TRUE;  // the scene is drawn straight into the canvas
     a.stencil = EM_FALSE;
-    a.antialias = EM_FALSE;  // the finished frame is blitted in, which a multisampled buffer refuses
+    a.antialias = EM_FALSE;  // a smaller scene is stretched in, which a multisampled buffer refuses
     a.premultipliedAlpha = EM_FALSE;
     a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &a);

@@ -35,8 +35,11 @@ void CaptureSize(int& w, int& h) {
 void ReadBlock(int x, int y, int w, int h, uint8_t* rgba) {
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.capture.set ? g.capture.fbo : 0);
-    if (!g.capture.set) glReadBuffer(GL_BACK);
+    const GLuint fbo = g.capture.set ? g.capture.fbo : 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    // The window's last frame: its back buffer, which the swap leaves as it was where the
+    // platform swaps by copy (Mesa's software drivers); read it before the next frame.
+    if (fbo == 0) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));

@@ -91,7 +91,9 @@ public:
     static bool TakesPress(Vec2 screenPoint);
 
     // Frame capture reads from the framebuffer the renderer last finished a frame in (it
-    // registers it here); without one, from the default framebuffer's back buffer.
+    // registers it here: 0, the window's own, unless it drew a frame of another size than the
+    // window's); without one, from the default framebuffer's back buffer. Reading costs
+    // nothing in the frames where no one reads.
     static void SetCaptureFramebuffer(uint32_t framebuffer, int width, int height);
     // Back to the default framebuffer (the renderer's targets are gone).
     static void ResetCaptureFramebuffer();

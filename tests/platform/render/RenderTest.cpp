@@ -452,6 +452,55 @@ TEST_F(RenderTest, TargetCameraDrawsItsLayerIntoThePictureARawImageShows) {
     EXPECT_EQ(renderer.stats().targetPictures, 0);
 }
 
+// A screen camera that clears only the depth draws its own layer over the finished scene, with
+// its own field of view: a model inside a wall of the scene still shows whole, at the size its
+// own projection gives it; the main camera leaves that layer out.
+TEST_F(RenderTest, DepthOnlyCameraDrawsItsLayerOverTheSceneThroughItsOwnProjection) {
+    constexpr int kViewModel = 9;
+    BuildScene();  // the red box 3 m ahead
+    renderer.SetViewSource({});
+    renderer.settings.drawSky = false;
+    eng::Scene& scene = *eng::SceneManager::ActiveScene();
+    auto& mainGo = scene.CreateGameObject("Main");
+    mainGo.SetTag("MainCamera");
+    auto& main = mainGo.AddComponent<eng::Camera>();
+    main.backgroundColor = eng::Color(0.f, 0.f, 1.f, 1.f);
+    main.cullingMask = ~(1u << kViewModel);
+    // A magenta box 0.4 m wide, 3.2 m ahead: its middle lies inside the red box of the scene.
+    auto& modelGo = scene.CreateGameObject("Model");
+    modelGo.SetLayer(kViewModel);
+    modelGo.transform().SetPosition({0.f, 0.f, 3.2f});
+    modelGo.transform().SetLocalScale(eng::Vec3(0.4f));
+    modelGo.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), eng::Material{eng::Color(1.f, 0.f, 1.f, 1.f), true});
+    const eng::Color magenta(1.f, 0.f, 1.f);
+    eng::Engine::Step();
+    EXPECT_EQ(CountNear(0, 0, 540, 960, magenta, kTol), 0) << "the main camera leaves the layer out";
+    EXPECT_EQ(renderer.stats().overlayCameras, 0);
+
+    auto& overGo = scene.CreateGameObject("ViewModelCamera");
+    auto& over = overGo.AddComponent<eng::Camera>();
+    over.clearFlags = eng::Camera::ClearFlags::Depth;
+    over.cullingMask = 1u << kViewModel;
+    over.depth = 1.f;
+    over.fieldOfView = 30.f;
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().overlayCameras, 1);
+    // Its front face (0.4 m at 3.0 m) through 30 degrees: 0.4 / (2 x 3 tan 15) of 960 px high.
+    const float side = 960.f * 0.4f / (2.f * 3.f * std::tan(glm::radians(15.f)));
+    const int seen = CountNear(0, 0, 540, 960, magenta, kTol);
+    EXPECT_NEAR(seen, side * side, side * 8.f) << "whole, though the scene's box covers its middle";
+    EXPECT_NEAR(Pixel(270, 480).r, 1.f, kTol);
+    EXPECT_NEAR(Pixel(270, 480).b, 1.f, kTol);
+    // Around it the scene as before: the red box, then the background.
+    EXPECT_GT(Pixel(270 + static_cast<int>(side * 0.5f) + 20, 480).r, 0.3f);
+    EXPECT_NEAR(Pixel(270 + static_cast<int>(side * 0.5f) + 20, 480).b, 0.f, kTol);
+
+    over.SetEnabled(false);
+    eng::Engine::Step();
+    EXPECT_EQ(CountNear(0, 0, 540, 960, magenta, kTol), 0);
+    EXPECT_EQ(renderer.stats().overlayCameras, 0);
+}
+
 TEST_F(RenderTest, ScreenshotIsThePictureTheRightWayUp) {
     BuildScene();
     eng::Engine::Step();

@@ -1,0 +1,128 @@
+// The scene's passes: a view's meshes and sky into a framebuffer, the cameras that draw
+// pictures for the interface, the cameras that draw over the scene with a depth of their own,
+// and the colour grading every scene program applies as it writes.
+#include <algorithm>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/camera/Camera.h"
+#include "platform/camera/RenderTexture.h"
+#include "platform/object/GameObject.h"
+#include "platform/render/RendererImpl.h"
+#include "platform/render/Volume.h"
+#include "platform/ui/RawImage.h"
+
+namespace eng {
+
+void Renderer::Impl::SetGrade(const GradeU& u) {
+    glUniform1f(u.on, gradeOn ? 1.f : 0.f);
+    if (!gradeOn) return;
+    const PostSettings& g = grade;
+    glUniform4f(u.filter, g.colorFilter.r, g.colorFilter.g, g.colorFilter.b, g.colorFilter.a);
+    glUniform1f(u.exposure, g.postExposure);
+    glUniform1f(u.contrast, g.contrast);
+    glUniform1f(u.saturation, g.saturation);
+    glUniform1f(u.curvesOn, g.curves != nullptr ? 1.f : 0.f);
+    glUniform1f(u.curvesWeight, Clamp01(g.curvesWeight));
+}
+
+void Renderer::Impl::UploadCurves() {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, curveTexture);
+    glActiveTexture(GL_TEXTURE0);
+    if (!gradeOn || grade.curves == nullptr) return;
+    // Sampled into a lookup row each frame the curves are on (3 KB).
+    curveSamples.resize(256 * 3);
+    for (int i = 0; i < 256; ++i) {
+        const float x = static_cast<float>(i) / 255.f;
+        curveSamples[i * 3 + 0] = grade.curves->master.Evaluate(x, x);
+        curveSamples[i * 3 + 1] = grade.curves->hueVsSat.Evaluate(x, 1.f);
+        curveSamples[i * 3 + 2] = grade.curves->satVsSat.Evaluate(x, 1.f);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_FLOAT, curveSamples.data());
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    const Color bg = view.hasBackground ? view.background : s.background;
+    glClearColor(bg.r, bg.g, bg.b, view.skybox ? 1.f : bg.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GatherMeshes(s, view, /*ground=*/true);
+    stats.meshInstances = static_cast<int>(instances.size());
+    DrawMeshes(s, view, /*transparent=*/false);
+    if (s.drawSky && view.skybox) DrawSky(s, view);
+    DrawMeshes(s, view, /*transparent=*/true);
+}
+
+void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
+    const Mat4 viewProj = view.projection * view.view;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram);
+    SetGrade(skyGrade);
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(skyU.camPos, 1, glm::value_ptr(view.position));
+    glUniform3f(skyU.top, s.skyTop.r, s.skyTop.g, s.skyTop.b);
+    glUniform3f(skyU.horizon, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
+    shownTextures.clear();
+    for (const UIDrawItem& item : uiItems) {
+        if (item.graphic == nullptr || item.graphic->kind() != GraphicKind::RawImage) continue;
+        const auto& texture = static_cast<const RawImage&>(*item.graphic).texture;
+        if (texture && item.rect.width > 0.f && item.rect.height > 0.f)
+            shownTextures.push_back(
+                {texture->id(), static_cast<int>(item.rect.width + 0.5f), static_cast<int>(item.rect.height + 0.5f)});
+    }
+    // Nothing shows a picture (the usual frame): no camera lookup at all.
+    if (shownTextures.empty()) return;
+    // The pictures are part of the interface: neither graded nor tinted.
+    const bool graded = gradeOn;
+    gradeOn = false;
+    for (const Camera* cam : Camera::All()) {
+        if (!cam->isActiveAndEnabled() || !cam->targetTexture) continue;
+        const auto shown = std::find_if(shownTextures.begin(), shownTextures.end(),
+                                        [&](const Shown& t) { return t.id == cam->targetTexture->id(); });
+        if (shown == shownTextures.end()) continue;
+        const Picture& p = EnsurePicture(cam->targetTexture, shown->w, shown->h);
+        DrawScene(s, ViewOf(*cam), p.target.fbo, p.target.w, p.target.h);
+        ++stats.targetPictures;
+    }
+    gradeOn = graded;
+}
+
+void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
+    overlayCameras.clear();
+    for (const Camera* cam : Camera::All()) {
+        if (cam->clearFlags == Camera::ClearFlags::Depth && !cam->targetTexture && cam->isActiveAndEnabled())
+            overlayCameras.push_back(cam);
+    }
+    if (overlayCameras.empty()) return;
+    std::stable_sort(overlayCameras.begin(), overlayCameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (const Camera* cam : overlayCameras) {
+        const CameraView view = ViewOf(*cam);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        GatherMeshes(s, view, /*ground=*/false);
+        stats.meshInstances += static_cast<int>(instances.size());
+        DrawMeshes(s, view, /*transparent=*/false);
+        DrawMeshes(s, view, /*transparent=*/true);
+        DrawFx(view);
+        ++stats.overlayCameras;
+    }
+}
+
+}  // namespace eng

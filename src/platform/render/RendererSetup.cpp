@@ -1,0 +1,197 @@
+// The renderer's GL objects: programs, buffers, the font's texture, and the framebuffers it
+// draws into besides the window (pictures for the interface, a smaller scene, a frame of
+// another size than the window).
+#include <algorithm>
+
+#include "platform/camera/RenderTexture.h"
+#include "platform/log/Log.h"
+#include "platform/render/GLUtil.h"
+#include "platform/render/RendererImpl.h"
+#include "platform/render/Shaders.h"
+#include "platform/window/Window.h"
+
+namespace eng {
+
+namespace {
+
+template <class T>
+void Attribute(GLuint index, int n, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(T), reinterpret_cast<void*>(offset));
+}
+
+}  // namespace
+
+bool Renderer::Impl::Init() {
+    using namespace shaders;
+    meshProgram = gl::Program("mesh", kMeshVS, kMeshFS, kGradeGLSL);
+    skyProgram = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL);
+    fxProgram = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL);
+    uiProgram = gl::Program("interface", kUiVS, kUiFS);
+    if (!meshProgram || !skyProgram || !fxProgram || !uiProgram) return false;
+
+    meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
+             glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
+             glGetUniformLocation(meshProgram, "uCamPos"),     glGetUniformLocation(meshProgram, "uFogColor"),
+             glGetUniformLocation(meshProgram, "uFog")};
+    skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
+            glGetUniformLocation(skyProgram, "uTop"), glGetUniformLocation(skyProgram, "uHorizon")};
+    fxU = {glGetUniformLocation(fxProgram, "uViewProj")};
+    uiU = {glGetUniformLocation(uiProgram, "uScreen"), glGetUniformLocation(uiProgram, "uTex")};
+    const auto GradeLocations = [](GLuint p) {
+        return GradeU{glGetUniformLocation(p, "uGradeOn"),    glGetUniformLocation(p, "uFilter"),
+                      glGetUniformLocation(p, "uExposure"),   glGetUniformLocation(p, "uContrast"),
+                      glGetUniformLocation(p, "uSaturation"), glGetUniformLocation(p, "uCurves"),
+                      glGetUniformLocation(p, "uCurvesOn"),   glGetUniformLocation(p, "uCurvesWeight")};
+    };
+    meshGrade = GradeLocations(meshProgram);
+    skyGrade = GradeLocations(skyProgram);
+    fxGrade = GradeLocations(fxProgram);
+
+    // The curves' lookup row, bound to unit 1 for every scene program.
+    glGenTextures(1, &curveTexture);
+    glBindTexture(GL_TEXTURE_2D, curveTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, gl::kFilterableFloatRGB, 256, 1, 0, GL_RGB, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (const auto& [program, u] : {std::pair{meshProgram, meshGrade}, {skyProgram, skyGrade}, {fxProgram, fxGrade}}) {
+        glUseProgram(program);
+        glUniform1i(u.curves, 1);
+    }
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+
+    glGenVertexArrays(1, &fxVao);
+    glGenBuffers(1, &fxVbo);
+    glBindVertexArray(fxVao);
+    glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
+    Attribute<FxVertex>(0, 3, offsetof(FxVertex, pos));
+    Attribute<FxVertex>(1, 4, offsetof(FxVertex, color));
+    Attribute<FxVertex>(2, 3, offsetof(FxVertex, uv));
+
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    Attribute<UiVertex>(0, 2, offsetof(UiVertex, pos));
+    Attribute<UiVertex>(1, 2, offsetof(UiVertex, uv));
+    Attribute<UiVertex>(2, 4, offsetof(UiVertex, color));
+    glBindVertexArray(0);
+
+    if (!font.Build()) return false;
+    glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    gl::UploadCoverage(0, 0, font.size(), font.size(), font.pixels().data(), true);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenerateMipmap(GL_TEXTURE_2D);
+
+    groundMesh = Mesh::Plane(1.f, 1.f);
+    return gl::CheckErrors("renderer set-up");
+}
+
+void Renderer::Impl::Free() {
+    for (auto& [id, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    meshes.clear();
+    for (auto& [name, t] : sprites) glDeleteTextures(1, &t);
+    sprites.clear();
+    for (auto& [id, p] : pictures) FreeTarget(p.target);
+    pictures.clear();
+    FreeTarget(frameTarget);
+    FreeTarget(sceneTarget);
+    for (GLuint* p : {&meshProgram, &skyProgram, &fxProgram, &uiProgram}) {
+        if (*p) glDeleteProgram(*p);
+        *p = 0;
+    }
+    for (GLuint* v : {&emptyVao, &fxVao, &uiVao}) {
+        if (*v) glDeleteVertexArrays(1, v);
+        *v = 0;
+    }
+    for (GLuint* b : {&instanceVbo, &fxVbo, &uiVbo}) {
+        if (*b) glDeleteBuffers(1, b);
+        *b = 0;
+    }
+    for (GLuint* t : {&fontTexture, &curveTexture}) {
+        if (*t) glDeleteTextures(1, t);
+        *t = 0;
+    }
+    instanceCapacity = fxCapacity = uiCapacity = 0;
+    width = height = 0;
+    outFbo = sceneFbo = 0;
+    ready = false;
+}
+
+void Renderer::Impl::FreeTarget(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = {};
+}
+
+void Renderer::Impl::EnsureTarget(Target& t, int w, int h, GLint filter, const char* what) {
+    if (t.fbo != 0 && t.w == w && t.h == h) return;
+    FreeTarget(t);
+    t.w = w;
+    t.h = h;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error(std::string("Renderer: ") + what + " framebuffer incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::ChooseTargets(int w, int h, float sceneScale) {
+    width = w;
+    height = h;
+    if (w == Window::drawableWidth() && h == Window::drawableHeight()) {
+        outFbo = 0;
+        if (frameTarget.fbo != 0) FreeTarget(frameTarget);
+    } else {
+        EnsureTarget(frameTarget, w, h, GL_NEAREST, "frame");
+        outFbo = frameTarget.fbo;
+    }
+    const float scale = std::clamp(sceneScale, 0.25f, 1.f);
+    if (scale >= 1.f) {
+        sceneFbo = outFbo;
+        sceneW = w;
+        sceneH = h;
+        if (sceneTarget.fbo != 0) FreeTarget(sceneTarget);
+        return;
+    }
+    sceneW = std::max(1, static_cast<int>(static_cast<float>(w) * scale + 0.5f));
+    sceneH = std::max(1, static_cast<int>(static_cast<float>(h) * scale + 0.5f));
+    EnsureTarget(sceneTarget, sceneW, sceneH, GL_LINEAR, "scene");
+    sceneFbo = sceneTarget.fbo;
+}
+
+Renderer::Impl::Picture& Renderer::Impl::EnsurePicture(const std::shared_ptr<RenderTexture>& texture, int w, int h) {
+    Picture& p = pictures[texture->id()];
+    p.owner = texture;
+    // Filtered: the picture may be shown a little off its own size while its image animates.
+    EnsureTarget(p.target, std::clamp(w, 1, 4096), std::clamp(h, 1, 4096), GL_LINEAR, "picture");
+    return p;
+}
+
+}  // namespace eng

@@ -1,0 +1,24 @@
+#pragma once
+// The renderer's shader sources, written once for GLSL 3.30 core and GLSL ES 3.00 (gl::Program
+// puts the version line in front). The render benchmark's floor compiles the same ones.
+//
+// The colour grading (filter, exposure, contrast, saturation, the curves) is a function that
+// every shader of the scene ends with, driven by the uniforms of kGradeGLSL, so the picture goes
+// to the screen in one pass: no full-screen copy after the scene.
+namespace eng::shaders {
+
+// `vec3 grade(vec3 display)`: the grading on a colour as the screen shows it (0..1).
+// Uniforms: uGradeOn, uFilter, uExposure, uContrast, uSaturation, uCurves, uCurvesOn,
+// uCurvesWeight. Put in front of the fragment shaders that use it.
+extern const char* const kGradeGLSL;
+
+extern const char* const kMeshVS;
+extern const char* const kMeshFS;  // needs kGradeGLSL in front
+extern const char* const kSkyVS;
+extern const char* const kSkyFS;  // needs kGradeGLSL in front
+extern const char* const kFxVS;
+extern const char* const kFxFS;  // needs kGradeGLSL in front
+extern const char* const kUiVS;
+extern const char* const kUiFS;
+
+}  // namespace eng::shaders
