@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/ViewModel.h"
 #include "core/GameMgr.h"
 #include "duel/GameState.h"
 #include "duel/ShotFx.h"
@@ -26,6 +27,10 @@ using eng::Vec3;
 
 eng::FxWorld& W() { return eng::FxWorld::Get(); }
 
+// The layer what is made now is drawn with: the player's own flash, smoke and casing go with
+// his drawn gun.
+uint8_t g_layer = 0;
+
 const Vec3 kUp{0.f, 1.f, 0.f};
 
 // One particle with the common settings; null when the world is full.
@@ -42,6 +47,7 @@ FxParticle* Put(FxLook look, const Vec3& at, const Vec3& velocity, Color from, C
     p->endSize = endSize;
     p->lifetime = life;
     p->age = -delay;
+    p->layer = g_layer;
     return p;
 }
 
@@ -186,12 +192,12 @@ void Explosion(const Vec3& at) {
 // fill the picture.
 constexpr float kTracerNearest = 1.5f;
 
-void Tracer(const game::ShotFx& shot) {
+void Tracer(const game::ShotFx& shot, const Vec3& drawnShift) {
     const float speed = glm::length(shot.velocity);
     if (speed <= 0.f) return;
     const Vec3 dir = shot.velocity / speed;
     // The player's starts a little out of his muzzle, so it does not fill the picture's corner.
-    Vec3 from = shot.muzzle + dir * (shot.player ? 0.35f : 0.f);
+    Vec3 from = shot.muzzle + drawnShift + dir * (shot.player ? 0.35f : 0.f);
     Vec3 to = shot.end;
     if (const eng::Camera* cam = eng::Camera::main()) {
         const Vec3 eye = cam->transform().position(), ahead = cam->transform().forward();
@@ -265,14 +271,16 @@ void Emit(Burst burst, const Vec3& at, const Vec3& facing, float delay) {
     }
 }
 
-void Shot(const game::ShotFx& shot, const Vec3& gunRight) {
+void Shot(const game::ShotFx& shot, const Vec3& gunRight, const Vec3& drawnShift, uint8_t gunLayer) {
     if (!Shown()) return;
     const float speed = glm::length(shot.velocity);
     const Vec3 dir = speed > 0.f ? shot.velocity / speed : Vec3(0.f, 0.f, 1.f);
+    g_layer = shot.player ? gunLayer : 0;
     MuzzleFlash(shot, dir);
-    Tracer(shot);
+    if (shot.player) Casing(shot, dir, gunRight);
+    g_layer = 0;
+    Tracer(shot, shot.player ? drawnShift : Vec3(0.f));
     if (!shot.player) return;
-    Casing(shot, dir, gunRight);
     W().Punch(1.6f, 1.2f);
     // The bullet's own impact shows blood, sparks and glass; scenery shows nothing of its
     // own, so the dust comes from here, when the bullet gets there.
@@ -296,7 +304,14 @@ void FxDirector::Awake() {
 
 void FxDirector::OnShot(const game::ShotFx& shot) {
     const eng::Camera* cam = eng::Camera::main();
-    fx::Shot(shot, cam != nullptr ? cam->transform().right() : Vec3(1.f, 0.f, 0.f));
+    // Where the player's gun is drawn, relative to where it is: the view-model camera's shift.
+    Vec3 drawn(0.f);
+    uint8_t layer = 0;
+    if (const ViewModelRig* rig = eng::FindObjectOfType<ViewModelRig>(); rig != nullptr && cam != nullptr) {
+        drawn = cam->transform().position() - rig->transform().position();
+        layer = static_cast<uint8_t>(kViewModelLayer);
+    }
+    fx::Shot(shot, cam != nullptr ? cam->transform().right() : Vec3(1.f, 0.f, 0.f), drawn, layer);
 }
 
 void FxDirector::LateUpdate() {
