@@ -19,6 +19,7 @@
 #include "content/CoinShower.h"
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
+#include "content/ViewModel.h"
 #include "core/GameMgr.h"
 #include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
@@ -31,10 +32,13 @@
 #include "platform/object/GameObject.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/screen/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/window/Window.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
+#include "ui/UIMgr.h"
 
 using namespace game;
 using namespace level_test;
@@ -212,6 +216,53 @@ TEST_F(EffectsTest, TheWinsCoinsFlyFromTheCountIntoTheBalance) {
     EXPECT_EQ(shower->shownBalance(), AccountMgr::AccountData.Currency) << "and ends on the balance";
     Engine::RunFrames(30);
     Capture("end_coins_landed");
+}
+
+// The drawn arm never covers the magazine row or the reload button during a duel, and is not
+// drawn over the menu's upgrade cards, on a phone, a tall phone, a tablet and landscape.
+TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
+    const int sizes[][2] = {{540, 960}, {1080, 2400}, {1536, 2048}, {960, 540}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        eng::Screen::SetSize(size[0], size[1]);
+        SaveAccount(2, 1000);
+        LoadLevel();
+        Engine::RunFrames(40);
+        content::ViewModelRig* rig = eng::FindObjectOfType<content::ViewModelRig>();
+        ASSERT_NE(rig, nullptr);
+        eng::Camera* vm = rig->gameObject().GetComponent<eng::Camera>();
+        EXPECT_FALSE(vm->enabled()) << "no arm over the menu and its upgrade cards";
+        TapToStart();
+        GameMgr& gm = *GameMgr::Instance();
+        gm.Player->MaxHealth = gm.Player->Health = 100000;
+        gm.Enemy->MaxHealth = gm.Enemy->Health = 100000;
+        EXPECT_TRUE(vm->enabled());
+        eng::Transform* plate = UIMgr::Instance()->GameCanvas->transform().Find("Back");
+        ASSERT_NE(plate, nullptr);
+        auto check = [&](const char* when) {
+            const eng::Rect keep[] = {RectOf(plate->gameObject()), RectOf(gm.ReloadButton->gameObject())};
+            const auto parts = rig->DrawnParts();
+            ASSERT_FALSE(parts.empty()) << when << ": the arm is drawn";
+            for (const eng::Rect& k : keep) {
+                if (k.width <= 0.f) continue;
+                for (const eng::Rect& p : parts) {
+                    const bool overlap = p.x < k.xMax() && k.x < p.xMax() && p.y < k.yMax() && k.y < p.yMax();
+                    EXPECT_FALSE(overlap) << when << ": part " << p.x << "," << p.y << " " << p.width << "x" << p.height
+                                          << " over " << k.x << "," << k.y << " " << k.width << "x" << k.height;
+                }
+            }
+        };
+        Engine::RunFrames(30);
+        check("aiming");
+        for (int shot = 0; shot < 6; ++shot) {
+            TapAt(gm.Crosshair->position());
+            Engine::RunFrames(4);
+            check("rapid fire");
+        }
+        Engine::RunFrames(30);
+        check("reload button up");
+    }
+    eng::Screen::SetSize(540, 960);
 }
 
 // ---- Without a window ----
