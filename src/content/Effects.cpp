@@ -190,7 +190,7 @@ void Explosion(const Vec3& at) {
 
 // The tracer comes no nearer than this to the eye: closer, a line towards the camera would
 // fill the picture.
-constexpr float kTracerNearest = 1.5f;
+constexpr float kTracerNearest = 4.f;
 
 void Tracer(const game::ShotFx& shot, const Vec3& drawnShift) {
     const float speed = glm::length(shot.velocity);

@@ -8,19 +8,17 @@ namespace eng {
 namespace {
 
 // The punch is a critically damped spring: it snaps up at once and eases back without a wobble.
-constexpr float kPunchStiffness = 260.f;
-const float kPunchDamping = 2.f * std::sqrt(kPunchStiffness);
-// The impulse that peaks the spring at one degree (peak = v0 / (e * sqrt(k))).
-const float kPunchPerDegree = 2.7182818f * std::sqrt(kPunchStiffness);
+constexpr float kPunchRate = 16.f;  // 1/s: the peak comes 1/16 s after the punch
+// The impulse that peaks the spring at one degree (peak = v0 / (e * rate)).
+constexpr float kPunchPerDegree = 2.7182818f * kPunchRate;
 
+// The spring's exact step: x(t) = (x0 + (v0 + w x0) t) e^(-w t).
 void Spring(float& x, float& v, float dt) {
-    // Small steps keep the spring steady whatever the frame time.
-    while (dt > 0.f) {
-        const float h = std::min(dt, 1.f / 240.f);
-        v += (-kPunchStiffness * x - kPunchDamping * v) * h;
-        x += v * h;
-        dt -= h;
-    }
+    const float w = kPunchRate;
+    const float k = v + w * x;
+    const float e = std::exp(-w * dt);
+    x = (x + k * dt) * e;
+    v = (v - w * k * dt) * e;
 }
 
 template <class T, std::size_t N>
