@@ -1,19 +1,24 @@
-// The windowed game's frame at 540 x 960: a running duel stepped and drawn into a real window
-// (logic, physics, the 3D scene, post-processing, the interface), frames per second from the
-// median frame; and the same with the skin offer open over it, which adds the reward camera's
-// picture of the turning fighter. Needs a display; on this machine under Mesa's software
-// renderer:
+// The windowed game's frame: a running duel stepped and drawn into a real window (logic,
+// physics, the 3D scene, the interface) at 540 x 960 and at 1080 x 2400, against its floor in
+// the same run: the same frames' draw work, recorded from the renderer and replayed by a
+// minimal GL program with the same shaders, one pass to a window of the same size
+// (bench/support/RenderReplay.h). Prints render_ratio_WxH = the game's median frame over the
+// floor's. And the frame with the skin offer open over the duel, which adds the reward
+// camera's picture of the turning fighter. Needs a display large enough for the tall window;
+// on this machine under Mesa's software renderer:
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/render_bench
+//   xvfb-run -a -s "-screen 0 1200x2500x24" build/release/bench/render_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/log/Log.h"
+#include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AdsView.h"
@@ -21,27 +26,50 @@
 #include "progression/end/RewardMgr.h"
 #include "support/BenchWorld.h"
 #include "support/DuelDriver.h"
+#include "support/RenderReplay.h"
 
 namespace {
 
-double g_fps = -1.0;
-double g_offerFps = -1.0;
+constexpr int kFloorFrames = 300;
+
+struct Figures {
+    int w = 0, h = 0;
+    double game = -1.0;   // median ms
+    double floor = -1.0;  // median ms
+};
+Figures g_small{540, 960}, g_tall{1080, 2400}, g_offer{540, 960};
 bool g_noDisplay = false;
 
-void WindowedFrame(benchmark::State& state, bool offer, double& fps) {
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Frame(bench::DuelDriver& driver) {
+    driver.Plan();
+    eng::Window::PumpEvents();
+    eng::Engine::Step();
+}
+
+void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         g_noDisplay = true;
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
     }
     eng::WindowOptions options;
-    options.width = 540;
-    options.height = 960;
+    options.width = out.w;
+    options.height = out.h;
     options.vsync = false;  // measure the work, not the display's pace
     options.resizable = false;
-    if (!eng::Window::Open(options)) {
+    if (!eng::Window::Open(options) || eng::Window::drawableWidth() != out.w || eng::Window::drawableHeight() != out.h) {
+        eng::Window::Close();
         g_noDisplay = true;
-        state.SkipWithError("no window with a GL 3.3 context could be opened");
+        state.SkipWithError("no window of that size with a GL 3.3 context (a larger virtual screen?)");
         return;
     }
     {
@@ -54,7 +82,9 @@ void WindowedFrame(benchmark::State& state, bool offer, double& fps) {
             renderer.SetOverlay(eng::sdk::DrawLiveAds);
             eng::Engine::AddSystem(&renderer);
             bench::BenchWorld::SaveAccount(0);
-            game::GameState* duel = bench::BenchWorld::StartDuel();
+            // On open street above the menu's cards, at any screen size.
+            game::GameState* duel =
+                bench::BenchWorld::StartDuel(static_cast<float>(out.w) * 0.5f, static_cast<float>(out.h) * 0.68f);
             if (duel == nullptr) {
                 state.SkipWithError("the duel did not begin");
             } else {
@@ -68,22 +98,33 @@ void WindowedFrame(benchmark::State& state, bool offer, double& fps) {
                     eng::Engine::Step();
                     if (renderer.stats().targetPictures != 1) state.SkipWithError("the offer's picture is not drawn");
                 }
-                std::vector<double> samples;
+                // The floor's frames: recorded from the running duel, replayed below.
+                eng::render::RenderTrace trace;
+                renderer.SetTrace(&trace);
+                for (int i = 0; i < kFloorFrames; ++i) Frame(driver);
+                renderer.SetTrace(nullptr);
+                bench::RenderReplay floor(trace);
+                if (!offer && !floor.Init()) state.SkipWithError("the floor did not start");
+                // The game's frames and the floor's in turn, so that a machine whose load
+                // changes meanwhile weighs on both alike.
+                std::vector<double> game, replayed;
+                std::size_t next = 0;
                 for (auto _ : state) {
-                    driver.Plan();
-                    const auto t0 = std::chrono::steady_clock::now();
-                    eng::Window::PumpEvents();
-                    eng::Engine::Step();
-                    const auto t1 = std::chrono::steady_clock::now();
-                    samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                    const auto t0 = Clock::now();
+                    Frame(driver);
+                    const auto t1 = Clock::now();
+                    game.push_back(Ms(t0, t1));
+                    if (offer) continue;
+                    floor.Draw(trace.frames[next++ % trace.frames.size()]);
+                    eng::Window::Present();
+                    replayed.push_back(Ms(t1, Clock::now()));
                 }
-                std::sort(samples.begin(), samples.end());
-                if (!samples.empty()) {
-                    const double median = samples[samples.size() / 2];
-                    fps = median > 0.0 ? 1000.0 / median : 0.0;
-                    state.counters["median_ms"] = median;
-                    state.counters["fps"] = fps;
-                }
+                floor.Free();
+                out.game = Median(game);
+                out.floor = Median(replayed);
+                state.counters["median_ms"] = out.game;
+                state.counters["fps"] = out.game > 0.0 ? 1000.0 / out.game : 0.0;
+                if (!offer) state.counters["floor_ms"] = out.floor;
             }
             eng::Engine::Reset();
             eng::Engine::RemoveSystem(&renderer);
@@ -92,10 +133,23 @@ void WindowedFrame(benchmark::State& state, bool offer, double& fps) {
     }
     eng::Window::Close();
 }
-void BM_WindowedDuelFrame(benchmark::State& state) { WindowedFrame(state, false, g_fps); }
-void BM_WindowedSkinOfferFrame(benchmark::State& state) { WindowedFrame(state, true, g_offerFps); }
-BENCHMARK(BM_WindowedDuelFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+void BM_WindowedDuelFrame540x960(benchmark::State& state) { WindowedFrame(state, false, g_small); }
+void BM_WindowedDuelFrame1080x2400(benchmark::State& state) { WindowedFrame(state, false, g_tall); }
+void BM_WindowedSkinOfferFrame(benchmark::State& state) { WindowedFrame(state, true, g_offer); }
+BENCHMARK(BM_WindowedDuelFrame540x960)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedDuelFrame1080x2400)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowedSkinOfferFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void Report(const Figures& f, const char* what) {
+    if (f.game < 0.0) return;
+    const std::string size = std::to_string(f.w) + "x" + std::to_string(f.h);
+    std::printf("windowed %s at %s: %.0f frames per second (median %.2f ms)\n", what, size.c_str(), 1000.0 / f.game, f.game);
+    if (f.floor > 0.0) {
+        std::printf("  its floor (the same draw work replayed): %.0f frames per second (median %.2f ms)\n", 1000.0 / f.floor,
+                    f.floor);
+        std::printf("render_ratio_%s=%.2f\n", size.c_str(), f.game / f.floor);
+    }
+}
 
 }  // namespace
 
@@ -105,9 +159,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_noDisplay) std::printf("windowed frame: skipped, no display (run under xvfb-run -a)\n");
-    if (g_fps >= 0.0) std::printf("windowed frame at 540x960: %.0f frames per second (target at least 60)\n", g_fps);
-    if (g_offerFps >= 0.0)
-        std::printf("windowed frame at 540x960 with the skin offer's picture: %.0f frames per second (target at least 60)\n",
-                    g_offerFps);
+    Report(g_small, "duel frame");
+    Report(g_tall, "duel frame");
+    Report(g_offer, "duel frame with the skin offer's picture");
     return 0;
 }

@@ -102,13 +102,14 @@ struct BenchWorld {
     }
 
     // Loads the level scene, waits for the menu's cover to fade, taps on open street and waits
-    // until the gun may fire. Returns the duel, or null when it did not begin.
-    static game::GameState* StartDuel() {
+    // until the gun may fire (the tap at `tap`, screen pixels). Returns the duel, or null when it
+    // did not begin.
+    static game::GameState* StartDuel(float tapX = 270.f, float tapY = 650.f) {
         eng::SceneManager::LoadScene(content::kLevelScene);
         eng::Engine::RunFrames(300);
         game::StateMachine* machine = game::StateMachine::Instance();
         if (machine == nullptr || machine->CurrentState != machine->MenuState.get()) return nullptr;
-        eng::Input::ScriptTap(270.f, 650.f);
+        eng::Input::ScriptTap(tapX, tapY);
         eng::Engine::RunFrames(30);
         if (machine->CurrentState != machine->GameState.get()) return nullptr;
         game::GameState& duel = *machine->GameState;

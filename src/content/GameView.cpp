@@ -1,5 +1,6 @@
 #include "content/GameView.h"
 
+#include "content/PauseCover.h"
 #include "content/Sprites.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -18,7 +19,12 @@ bool GameView::Open() {
     // The ads service joins the engine's systems when first asked for; ask now, since asking
     // while a frame draws would change the list being walked.
     eng::sdk::Ads::Service();
-    renderer_.SetOverlay(eng::sdk::DrawLiveAds);
+    // The pause's cover goes over everything, the ads included.
+    renderer_.SetOverlay([](eng::OverlayPainter& painter, float w, float h) {
+        eng::sdk::DrawLiveAds(painter, w, h);
+        DrawPauseCover(painter, w, h);
+    });
+    RegisterPauseCover();
     eng::Engine::AddSystem(&renderer_);
     open_ = true;
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // What a windowed game draws with: the renderer, with the interface's pictures registered and
-// the ads drawn over everything, plugged into the engine's frame. Shared by the game and the
-// tests that look at its frames.
+// the ads and the pause's covers (content/PauseCover.h) drawn over everything, plugged into the engine's frame. Shared by the
+// game and the tests that look at its frames.
 //
 //   eng::Window::Open(options);
 //   content::GameView view;

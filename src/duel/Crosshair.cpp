@@ -10,6 +10,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/random/Random.h"
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 
@@ -91,15 +92,36 @@ void Crosshair::Show() {
         &t, [&t] { return t.localScale(); }, [&t](eng::Vec3 s) { t.SetLocalScale(s); }, eng::Vec3(1.f), 0.25f);
 }
 
+bool Crosshair::ViewChanged(const eng::Camera& camera) const {
+    return eng::Screen::width != viewW_ || eng::Screen::height != viewH_ || !eng::SameBits(camera.fieldOfView, viewFov_);
+}
+
+void Crosshair::RememberView(const eng::Camera& camera, const eng::Vec3& screenPoint) {
+    viewW_ = eng::Screen::width;
+    viewH_ = eng::Screen::height;
+    viewFov_ = camera.fieldOfView;
+    markerWorld_ = camera.ScreenToWorldPoint(screenPoint);
+    targetWorld_ = camera.ScreenToWorldPoint(NewPosition);
+    remembered_ = true;
+}
+
 void Crosshair::Update() {
     if (!Started) return;
     eng::Image* image = CrosshairImage.get();
     if (image == nullptr) return;
     eng::Transform& t = image->transform();
+    eng::Camera* camera = GameMgr::Instance()->MainCamera.get();
+    // The old pixels would aim where the enemy stood on the old screen, for as long as the
+    // marker needs to crawl back: put both over what they stood over.
+    if (camera != nullptr && remembered_ && ViewChanged(*camera)) {
+        t.SetPosition(camera->WorldToScreenPoint(markerWorld_));
+        NewPosition = camera->WorldToScreenPoint(targetWorld_);
+    }
     const eng::Vec3 pos = MoveTowards(t.position(), NewPosition, Speed * eng::Time::deltaTime);
     t.SetPosition(pos);
     // Picks the next target in the frame it lands on this one.
     if (glm::distance(pos, NewPosition) <= 0.1f) SetNewPosition();
+    if (camera != nullptr) RememberView(*camera, pos);
 }
 
 void Crosshair::PauseCrosshair() { StartSequence(Pause()); }

@@ -2,7 +2,9 @@
 // The aim marker. It wanders by itself from one aim point to the next, and the player's tap
 // fires wherever it is. Targets start among the first rows and, target after target, are held
 // to rows further down the list. Lives on a screen-overlay image: its position is a screen
-// position in pixels, z the depth of the aim point in front of the camera.
+// position in pixels, z the depth of the aim point in front of the camera. When the screen
+// changes shape (a turned phone, a resized window) those pixels mean other places: the marker
+// and its target are carried over through the world points they stood for.
 #include <cstdint>
 
 #include "platform/math/Math.h"
@@ -11,6 +13,10 @@
 #include "platform/sequence/Sequence.h"
 #include "platform/ui/Image.h"
 #include "progression/account/ShootSpots.h"
+
+namespace eng {
+class Camera;
+}
 
 namespace game {
 
@@ -46,6 +52,16 @@ private:
     eng::Sequence Pause();
     // Screen point of aim point `index` of row `row`; false if the scene has no such point.
     bool ScreenPointOf(int row, int index, eng::Vec3& out) const;
+    // The camera's picture of the world changed since the last frame (screen size or field of view).
+    bool ViewChanged(const eng::Camera& camera) const;
+    void RememberView(const eng::Camera& camera, const eng::Vec3& screenPoint);
+
+    // What the marker and its target stood over at the end of the last frame, and the view
+    // that mapped them.
+    bool remembered_ = false;
+    int viewW_ = 0, viewH_ = 0;
+    float viewFov_ = 0.f;
+    eng::Vec3 markerWorld_{0.f}, targetWorld_{0.f};
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "app/duel/Options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 namespace duelapp {
@@ -17,12 +18,14 @@ bool ParseNumber(std::string_view text, T& out) {
 }  // namespace
 
 std::string Usage() {
-    return "usage: duel [--headless] [--levels N] [--seed S] [--data-dir DIR] [--size WxH]\n"
+    return "usage: duel [--headless] [--levels N] [--seed S] [--data-dir DIR] [--size WxH] [--quality Q] [--scale F]\n"
            "  --headless      no window: a bot plays at a fixed frame time\n"
            "  --levels N      stop after N levels\n"
            "  --seed S        seed the random source (and the bot)\n"
            "  --data-dir DIR  where the save file and the log live\n"
            "  --size WxH      window size in pixels (default 540x960)\n"
+           "  --quality Q     high (shadows, every effect) or low (for weak machines)\n"
+           "  --scale F       draw the 3D scene at F (0.5-1) of the screen's resolution\n"
            "  --help          this text\n";
 }
 
@@ -75,6 +78,24 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
             o.width = w;
             o.height = h;
+        } else if (arg == "--quality") {
+            if (!value(v)) return std::nullopt;
+            if (v != "high" && v != "low") {
+                error = "--quality wants high or low, not '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.quality = std::string(v);
+        } else if (arg == "--scale") {
+            if (!value(v)) return std::nullopt;
+            // strtod: the web build's library has no floating-point from_chars.
+            const std::string text(v);
+            char* end = nullptr;
+            const double scale = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || !(scale >= 0.5 && scale <= 1.0)) {
+                error = "--scale wants a number from 0.5 to 1, not '" + text + "'";
+                return std::nullopt;
+            }
+            o.scale = static_cast<float>(scale);
         } else {
             error = "unknown option '" + std::string(arg) + "'";
             return std::nullopt;

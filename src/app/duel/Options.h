@@ -13,6 +13,10 @@ struct Options {
     std::optional<uint64_t> seed;
     int width = 540;
     int height = 960;
+    // "high" or "low" fixes the look's cost; empty: high on the desktop, chosen by the page.
+    std::string quality;
+    // The scene's resolution against the screen's (0.5..1) fixed; 0: the page adapts it.
+    float scale = 0.f;
     bool help = false;
 };
 

@@ -12,10 +12,12 @@
 #include "app/duel/Options.h"
 #include "content/GameView.h"
 #include "content/Scenes.h"
+#include "platform/app/Pause.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Quality.h"
 #include "platform/sdk/Ads.h"
 #include "platform/window/Window.h"
 
@@ -41,6 +43,9 @@ struct LevelCounter {
 int PlayWindowed(const duelapp::Options& options) {
     content::GameView view;
     if (!view.Open()) return 1;
+    // The desktop draws at full quality and resolution unless told otherwise.
+    eng::Graphics::quality = options.quality == "low" ? eng::Quality::Low : eng::Quality::High;
+    if (options.scale > 0.f) view.renderer().sceneScale = options.scale;
 
     eng::SdlAudioOutput out;
     if (out.Open()) eng::Audio::SetOutput(&out);
@@ -64,7 +69,8 @@ int PlayWindowed(const duelapp::Options& options) {
         const bool open = eng::Window::PumpEvents();
         if (!open) break;
         eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
-        if (ads.OverlayActive()) {
+        // While paused (platform/app/Pause.h) the engine's step only draws, the ad's clock included.
+        if (ads.OverlayActive() && !eng::Pause::Active()) {
             // The ad covers a game that stands still: only the ad's clock runs.
             ads.Pump(dt);
             view.renderer().Render();
@@ -75,9 +81,11 @@ int PlayWindowed(const duelapp::Options& options) {
         if (options.levels > 0 && counter.loads > options.levels) break;
 
         // Without vsync, keep to the display's rate rather than spinning.
+        // A hidden window draws nothing and needs only to notice that it is back.
+        const double period = eng::Pause::Hidden() ? 0.1 : framePeriod;
         const double spent = std::chrono::duration<double>(Clock::now() - frameStart).count();
-        if (spent < framePeriod * 0.9) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(framePeriod - spent));
+        if (spent < period * 0.9) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(period - spent));
         }
     }
 

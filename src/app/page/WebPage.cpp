@@ -21,8 +21,10 @@
 #include "content/Scenes.h"
 #include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
+#include "platform/app/Pause.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/render/AdaptiveScale.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Services.h"
@@ -40,12 +42,13 @@ constexpr float kMaxFrameSeconds = 0.1f;
 // The bot's own data directory: in memory, empty at each visit, as a fresh desktop run.
 constexpr const char* kBotDataDir = "/bot";
 
-// The page's query as command-line words: bot=1 -> --headless, levels=N, seed=S.
+// The page's query as command-line words: bot=1 -> --headless, levels=N, seed=S, scale=F
+// (the scene's resolution fixed), quality=high|low (fixed).
 EM_JS(char*, duel_web_query_args, (), {
     var words = [];
     var q = new URLSearchParams(location.search);
     if (q.get('bot') === '1') words.push('--headless');
-    ['levels', 'seed'].forEach(function(k) {
+    ['levels', 'seed', 'scale', 'quality'].forEach(function(k) {
         if (q.has(k)) { words.push('--' + k); words.push(q.get(k)); }
     });
     var text = words.join('\n');
@@ -85,6 +88,8 @@ struct Page {
     eng::web::WebAudioOutput audio;
     double last = 0;
     bool firstFrame = true;
+    // The scene's resolution and the quality, by the page's own frame times unless fixed.
+    eng::AdaptiveScale adapt;
 };
 
 Page* g_page = nullptr;
@@ -92,11 +97,13 @@ Page* g_page = nullptr;
 void Frame() {
     Page& p = *g_page;
     const double now = emscripten_get_now();
+    const double previous = p.last;
     const float dt = std::clamp(static_cast<float>((now - p.last) / 1000.0), 0.f, kMaxFrameSeconds);
     p.last = now;
     eng::Window::PumpEvents();
     eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
-    if (ads.OverlayActive()) {
+    // While paused (platform/app/Pause.h) the engine's step only draws, the ad's clock included.
+    if (ads.OverlayActive() && !eng::Pause::Active()) {
         // The ad covers a game that stands still: only the ad's clock runs.
         ads.Pump(dt);
         p.view.renderer().Render();
@@ -106,6 +113,13 @@ void Frame() {
     if (p.firstFrame) {
         p.firstFrame = false;
         duel_web_first_frame();
+    } else {
+        const eng::AdaptiveScale::Change change = p.adapt.Frame(now - previous, now);
+        if (change != eng::AdaptiveScale::Change::None) {
+            p.view.renderer().sceneScale = p.adapt.scale();
+            eng::Graphics::quality = p.adapt.quality();
+            eng::Log::Info(p.adapt.Describe(change));
+        }
     }
 }
 
@@ -128,6 +142,10 @@ void Start() {
         duel_web_fail("The game could not start its drawing.");
         return;
     }
+    if (!p.options.quality.empty()) p.adapt.FixQuality(p.options.quality == "low" ? eng::Quality::Low : eng::Quality::High);
+    if (p.options.scale > 0.f) p.adapt.FixScale(p.options.scale);
+    p.view.renderer().sceneScale = p.adapt.scale();
+    eng::Graphics::quality = p.adapt.quality();
     if (p.audio.Open()) eng::Audio::SetOutput(&p.audio);
     eng::Window::SetPressFilter(AdTakesPress);
     eng::SceneManager::LoadScene(content::kStartupScene);
@@ -140,6 +158,14 @@ void Start() {
 
 // What the page's checks read from outside (the game's phase and shots), as
 // "phase shots": menu, duel, end or none.
+// The scene's resolution and the quality the page draws at now, as "0.75 high".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_look() {
+    static char text[32];
+    std::snprintf(text, sizeof text, "%.2g %s", g_page != nullptr ? g_page->adapt.scale() : 1.f,
+                  eng::Graphics::Low() ? "low" : "high");
+    return text;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_probe() {
     static std::string text;
     const char* phase = "none";

@@ -28,6 +28,9 @@ public:
     virtual void Play(std::shared_ptr<const AudioClip> clip, float volume) = 0;
     virtual void StopAll() = 0;
     virtual bool IsDevice() const { return false; }
+    // While the game is paused the device stops (not only falls silent); sounds asked for
+    // meanwhile are still mixed in when it goes on.
+    virtual void SetSuspended(bool suspended) {}
 };
 
 class NullAudioOutput final : public AudioOutput {
@@ -71,6 +74,7 @@ public:
     void Play(std::shared_ptr<const AudioClip> clip, float volume) override;
     void StopAll() override;
     bool IsDevice() const override { return true; }
+    void SetSuspended(bool suspended) override;
 
 private:
     static void Callback(void* self, uint8_t* stream, int bytes);

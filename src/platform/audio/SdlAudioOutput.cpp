@@ -60,6 +60,10 @@ void SdlAudioOutput::StopAll() {
     if (mixer_) mixer_->Clear();
 }
 
+void SdlAudioOutput::SetSuspended(bool suspended) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, suspended ? 1 : 0);
+}
+
 void SdlAudioOutput::Callback(void* self, uint8_t* stream, int bytes) {
     auto* out = static_cast<SdlAudioOutput*>(self);
     const int frames = bytes / static_cast<int>(sizeof(float));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/app/Pause.h"
 #include "platform/gl/GL.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -88,6 +89,19 @@ bool SdlWindow::PumpEvents() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateSize();
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                // Away from the game: minimised is hidden; unfocused is still seen, so the
+                // cover is drawn at once.
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    Pause::SetHidden(true);
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    Pause::SetHidden(false);
+                // Only a focus that the window had: a display without a window manager may
+                // never give one, and the game must not stop there.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused_) {
+                    focused_ = false;
+                    Pause::Interrupt();
+                }
                 break;
             // Touches also arrive as synthetic mouse events; those are skipped so that one
             // finger is one pointer.

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's window back end: an SDL2 window with an OpenGL 3.3 core context. Its pump
 // turns SDL's events into eng::Input (a left click or the first finger is the pointer, touch's
-// synthetic mouse events skipped) and eng::Screen (the drawable size on resize). The game
+// synthetic mouse events skipped) and eng::Screen (the drawable size on resize), and tells
+// eng::Pause when the window is minimised or loses its focus. The game
 // reaches it only through eng::Window.
 #include <SDL.h>
 
@@ -33,6 +34,7 @@ private:
     bool pointerDown_ = false;
     SDL_FingerID finger_ = 0;
     bool fingerDown_ = false;
+    bool focused_ = false;
 };
 
 }  // namespace eng

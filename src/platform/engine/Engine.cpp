@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/app/Pause.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/input/Input.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sequence/DelayedCalls.h"
@@ -24,6 +26,8 @@ std::vector<void (*)()>& FrameBeginHooks() {
 }
 
 double g_fixedAccumulator = 0.0;
+// Whether the audio output was last told to stop (it is told only of changes).
+bool g_audioSuspended = false;
 
 // By index: a system may add another while the engine walks the list (a service made on demand).
 template <class Fn>
@@ -41,6 +45,21 @@ void ForEachLifecycle(Fn&& fn) {
 }  // namespace
 
 void Engine::Step(float frameTime) {
+    const bool paused = Pause::Active();
+    if (paused != g_audioSuspended) {
+        g_audioSuspended = paused;
+        Audio::Output().SetSuspended(paused);
+    }
+    if (paused) {
+        // No game time passes and no component runs; queued input waits for the frame after
+        // the pause. The interface still follows the screen (a phone turned behind the cover),
+        // and the frame is drawn (with the cover over it) unless nobody can see it.
+        Time::deltaTime = Time::unscaledDeltaTime = 0.f;
+        Time::unscaledTime += frameTime;  // the wall clock goes on (RunSeconds counts on it)
+        for (std::size_t i = 0; i < FrameBeginHooks().size(); ++i) FrameBeginHooks()[i]();
+        if (!Pause::Hidden()) ForEachSystem([](EngineSystem& s) { s.Render(); });
+        return;
+    }
     // 1. Time and input.
     ++Time::frameCount;
     Time::unscaledDeltaTime = frameTime;
@@ -112,6 +131,9 @@ void Engine::Reset() {
     Input::Reset();
     Time::Reset();
     g_fixedAccumulator = 0.0;
+    Pause::Reset();
+    if (g_audioSuspended) Audio::Output().SetSuspended(false);
+    g_audioSuspended = false;
 }
 
 void Engine::AddSystem(EngineSystem* system) { Systems().push_back(system); }

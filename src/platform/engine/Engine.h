@@ -3,7 +3,9 @@
 // hooks; Start for components not yet started; fixed physics steps while the accumulator of
 // scaled time holds a step; Update; resume timed sequences; advance tweens and delayed calls;
 // LateUpdate; destroy what was destroyed; finish a due scene load (then the scene-loaded
-// notification); render.
+// notification); render. While eng::Pause holds the game (platform/app/Pause.h) a step only
+// runs the frame-begin hooks and draws (nothing when hidden): no time, input, physics, update,
+// sequence or tween moves, and the audio output is suspended until the pause ends.
 #include <vector>
 
 namespace eng {
@@ -31,7 +33,7 @@ public:
 
     // OnApplicationQuit to every active component.
     static void Quit();
-    // Destroys every scene and clears time, sequences, tweens, delayed calls and input.
+    // Destroys every scene and clears time, sequences, tweens, delayed calls, input and the pause.
     static void Reset();
 
     static void AddSystem(EngineSystem* system);

@@ -110,6 +110,7 @@ void Renderer::Render() {
         view = ViewFrom(Vec3(0.f, 1.6f, -6.f), Quat(1.f, 0.f, 0.f, 0.f), 60.f, aspect);
     d.grade = d.postSource ? d.postSource() : DefaultPost();
     d.gradeOn = false;
+    if (d.trace != nullptr) d.trace->frames.push_back({w, h, {}, {}});
 
     // The interface's list first: it says which pictures are shown.
     d.CollectUi();
@@ -119,6 +120,8 @@ void Renderer::Render() {
     // The scene, graded as it is drawn, then what draws over it with a depth of its own.
     d.gradeOn = !Neutral(d.grade);
     d.UploadCurves();
+    if (d.trace != nullptr && d.gradeOn && d.grade.curves != nullptr) d.trace->frames.back().curves = d.curveSamples;
+    d.drawing = d.sceneFbo == d.outFbo ? render::RenderTrace::Target::Frame : render::RenderTrace::Target::Scene;
     d.DrawScene(settings, view, d.sceneFbo, d.sceneW, d.sceneH);
     d.DrawFx(view);
     d.DrawOverlayCameras(settings);
@@ -128,7 +131,9 @@ void Renderer::Render() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.outFbo);
         glBlitFramebuffer(0, 0, d.sceneW, d.sceneH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         ++d.stats.drawCalls;
+        d.TracePass(render::RenderTrace::Op::Stretch);
     }
+    d.drawing = render::RenderTrace::Target::Frame;
     glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);
     glViewport(0, 0, w, h);
     d.DrawUi();

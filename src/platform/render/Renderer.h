@@ -114,6 +114,11 @@ public:
     // size is not the window's (a test drawing a phone's size in a small window).
     uint32_t frameFramebuffer() const;
 
+    // While set, what each frame hands the GPU is kept in `trace` (see RenderTrace.h), with
+    // the meshes and sprites uploaded before; null stops it, leaving the font's glyphs as they
+    // stand in the trace that was kept. The trace must outlive its use here.
+    void SetTrace(render::RenderTrace* trace);
+
     // A camera view from a transform (+Z forward), vertical field of view in degrees.
     static CameraView ViewFrom(const Transform& camera, float fieldOfViewDegrees, float aspect, float nearPlane = 0.1f,
                                float farPlane = 1000.f);

@@ -94,6 +94,10 @@ void Renderer::Impl::DrawFx(const CameraView& view) {
     glBindVertexArray(fxVao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fxVertices.size()));
     ++stats.drawCalls;
+    if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Fx)) {
+        TraceUniforms(kept->u, RenderSettings{}, view);  // the effects use the view and the grading
+        kept->fx = fxVertices;
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);

@@ -183,6 +183,8 @@ struct Renderer::Impl {
     // Picks where this frame and its scene are drawn for a frame of w x h pixels.
     void ChooseTargets(int w, int h, float sceneScale);
     GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+    // The vertex buffer (position, normal) and the indices the GPU gets for a mesh.
+    static void Interleave(const Mesh& mesh, std::vector<float>& vertices, std::vector<uint32_t>& indices);
     void PurgeMeshes();
     // The texture's picture at w x h pixels: the size of the image that shows it, in the frame's
     // pixels, so it is as sharp as the screen.
@@ -203,6 +205,12 @@ struct Renderer::Impl {
     // The viewer's effects (FxWorld), appended to fxVertices.
     void CollectFxWorld(const CameraView& view, const Vec3& right, const Vec3& up);
     void DrawFx(const CameraView& view);
+    // A new pass of the trace's current frame, or null while no trace is kept.
+    render::RenderTrace::Pass* TracePass(render::RenderTrace::Op op);
+    void TraceUniforms(render::SceneUniforms& u, const RenderSettings& s, const CameraView& view) const;
+    // Where DrawScene draws, for the trace.
+    render::RenderTrace::Target drawing = render::RenderTrace::Target::Frame;
+    uint64_t drawingPicture = 0;
     // Sets this frame's grading on a scene program (in use); off while pictures are drawn.
     void SetGrade(const GradeU& u);
     void UploadCurves();
@@ -224,6 +232,8 @@ struct Renderer::Impl {
                    TextAnchor anchor);
     // What is drawn over the interface (the ads), through the painter interface.
     void DrawOverlay();
+    // What the trace calls an interface texture.
+    render::RenderTrace::TextureRef TextureOf(GLuint texture) const;
     // Draws the queued interface vertices into the frame.
     void FlushUi();
 };

@@ -45,20 +45,8 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
         glBindVertexArray(g.vao);
     }
     std::vector<float> interleaved;
-    interleaved.reserve(mesh->positions.size() * 6);
-    for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
-        const Vec3 p = mesh->positions[i];
-        const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0.f, 1.f, 0.f);
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-    }
-    // Indices that point past the vertices would read out of bounds on the GPU; drop them.
     std::vector<uint32_t> idx;
-    idx.reserve(mesh->indices.size());
-    for (std::size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
-        const uint32_t a = mesh->indices[t], b = mesh->indices[t + 1], c = mesh->indices[t + 2];
-        if (a < mesh->positions.size() && b < mesh->positions.size() && c < mesh->positions.size())
-            idx.insert(idx.end(), {a, b, c});
-    }
+    Interleave(*mesh, interleaved, idx);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
                  GL_STATIC_DRAW);
@@ -67,7 +55,26 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
     g.version = mesh->version();
     g.owner = mesh;
     glBindVertexArray(0);
+    if (trace != nullptr) trace->meshes[mesh->id()] = {std::move(interleaved), std::move(idx)};
     return &g;
+}
+
+void Renderer::Impl::Interleave(const Mesh& mesh, std::vector<float>& vertices, std::vector<uint32_t>& indices) {
+    vertices.clear();
+    vertices.reserve(mesh.positions.size() * 6);
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        const Vec3 p = mesh.positions[i];
+        const Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0.f, 1.f, 0.f);
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    // Indices that point past the vertices would read out of bounds on the GPU; drop them.
+    indices.clear();
+    indices.reserve(mesh.indices.size());
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+        if (a < mesh.positions.size() && b < mesh.positions.size() && c < mesh.positions.size())
+            indices.insert(indices.end(), {a, b, c});
+    }
 }
 
 void Renderer::Impl::PurgeMeshes() {
@@ -152,6 +159,12 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
     }
+    render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Meshes);
+    if (kept != nullptr) {
+        TraceUniforms(kept->u, s, view);
+        kept->transparent = transparentPass;
+        kept->instances = sortedScratch;
+    }
     std::size_t i = 0;
     while (i < instances.size()) {
         std::size_t j = i + 1;
@@ -178,6 +191,8 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
                               reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
         ++stats.drawCalls;
+        if (kept != nullptr)
+            kept->batches.push_back({instances[i].mesh->id(), static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), mirrored});
         i = j;
     }
     glDepthMask(GL_TRUE);

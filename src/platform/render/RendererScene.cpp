@@ -2,6 +2,7 @@
 // pictures for the interface, the cameras that draw over the scene with a depth of their own,
 // and the colour grading every scene program applies as it writes.
 #include <algorithm>
+#include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -52,6 +53,12 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
     const Color bg = view.hasBackground ? view.background : s.background;
     glClearColor(bg.r, bg.g, bg.b, view.skybox ? 1.f : bg.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Begin)) {
+        kept->w = w;
+        kept->h = h;
+        const float clear[4] = {bg.r, bg.g, bg.b, view.skybox ? 1.f : bg.a};
+        std::memcpy(kept->clear, clear, sizeof(clear));
+    }
     GatherMeshes(s, view, /*ground=*/true);
     stats.meshInstances = static_cast<int>(instances.size());
     DrawMeshes(s, view, /*transparent=*/false);
@@ -75,6 +82,7 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
+    if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Sky)) TraceUniforms(kept->u, s, view);
 }
 
 void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
@@ -97,10 +105,14 @@ void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
                                         [&](const Shown& t) { return t.id == cam->targetTexture->id(); });
         if (shown == shownTextures.end()) continue;
         const Picture& p = EnsurePicture(cam->targetTexture, shown->w, shown->h);
+        drawing = render::RenderTrace::Target::Picture;
+        drawingPicture = cam->targetTexture->id();
         DrawScene(s, ViewOf(*cam), p.target.fbo, p.target.w, p.target.h);
         ++stats.targetPictures;
     }
     gradeOn = graded;
+    drawing = render::RenderTrace::Target::Frame;
+    drawingPicture = 0;
 }
 
 void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
@@ -116,6 +128,7 @@ void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
         const CameraView view = ViewOf(*cam);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
+        TracePass(render::RenderTrace::Op::ClearDepth);
         GatherMeshes(s, view, /*ground=*/false);
         stats.meshInstances += static_cast<int>(instances.size());
         DrawMeshes(s, view, /*transparent=*/false);

@@ -328,16 +328,28 @@ void Renderer::Impl::FlushUi() {
         gl::UploadCoverage(0, y0, font.size(), y1 - y0, font.pixels().data() + static_cast<std::size_t>(y0) * font.size(), false);
     }
     glBindVertexArray(uiVao);
+    render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Ui);
+    if (kept != nullptr) kept->ui = uiVertices;
     for (const UiCommand& cmd : uiCommands) {
         if (cmd.count == 0) continue;
         glBindTexture(GL_TEXTURE_2D, cmd.texture);
         glDrawArrays(GL_TRIANGLES, cmd.first, cmd.count);
         ++stats.drawCalls;
+        if (kept != nullptr) kept->uiDraws.push_back({TextureOf(cmd.texture), cmd.first, cmd.count});
     }
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     uiVertices.clear();
     uiCommands.clear();
+}
+
+render::RenderTrace::TextureRef Renderer::Impl::TextureOf(GLuint texture) const {
+    using T = render::RenderTrace::Texture;
+    if (texture == fontTexture) return {T::Font, 0};
+    if (auto it = spriteIndex.find(texture); it != spriteIndex.end()) return {T::Sprite, it->second};
+    for (const auto& [id, p] : pictures)
+        if (p.target.color == texture) return {T::Picture, id};
+    return {T::Font, 0};
 }
 
 void Renderer::Impl::CollectUi() { UI::CollectDrawList(uiItems); }

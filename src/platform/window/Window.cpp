@@ -4,6 +4,7 @@
 
 #include <stb_image_write.h>
 
+#include "platform/app/Pause.h"
 #include "platform/gl/GL.h"
 #include "platform/log/Log.h"
 
@@ -75,7 +76,8 @@ int Window::refreshRate() { return IsOpen() ? g.backend->refreshRate() : 60; }
 bool Window::ShowsOnScreen() { return IsOpen() && g.backend->showsOnScreen(); }
 
 void Window::SetPressFilter(PressFilter filter) { g.pressFilter = std::move(filter); }
-bool Window::TakesPress(Vec2 p) { return g.pressFilter && g.pressFilter(p); }
+// The pause's cover first: the tap that takes it away must reach neither an ad nor the game.
+bool Window::TakesPress(Vec2 p) { return Pause::TakePress(p) || (g.pressFilter && g.pressFilter(p)); }
 
 void Window::Present() {
     if (IsOpen()) g.backend->Present();

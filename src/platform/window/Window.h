@@ -85,7 +85,8 @@ public:
 
     // While set, each press (the pointer going down) is offered to the filter first; a press
     // it takes (returns true) never reaches Input. A full-screen ad covers the game this way.
-    // The back ends ask TakesPress in their pump.
+    // The back ends ask TakesPress in their pump. A cover of eng::Pause takes every press
+    // before the filter does.
     using PressFilter = std::function<bool(Vec2 screenPoint)>;
     static void SetPressFilter(PressFilter filter);
     static bool TakesPress(Vec2 screenPoint);

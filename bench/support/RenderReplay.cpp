@@ -1,0 +1,341 @@
+#include "support/RenderReplay.h"
+
+#include <cstddef>
+
+#include "platform/render/GLUtil.h"
+#include "platform/render/Shaders.h"
+#include "platform/window/Window.h"
+
+namespace bench {
+
+using eng::render::RenderTrace;
+using eng::render::SceneUniforms;
+
+namespace {
+
+void Stream(GLuint vbo, const void* data, std::size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+template <class T>
+void Attribute(GLuint index, int n, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(T), reinterpret_cast<void*>(offset));
+}
+
+void Filtered(GLint min, GLint mag) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const char* fs, bool graded) {
+    Program p;
+    p.id = eng::gl::Program(name, vs, fs, graded ? eng::shaders::kGradeGLSL : nullptr);
+    if (p.id == 0) return p;
+    auto at = [&](const char* u) { return glGetUniformLocation(p.id, u); };
+    p.viewProj = at("uViewProj");
+    p.invViewProj = at("uInvViewProj");
+    p.camPos = at("uCamPos");
+    p.toLight = at("uToLight");
+    p.lightColor = at("uLightColor");
+    p.ambient = at("uAmbient");
+    p.fogColor = at("uFogColor");
+    p.fog = at("uFog");
+    p.top = at("uTop");
+    p.horizon = at("uHorizon");
+    p.screen = at("uScreen");
+    p.tex = at("uTex");
+    const char* grade[8] = {"uGradeOn",    "uFilter", "uExposure", "uContrast",
+                            "uSaturation", "uCurves", "uCurvesOn", "uCurvesWeight"};
+    for (int i = 0; i < 8; ++i) p.grade[i] = at(grade[i]);
+    glUseProgram(p.id);
+    if (graded) glUniform1i(p.grade[5], 1);
+    if (p.tex >= 0) glUniform1i(p.tex, 0);
+    glUseProgram(0);
+    return p;
+}
+
+bool RenderReplay::Init() {
+    using namespace eng::shaders;
+    mesh_ = Make("floor mesh", kMeshVS, kMeshFS, true);
+    sky_ = Make("floor sky", kSkyVS, kSkyFS, true);
+    fx_ = Make("floor effects", kFxVS, kFxFS, true);
+    ui_ = Make("floor interface", kUiVS, kUiFS, false);
+    if (!mesh_.id || !sky_.id || !fx_.id || !ui_.id) return false;
+
+    for (const auto& [id, m] : trace_.meshes) {
+        Mesh& g = meshes_[id];
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(float)), m.vertices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                     GL_STATIC_DRAW);
+        for (GLuint a = 2; a <= 7; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        g.count = static_cast<GLsizei>(m.indices.size());
+    }
+    glBindVertexArray(0);
+    glGenBuffers(1, &instances_);
+    glGenVertexArrays(1, &empty_);
+
+    glGenVertexArrays(1, &fxVao_);
+    glGenBuffers(1, &fxVbo_);
+    glBindVertexArray(fxVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, fxVbo_);
+    using eng::render::FxVertex;
+    using eng::render::UiVertex;
+    Attribute<FxVertex>(0, 3, offsetof(FxVertex, pos));
+    Attribute<FxVertex>(1, 4, offsetof(FxVertex, color));
+    Attribute<FxVertex>(2, 3, offsetof(FxVertex, uv));
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    Attribute<UiVertex>(0, 2, offsetof(UiVertex, pos));
+    Attribute<UiVertex>(1, 2, offsetof(UiVertex, uv));
+    Attribute<UiVertex>(2, 4, offsetof(UiVertex, color));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &font_);
+    glBindTexture(GL_TEXTURE_2D, font_);
+    if (trace_.fontSize > 0) eng::gl::UploadCoverage(0, 0, trace_.fontSize, trace_.fontSize, trace_.fontCoverage.data(), true);
+    Filtered(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    for (const RenderTrace::Sprite& s : trace_.sprites) {
+        GLuint& t = sprites_.emplace_back();
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.w, s.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.rgba.data());
+        Filtered(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glGenTextures(1, &curves_);
+    glBindTexture(GL_TEXTURE_2D, curves_);
+    glTexImage2D(GL_TEXTURE_2D, 0, eng::gl::kFilterableFloatRGB, 256, 1, 0, GL_RGB, GL_FLOAT, nullptr);
+    Filtered(GL_LINEAR, GL_LINEAR);
+    return eng::gl::CheckErrors("render floor set-up");
+}
+
+void RenderReplay::Release(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = {};
+}
+
+void RenderReplay::Free() {
+    for (auto& [id, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    meshes_.clear();
+    for (auto& [id, t] : pictures_) Release(t);
+    pictures_.clear();
+    Release(frame_);
+    Release(scene_);
+    for (GLuint t : sprites_) glDeleteTextures(1, &t);
+    sprites_.clear();
+    for (GLuint* t : {&font_, &curves_})
+        if (*t) glDeleteTextures(1, t);
+    for (GLuint* b : {&instances_, &fxVbo_, &uiVbo_})
+        if (*b) glDeleteBuffers(1, b);
+    for (GLuint* v : {&empty_, &fxVao_, &uiVao_})
+        if (*v) glDeleteVertexArrays(1, v);
+    for (Program* p : {&mesh_, &sky_, &fx_, &ui_})
+        if (p->id) glDeleteProgram(p->id);
+    mesh_ = sky_ = fx_ = ui_ = {};
+    font_ = curves_ = instances_ = fxVbo_ = uiVbo_ = empty_ = fxVao_ = uiVao_ = 0;
+}
+
+void RenderReplay::Ensure(Target& t, int w, int h, GLint filter) {
+    if (t.fbo != 0 && t.w == w && t.h == h) return;
+    Release(t);
+    t.w = w;
+    t.h = h;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    Filtered(filter, filter);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+}
+
+GLuint RenderReplay::TargetFbo(const RenderTrace::Pass& pass, int frameW, int frameH) {
+    switch (pass.target) {
+        case RenderTrace::Target::Scene: Ensure(scene_, pass.w, pass.h, GL_LINEAR); return scene_.fbo;
+        case RenderTrace::Target::Picture: {
+            Target& t = pictures_[pass.picture];
+            Ensure(t, pass.w, pass.h, GL_LINEAR);
+            return t.fbo;
+        }
+        case RenderTrace::Target::Frame: break;
+    }
+    if (frameW == eng::Window::drawableWidth() && frameH == eng::Window::drawableHeight()) return 0;
+    Ensure(frame_, frameW, frameH, GL_NEAREST);
+    return frame_.fbo;
+}
+
+GLuint RenderReplay::TextureOf(const RenderTrace::TextureRef& ref) {
+    switch (ref.kind) {
+        case RenderTrace::Texture::Sprite: return ref.id < sprites_.size() ? sprites_[ref.id] : font_;
+        case RenderTrace::Texture::Picture: {
+            auto it = pictures_.find(ref.id);
+            return it != pictures_.end() ? it->second.color : font_;
+        }
+        case RenderTrace::Texture::Font: break;
+    }
+    return font_;
+}
+
+void RenderReplay::SetScene(const Program& p, const SceneUniforms& u) {
+    glUseProgram(p.id);
+    const float* g = u.grade;
+    glUniform1f(p.grade[0], g[0]);
+    glUniform4f(p.grade[1], g[1], g[2], g[3], g[4]);
+    glUniform1f(p.grade[2], g[5]);
+    glUniform1f(p.grade[3], g[6]);
+    glUniform1f(p.grade[4], g[7]);
+    glUniform1f(p.grade[6], g[8]);
+    glUniform1f(p.grade[7], g[9]);
+    if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, u.viewProj);
+    if (p.invViewProj >= 0) glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, u.invViewProj);
+    if (p.camPos >= 0) glUniform3fv(p.camPos, 1, u.camPos);
+    if (p.toLight >= 0) glUniform3fv(p.toLight, 1, u.toLight);
+    if (p.lightColor >= 0) glUniform3fv(p.lightColor, 1, u.lightColor);
+    if (p.ambient >= 0) glUniform3fv(p.ambient, 1, u.ambient);
+    if (p.fogColor >= 0) glUniform3fv(p.fogColor, 1, u.fogColor);
+    if (p.fog >= 0) glUniform2fv(p.fog, 1, u.fog);
+    if (p.top >= 0) glUniform3fv(p.top, 1, u.skyTop);
+    if (p.horizon >= 0) glUniform3fv(p.horizon, 1, u.skyHorizon);
+}
+
+void RenderReplay::Draw(const RenderTrace::Frame& frame) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, curves_);
+    if (!frame.curves.empty()) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_FLOAT, frame.curves.data());
+    glActiveTexture(GL_TEXTURE0);
+    const GLuint out = TargetFbo(RenderTrace::Pass{}, frame.w, frame.h);
+    for (const RenderTrace::Pass& pass : frame.passes) {
+        switch (pass.op) {
+            case RenderTrace::Op::Begin:
+                glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(pass, frame.w, frame.h));
+                glViewport(0, 0, pass.w, pass.h);
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+                glClearColor(pass.clear[0], pass.clear[1], pass.clear[2], pass.clear[3]);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case RenderTrace::Op::ClearDepth:
+                glDepthMask(GL_TRUE);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                break;
+            case RenderTrace::Op::Meshes: {
+                using eng::render::InstanceData;
+                if (!pass.transparent) Stream(instances_, pass.instances.data(), pass.instances.size() * sizeof(InstanceData));
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                SetScene(mesh_, pass.u);
+                if (pass.transparent) {
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    glDepthMask(GL_FALSE);
+                }
+                for (const RenderTrace::Batch& b : pass.batches) {
+                    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+                    const Mesh& g = meshes_[b.mesh];
+                    glBindVertexArray(g.vao);
+                    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+                    const std::size_t base = b.first * sizeof(InstanceData);
+                    for (GLuint a = 0; a < 4; ++a)
+                        glVertexAttribPointer(
+                            2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                            reinterpret_cast<void*>(base + offsetof(InstanceData, model) + a * 4 * sizeof(float)));
+                    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                          reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+                    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                          reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
+                    glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+                }
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glFrontFace(GL_CCW);
+                glBindVertexArray(0);
+                break;
+            }
+            case RenderTrace::Op::Sky:
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_FALSE);
+                SetScene(sky_, pass.u);
+                glBindVertexArray(empty_);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glDepthMask(GL_TRUE);
+                break;
+            case RenderTrace::Op::Fx:
+                Stream(fxVbo_, pass.fx.data(), pass.fx.size() * sizeof(eng::render::FxVertex));
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_FALSE);
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                SetScene(fx_, pass.u);
+                glBindVertexArray(fxVao_);
+                glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(pass.fx.size()));
+                glDepthMask(GL_TRUE);
+                glDisable(GL_BLEND);
+                glBindVertexArray(0);
+                break;
+            case RenderTrace::Op::Stretch:
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+                glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, frame.w, frame.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                break;
+            case RenderTrace::Op::Ui:
+                Stream(uiVbo_, pass.ui.data(), pass.ui.size() * sizeof(eng::render::UiVertex));
+                glBindFramebuffer(GL_FRAMEBUFFER, out);
+                glViewport(0, 0, frame.w, frame.h);
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_CULL_FACE);
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glUseProgram(ui_.id);
+                glUniform2f(ui_.screen, static_cast<float>(frame.w), static_cast<float>(frame.h));
+                glBindVertexArray(uiVao_);
+                for (const RenderTrace::UiDraw& d : pass.uiDraws) {
+                    glBindTexture(GL_TEXTURE_2D, TextureOf(d.texture));
+                    glDrawArrays(GL_TRIANGLES, d.first, d.count);
+                }
+                glDisable(GL_BLEND);
+                glBindVertexArray(0);
+                break;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace bench

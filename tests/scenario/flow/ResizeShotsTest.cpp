@@ -1,0 +1,144 @@
+// The real level scene, headless, when the player turns the phone or resizes the window in the
+// middle of a duel, and when the player leaves and comes back: shots after the turn strike as
+// before it, and a paused duel lets no time pass and does not shoot with the tap that resumes it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/ContentFixture.h"
+#include "core/GameMgr.h"
+#include "core/flow/StateMachine.h"
+#include "duel/Crosshair.h"
+#include "duel/GameState.h"
+#include "fighters/Player.h"
+#include "fighters/PlayerController.h"
+#include "platform/app/Pause.h"
+#include "platform/camera/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/screen/Screen.h"
+#include "platform/time/Time.h"
+#include "platform/window/Window.h"
+#include "support/LevelDriver.h"
+
+using namespace game;
+using eng::Engine;
+using eng::Vec3;
+
+namespace {
+
+using namespace level_test;
+
+struct ResizeShotsTest : ContentTest {
+    void TearDown() override {
+        eng::Screen::SetSize(540, 960);
+        ContentTest::TearDown();
+    }
+    // The second duel (the enemy fires), started, with one shot fired as the player did.
+    static void DuelAfterOneShot(int w, int h) {
+        eng::Screen::SetSize(w, h);
+        SaveAccount(2, 0);
+        LoadLevel();
+        TapToStart();
+        Fire();
+    }
+    // What the aim ray meets at the crosshair now: the collider's name, or "" for nothing.
+    static std::string UnderCrosshair() {
+        GameMgr& gm = *GameMgr::Instance();
+        eng::RaycastHit hit;
+        if (!eng::Physics::Raycast(gm.MainCamera->ScreenPointToRay(gm.Crosshair->position()), hit)) return "";
+        return hit.collider->gameObject().name();
+    }
+    // Enemy health taken by five taps at the crosshair as it wanders.
+    static float FiveTaps() {
+        PlayerController& enemy = *GameMgr::Instance()->Enemy;
+        const float before = static_cast<float>(enemy.Health);
+        for (int i = 0; i < 5 && !enemy.IsDead(); ++i) Fire();
+        return before - static_cast<float>(enemy.Health);
+    }
+};
+
+TEST_F(ResizeShotsTest, ShotsAfterTheScreenTurnsStrikeAsBefore) {
+    struct Case {
+        int w, h, toW, toH;
+    };
+    // Turned both ways, a taller window, and a browser bar that slid away.
+    const std::vector<Case> cases = {
+        {390, 844, 844, 390}, {844, 390, 390, 844}, {540, 960, 960, 540}, {540, 960, 1080, 2400}, {390, 844, 390, 784},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.toW) + "x" +
+                     std::to_string(c.toH));
+        // The same duel (same draws) without the turn, for what five taps take.
+        ContentTest::TearDown();
+        ContentTest::SetUp();
+        DuelAfterOneShot(c.w, c.h);
+        const float unturned = FiveTaps();
+        ASSERT_GT(unturned, 0.f) << "the duel this compares with strikes";
+
+        ContentTest::TearDown();
+        ContentTest::SetUp();
+        DuelAfterOneShot(c.w, c.h);
+        GameMgr& gm = *GameMgr::Instance();
+        gm.Crosshair->Speed = 0.f;  // held still across the turn, to compare where it stands
+        Engine::RunFrames(1);
+        const Vec3 aimedAt = gm.MainCamera->ScreenToWorldPoint(gm.Crosshair->position());
+        const std::string under = UnderCrosshair();
+        eng::Screen::SetSize(c.toW, c.toH);
+        Engine::RunFrames(2);
+        // Still over the same spot of the world ...
+        const Vec3 now = gm.MainCamera->ScreenToWorldPoint(gm.Crosshair->position());
+        EXPECT_LT(glm::distance(now, aimedAt), 0.01f);
+        EXPECT_EQ(UnderCrosshair(), under);
+        gm.Crosshair->Speed = Crosshair::kSpeed;
+        // ... heading for a target that lies on the enemy, and the taps take his health.
+        const Vec3 target = gm.MainCamera->ScreenToWorldPoint(gm.Crosshair->NewPosition);
+        EXPECT_LT(glm::distance(target, gm.Enemy->transform().position() + Vec3(0.f, 1.f, 0.f)), 1.5f);
+        EXPECT_GE(FiveTaps(), unturned * 0.5f);
+    }
+}
+
+// A press as the window gives it: the pause's cover is asked first.
+void BackEndTap(float x, float y) {
+    if (eng::Window::TakesPress(eng::Vec2(x, y))) {
+        Engine::RunFrames(2);
+        return;
+    }
+    eng::Input::PushPointerDown(x, y);
+    Engine::Step();
+    eng::Input::PushPointerUp(x, y);
+    Engine::Step();
+}
+
+TEST_F(ResizeShotsTest, AwayAndBackNoTimePassesAndTheResumingTapDoesNotShoot) {
+    DuelAfterOneShot(540, 960);
+    GameMgr& gm = *GameMgr::Instance();
+    GameState& duel = *Machine().GameState;
+    PlayerController& player = *gm.Player;
+    const int health = player.Health;
+    const int shots = duel.ShotsFired;
+    const double time = eng::Time::time;
+
+    eng::Pause::SetHidden(true);
+    Engine::RunSeconds(6.f);
+    eng::Pause::SetHidden(false);
+    Engine::RunSeconds(2.f);  // back, under TAP TO CONTINUE
+    EXPECT_EQ(eng::Pause::Cover(), eng::PauseCover::TapToContinue);
+    EXPECT_EQ(eng::Time::time, time);
+    EXPECT_EQ(player.Health, health) << "the enemy fired at a paused duel";
+
+    const Vec3 at = gm.Crosshair->position();
+    BackEndTap(at.x, at.y);
+    EXPECT_FALSE(eng::Pause::Active());
+    EXPECT_EQ(duel.ShotsFired, shots) << "the tap that resumed also shot";
+    EXPECT_GT(eng::Time::time, time);
+    Fire();
+    EXPECT_EQ(duel.ShotsFired, shots + 1) << "the next tap is the game's";
+
+    // Left running as long, the enemy does fire: the pause above is what kept him still.
+    Engine::RunSeconds(8.f);
+    EXPECT_LT(player.Health, health);
+}
+
+}  // namespace
