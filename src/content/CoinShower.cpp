@@ -10,6 +10,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/account/AccountMgr.h"
@@ -21,30 +22,35 @@ namespace {
 constexpr float kCoinSeconds = 0.6f;   // one coin's flight
 constexpr float kCoinSpacing = 0.07f;  // between two coins' starts
 constexpr float kBulge = 90.f;         // the arc's height, reference units
-constexpr float kLandPunch = 0.3f;     // the counter's swell as a coin lands
+constexpr float kLandPunch = 0.2f;     // the counter's swell as a coin lands
 constexpr float kCounterY = lay::kTopBarY;
 
 float EaseInOut(float t) { return t < 0.5f ? 2.f * t * t : 1.f - 2.f * (1.f - t) * (1.f - t); }
 
 }  // namespace
 
-void CoinShower::Start() {
-    if (!fx::Shown()) return;  // nothing to look at: nothing made
-    eng::Scene& s = gameObject().scene();
-    Transform* e = &transform();
-    // The player's balance, where the coins land, as the menu shows it.
-    Transform* counter = &Element(s, "BalanceCounter", e, Vec2(445.f, kCounterY), Vec2(160.f, 50.f)).transform();
-    icon_ = &Box(s, "BalanceIcon", counter, Vec2(412.f, kCounterY), Vec2(36.f, 36.f), pal::kWhite, false, "coin").transform();
-    balance_ = &Label(s, "BalanceAmount", counter, Vec2(478.f, kCounterY), Vec2(90.f, 44.f), "0", 30, pal::kGold,
-                      eng::TextAnchor::MiddleLeft);
+CoinShower* BuildCoinShower(eng::Scene& s, eng::Canvas& end, eng::Text& count, eng::Transform& coinIcon) {
+    if (!fx::Shown()) return nullptr;  // nothing to look at: nothing made
+    auto& shower = end.gameObject().AddComponent<CoinShower>();
+    shower.Count = &count;
+    shower.From = &coinIcon;
+    Transform* e = &end.transform();
+    // The player's balance, where the coins land, as the menu shows it; a little in from the
+    // corner, so that it stays on screen as it swells.
+    Transform* counter = &Element(s, "BalanceCounter", e, Vec2(415.f, kCounterY), Vec2(160.f, 50.f)).transform();
+    shower.icon_ =
+        &Box(s, "BalanceIcon", counter, Vec2(382.f, kCounterY), Vec2(36.f, 36.f), pal::kWhite, false, "coin").transform();
+    shower.balance_ = &Label(s, "BalanceAmount", counter, Vec2(448.f, kCounterY), Vec2(90.f, 44.f), "0", 30, pal::kGold,
+                             eng::TextAnchor::MiddleLeft);
     ui::Anchor(*e, "BalanceCounter", AnchorPreset::TopRight);
     counter->gameObject().SetActive(false);
-    counter_ = counter;
-    for (int i = 0; i < kCoins; ++i) {
+    shower.counter_ = counter;
+    for (int i = 0; i < CoinShower::kCoins; ++i) {
         eng::Image& coin = Box(s, "FlyingCoin", e, Vec2(270.f, 480.f), Vec2(40.f, 40.f), pal::kWhite, false, "coin");
         coin.gameObject().SetActive(false);
-        coins_[static_cast<std::size_t>(i)] = &coin.transform();
+        shower.coins_[static_cast<std::size_t>(i)] = &coin.transform();
     }
+    return &shower;
 }
 
 void CoinShower::Launch(int amount) {

@@ -10,10 +10,17 @@
 #include "platform/object/Transform.h"
 
 namespace eng {
+class Canvas;
+class Scene;
 class Text;
-}
+}  // namespace eng
 
 namespace content {
+
+class CoinShower;
+// The shower and its balance counter on the end screen `end`, leaving from `coinIcon` beside
+// `count`; made only where a renderer draws.
+CoinShower* BuildCoinShower(eng::Scene& s, eng::Canvas& end, eng::Text& count, eng::Transform& coinIcon);
 
 class CoinShower final : public eng::Component {
 public:
@@ -23,13 +30,13 @@ public:
 
     static constexpr int kCoins = 10;
 
-    void Start() override;
     void LateUpdate() override;
 
     bool flying() const { return flying_; }
     int shownBalance() const { return shown_; }
 
 private:
+    friend CoinShower* BuildCoinShower(eng::Scene&, eng::Canvas&, eng::Text&, eng::Transform&);
     void Launch(int amount);
     void ShowBalance();
     static int32_t& Balance();

@@ -14,6 +14,7 @@
 #include "platform/object/Transform.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
+#include "platform/screen/Quality.h"
 #include "platform/time/Time.h"
 
 namespace content {
@@ -315,7 +316,10 @@ void FxDirector::OnShot(const game::ShotFx& shot) {
 }
 
 void FxDirector::LateUpdate() {
-    if (fx::Shown()) W().Simulate(eng::Time::deltaTime, eng::Time::unscaledDeltaTime);
+    if (!fx::Shown()) return;
+    // Weak phones get half of every burst (the tracers, flashes and marks stay).
+    W().density = eng::Graphics::Low() ? 0.5f : 1.f;
+    W().Simulate(eng::Time::deltaTime, eng::Time::unscaledDeltaTime);
 }
 
 void FxDirector::OnDestroy() { W().Clear(); }

@@ -34,9 +34,7 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     eng::Image& coinIcon = Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
     view.CurrencyText =
         &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
-    auto& shower = canvas.gameObject().AddComponent<CoinShower>();
-    shower.Count = view.CurrencyText;
-    shower.From = &coinIcon.transform();
+    BuildCoinShower(s, canvas, *view.CurrencyText, coinIcon.transform());
 
     // The reward track: a bar behind four bubbles, all under one parent.
     GameObject& track = Element(s, "ProgressTrack", b, Vec2(270.f, 450.f), Vec2(440.f, 90.f));
