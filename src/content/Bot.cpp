@@ -463,7 +463,6 @@ void Bot::End() {
     auto& data = game::AccountMgr::AccountData;
     if (!outcomeSeen_) {
         outcomeSeen_ = true;
-        currencyAtEnd_ = data.Currency;
         ++tally_.levels;
         if (game::GameState::Win) {
             ++tally_.wins;
@@ -517,7 +516,7 @@ void Bot::End() {
     if (!ButtonShown(next) || nextPressed_) return;
     if (nextSeen_ == 0) nextSeen_ = sceneFrames_ + 1;
     if (sceneFrames_ + 1 - nextSeen_ < kNextDelay) return;
-    if (options_.levels > 0 && tally_.levels >= options_.levels) {
+    if ((options_.levels > 0 && tally_.levels >= options_.levels) || stopAfterThisLevel_) {
         Emit("done after " + std::to_string(tally_.levels) + " levels: " + std::to_string(tally_.wins) + " won, " +
              std::to_string(tally_.losses) + " lost, balance " + std::to_string(data.Currency));
         done_ = true;
@@ -544,11 +543,12 @@ void Bot::AfterStep() {
     prevShots_ = gs.ShotsFired;
 
     // The duel's pay arrives during the end screen's count-up.
-    if (outcomeSeen_ && !earningsSeen_ && game::AccountMgr::AccountData.Currency != currencyAtEnd_) {
+    // (credited at the end screen's entry, shown when the count-up begins).
+    if (outcomeSeen_ && !earningsSeen_ && sm->EndState->PayShown) {
         earningsSeen_ = true;
         const int32_t balance = game::AccountMgr::AccountData.Currency;
-        Emit(lv + (game::GameState::Win ? " won" : " lost") + " coins +" + std::to_string(balance - currencyAtEnd_) +
-             " balance " + std::to_string(balance));
+        Emit(lv + (game::GameState::Win ? " won" : " lost") + " coins +" + std::to_string(sm->EndState->Pay) + " balance " +
+             std::to_string(balance));
     }
 }
 

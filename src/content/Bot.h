@@ -63,6 +63,8 @@ public:
     bool Run(uint64_t maxFrames = UINT64_MAX);
 
     bool Done() const { return done_; }
+    // Makes the level under way the last: the bot stops at its end screen, as after Options::levels.
+    void StopAfterThisLevel() { stopAfterThisLevel_ = true; }
     // Done because a level made no progress (see Options::stuckFrames).
     bool Stuck() const { return stuck_; }
 
@@ -113,6 +115,7 @@ private:
 
     Options options_;
     std::mt19937 rng_;
+    bool stopAfterThisLevel_ = false;
     // The managers it looks at, kept between frames (see Kept in the source).
     eng::Ref<game::StateMachine> stateMachine_;
     eng::Ref<game::GameMgr> gameMgr_;
@@ -153,7 +156,6 @@ private:
     int levelShots_ = 0;
     uint64_t reloadSeen_ = 0;
     bool reloadPressed_ = false;
-    int32_t currencyAtEnd_ = 0;
     bool earningsSeen_ = false;
     bool outcomeSeen_ = false;
     uint64_t offerSeen_ = 0;

@@ -12,6 +12,10 @@ void Coins::Add(int32_t amount) {
     Changed.Raise();
 }
 
+void Coins::Credit(int32_t amount) { AccountMgr::AccountData.Currency += amount; }
+
+void Coins::Show() { Changed.Raise(); }
+
 int32_t Coins::DuelPay(int32_t level, bool won) {
     const BonusLevelMgr* bonus = BonusLevelMgr::Instance();
     const int32_t base = level * 100 + 100 + (bonus != nullptr ? bonus->BonusEarnings : 0);

@@ -14,6 +14,11 @@ public:
     // Adds `amount` (negative to spend) to AccountData.Currency, saves, and raises `Changed`.
     // No bounds: a purchase checks the balance before it calls.
     static void Add(int32_t amount);
+    // A duel's pay: added to AccountData.Currency at once, saved by the caller with the rest of
+    // the outcome (one save), and shown later with Show() (the end screen counts it up first).
+    static void Credit(int32_t amount);
+    // Raises `Changed` for a balance already saved.
+    static void Show();
     // A duel at account level `level` pays level x 100 + 100 and the bottles broken in this
     // scene; a loss 35 % of it.
     static int32_t DuelPay(int32_t level, bool won);

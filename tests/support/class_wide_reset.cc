@@ -10,6 +10,7 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/pool/ObjectPooler.h"
+#include "platform/screen/Quality.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
@@ -25,6 +26,7 @@
 namespace duel_test {
 
 void ResetClassWideState() {
+    eng::Graphics::quality = eng::Quality::High;
     game::AccountMgr::AccountData = game::AccountData{};
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;

@@ -13,6 +13,7 @@
 #include "platform/random/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/storage/DataDir.h"
+#include "platform/storage/DirLock.h"
 
 namespace duelapp {
 
@@ -34,6 +35,19 @@ Launch Begin(int argc, char** argv) {
         return launch;
     }
     if (!parsed->dataDir.empty()) eng::DataDir::SetPath(parsed->dataDir);
+    const std::string dir = eng::DataDir::Path();
+    launch.lock = std::make_unique<eng::DirLock>();
+    switch (launch.lock->Acquire(dir, error)) {
+        case eng::DirLock::Result::Locked: break;
+        case eng::DirLock::Result::Busy:
+            std::fprintf(stderr, "another game is using %s\n", dir.c_str());
+            launch.exitCode = 1;
+            return launch;
+        case eng::DirLock::Result::Failed:
+            // A folder that cannot be locked (a file system without locks) still plays.
+            eng::Log::Warning("Data folder: " + error + "; a second game on it would not be stopped");
+            break;
+    }
     launch.log = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + kLogFile);
     launch.botSeed = SeedRandom(*parsed);
     content::RegisterScenes();

@@ -8,8 +8,9 @@
 #include "app/duel/Options.h"
 
 namespace eng {
+class DirLock;
 class FileLogSink;
-}
+}  // namespace eng
 
 namespace duelapp {
 
@@ -18,10 +19,13 @@ inline constexpr const char* kLogFile = "duel.log";
 
 // What the entry points do first, before the choice between a window and the bot: read the
 // options (for --help, or bad ones with the usage, there is nothing to run), point the data
-// folder where asked, open the log file there, seed the random source, register the scenes.
+// folder where asked and take its lock (a second game on the folder says "another game is
+// using DIR" and exits 1, before it touches any file there), open the log file there, seed the
+// random source, register the scenes.
 struct Launch {
     std::optional<Options> options;  // none: exit with exitCode
     int exitCode = 0;
+    std::unique_ptr<eng::DirLock> lock;     // the data folder's, for the whole run
     std::unique_ptr<eng::FileLogSink> log;  // removes itself from the log when it goes
     uint32_t botSeed = 0;
     Launch();

@@ -12,14 +12,15 @@
 
 namespace eng {
 
-// How a particle is drawn. The renderer's effect shader knows these numbers.
+// How a particle is drawn. The renderer's effect shader knows these numbers (below 3 are its
+// own: lines, dots, ground shadows).
 enum class FxLook : uint8_t {
-    Soft = 2,    // a round, soft-edged blob, alpha-blended
-    Glow = 3,    // a round glow, added to the picture (fire, flashes, sparks' heads)
-    Smoke = 4,   // a soft puff shaded as a lit ball (light from above)
-    Streak = 5,  // stretched along its motion, added (sparks, tracers)
-    Mark = 6,    // lies flat on the ground (blood marks, scorch), alpha-blended
-    Chunk = 7,   // a small hard-edged bit (debris, casings, glass), alpha-blended
+    Soft = 3,    // a round, soft-edged blob, alpha-blended
+    Glow = 4,    // a round glow, added to the picture (fire, flashes, sparks' heads)
+    Smoke = 5,   // a soft puff shaded as a lit ball (light from above)
+    Streak = 6,  // stretched along its motion, added (sparks, tracers)
+    Mark = 7,    // lies flat on the ground (blood marks, scorch), alpha-blended
+    Chunk = 8,   // a small hard-edged bit (debris, casings, glass), alpha-blended
 };
 
 struct FxParticle {

@@ -50,6 +50,45 @@ vec3 grade(vec3 c) {
 }
 )";
 
+const char* const kShadowGLSL = R"(uniform float uShadowOn;
+uniform mat4 uLightViewProj;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+float sunShadow(vec3 world, vec3 n) {
+    if (uShadowOn < 0.5) return 1.0;
+    // Pushed off the surface along its normal: no self-shadowing speckle on lit faces.
+    vec4 p = uLightViewProj * vec4(world + n * 0.04, 1.0);
+    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    float r = q.z - 0.0015;
+    float t = uShadowTexel * 1.5;
+    // Five filtered taps (each a 2x2 comparison): a soft edge a few texels wide.
+    float s = texture(uShadowMap, vec3(q.xy, r)) * 2.0;
+    s += texture(uShadowMap, vec3(q.xy + vec2(t, t), r));
+    s += texture(uShadowMap, vec3(q.xy + vec2(-t, t), r));
+    s += texture(uShadowMap, vec3(q.xy + vec2(t, -t), r));
+    s += texture(uShadowMap, vec3(q.xy + vec2(-t, -t), r));
+    return s / 6.0;
+}
+)";
+
+const char* const kShadowVS = R"(layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aM0;
+layout(location = 3) in vec4 aM1;
+layout(location = 4) in vec4 aM2;
+layout(location = 5) in vec4 aM3;
+layout(location = 7) in vec4 aEmission;
+uniform mat4 uLightViewProj;
+void main() {
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+    // Unlit things (flashes, markers) are light, not matter: outside every clip volume.
+    gl_Position = aEmission.a > 0.5 ? vec4(2.0, 2.0, 2.0, 1.0) : uLightViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+const char* const kShadowFS = R"(void main() {}
+)";
+
 const char* const kMeshVS = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aM0;
@@ -88,7 +127,8 @@ out vec4 oColor;
 void main() {
     vec3 c = vColor.rgb;
     if (vEmission.a < 0.5) {
-        float d = max(dot(normalize(vNormal), uToLight), 0.0);
+        vec3 n = normalize(vNormal);
+        float d = max(dot(n, uToLight), 0.0) * sunShadow(vWorld, n);
         c *= uAmbient + uLightColor * d;
     }
     c += vEmission.rgb;
@@ -140,8 +180,8 @@ const char* const kFxFS = R"(in vec4 vColor;
 in vec3 vUV;
 out vec4 oColor;
 // Premultiplied output: a look that adds light writes no coverage (alpha 0), so glows and
-// blended puffs share one draw. Looks: 0 line, 1 round dot, 2 soft blob, 3 glow, 4 lit smoke,
-// 5 streak, 6 ground mark, 7 chunk.
+// blended puffs share one draw. Looks: 0 line, 1 round dot, 2 ground shadow, 3 soft blob,
+// 4 glow, 5 lit smoke, 6 streak, 7 ground mark, 8 chunk.
 void main() {
     vec3 rgb = vColor.rgb;
     float a = vColor.a;
@@ -152,29 +192,33 @@ void main() {
     if (look == 1) {
         a *= 1.0 - smoothstep(0.6, 1.0, sqrt(r2));
     } else if (look == 2) {
+        // A shadow on the ground: darkest in the middle, fading out to the rim.
+        float k = clamp(1.0 - r2, 0.0, 1.0);
+        a *= k * k;
+    } else if (look == 3) {
         float k = max(1.0 - r2, 0.0);
         a *= k * sqrt(k);
-    } else if (look == 3) {
+    } else if (look == 4) {
         float k = max(1.0 - r2, 0.0);
         a *= k * k * (0.35 + 0.65 * exp(-r2 * 6.0));
         rgb = mix(rgb, vec3(1.0), 0.55 * exp(-r2 * 14.0));
         adds = true;
-    } else if (look == 4) {
+    } else if (look == 5) {
         if (r2 > 1.0) discard;
         vec3 n = vec3(q.x, -q.y, sqrt(1.0 - r2));
         float lit = 0.62 + 0.38 * max(dot(n, normalize(vec3(-0.35, 0.8, 0.45))), 0.0);
         rgb *= lit;
         float k = 1.0 - r2;
         a *= k * (1.3 - 0.3 * k);
-    } else if (look == 5) {
+    } else if (look == 6) {
         float across = 1.0 - q.y * q.y;
         a *= across * across;
         rgb = mix(rgb, vec3(1.0), 0.5 * across * vUV.x);
         adds = true;
-    } else if (look == 6) {
+    } else if (look == 7) {
         float r = sqrt(r2) + 0.08 * sin(atan(q.y, q.x) * 5.0 + vColor.r * 9.0);
         a *= 1.0 - smoothstep(0.55, 1.0, r);
-    } else if (look == 7) {
+    } else if (look == 8) {
         float e = max(abs(q.x), abs(q.y));
         a *= 1.0 - smoothstep(0.7, 1.0, e);
         rgb *= 0.8 + 0.35 * (1.0 - vUV.y);

@@ -6,6 +6,7 @@
 #include "core/base/SceneChildren.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
+#include "progression/Coins.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/end/EndView.h"
 #include "progression/end/RewardMgr.h"
@@ -42,11 +43,17 @@ eng::Sequence EndState::EnterState() {
     auto& account = AccountMgr::AccountData;
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(Analytics::LevelCompleted(Outcome.Level, Outcome.Won));
     View = UIMgr::Instance()->EndCanvas;
+    // Everything the duel settles goes into one save, now: the level, the reward track's next
+    // reward level and the coins. The screen's count-up only shows them.
     if (Outcome.Won) {
         account.SavedLevel.reset();
         account.Level += 1;
-        AccountMgr::Save();
+        GetNextRewardLevel();
     }
+    Pay = GameMgr::Instance()->GetEarnings(Outcome);
+    PayShown = false;
+    Coins::Credit(Pay);
+    AccountMgr::Save();
     if (EndView* view = View.get()) {
         if (eng::Button* next = view->NextButton.get()) {
             next->onClick.AddListener([] {
@@ -118,9 +125,9 @@ eng::Sequence EndState::AnimateEndView() {
     // 4. The pay.
     view = View.get();
     if (view == nullptr) co_return;
-    GameMgr* gm = GameMgr::Instance();
-    const int32_t amount = gm->GetEarnings(Outcome);
-    gm->UpdateCurrency(amount);
+    const int32_t amount = Pay;
+    PayShown = true;
+    Coins::Show();
     if (eng::Text* counter = view->CurrencyText.get()) {
         counter->transform().SetLocalScale(eng::Vec3(2.f));
         eng::Ref<eng::Text> ref(counter);

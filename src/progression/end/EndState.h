@@ -20,6 +20,11 @@ public:
     eng::Ref<EndView> View;
     // The duel just ended, handed over by the duel's end before it asks for this state.
     DuelOutcome Outcome;
+    // What the duel paid: credited and saved with the outcome at entry, so that leaving during
+    // the screen loses nothing; the screen only counts it up.
+    int32_t Pay = 0;
+    // The count-up has begun: the HUD's balance shows the pay from here on.
+    bool PayShown = false;
 
     // p: the place of the duel just won in its group of four (1, 2, 3; 0 for the fourth).
     static int32_t GetCurrentProgress();
