@@ -142,13 +142,13 @@ void Explosion(const Vec3& at) {
     const Vec3 base = at;
     Light(base + kUp * 0.6f, Color(1.f, 0.7f, 0.35f, 1.f), 4.f, 9.f, 0.45f);
     W().Shake(0.12f, 0.7f);
-    Put(FxLook::Glow, base + kUp * 0.4f, Vec3(0.f), Color(1.f, 0.95f, 0.75f, 1.f), Color(1.f, 0.5f, 0.1f, 0.f), 2.6f, 4.2f,
-        0.16f);
+    // High enough that the ground never cuts the flash's lower edge into a line.
+    Put(FxLook::Glow, base + kUp * 1.5f, Vec3(0.f), Color(1.f, 0.95f, 0.75f, 1.f), Color(1.f, 0.5f, 0.1f, 0.f), 2.2f, 3.f, 0.16f);
     // The fireball: hot and yellow, then red, dark and gone as it swells and rises.
     for (int i = 0, n = W().Scaled(18); i < n; ++i) {
         Vec3 v = W().OnSphere() * W().Range(1.2f, 3.2f);
         v.y = std::abs(v.y) * 1.3f + 0.8f;
-        if (FxParticle* p = Put(FxLook::Glow, base + W().OnSphere() * 0.25f + kUp * 0.3f, v, Color(1.f, 0.82f, 0.4f, 1.f),
+        if (FxParticle* p = Put(FxLook::Glow, base + W().OnSphere() * 0.25f + kUp * 0.7f, v, Color(1.f, 0.82f, 0.4f, 1.f),
                                 Color(0.55f, 0.08f, 0.02f, 0.f), W().Range(0.5f, 0.8f), W().Range(1.4f, 2.f),
                                 W().Range(0.45f, 0.85f), W().Range(0.f, 0.06f))) {
             p->drag = 3.f;
