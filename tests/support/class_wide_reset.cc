@@ -10,6 +10,7 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/pool/ObjectPooler.h"
+#include "platform/app/Application.h"
 #include "platform/screen/Quality.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
@@ -28,11 +29,13 @@ namespace duel_test {
 void ResetClassWideState() {
     eng::Graphics::quality = eng::Quality::High;
     game::AccountMgr::AccountData = game::AccountData{};
+    game::AccountMgr::ResetForTests();
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;
     game::LevelMgr::BarrelBonusChance = 0.f;
     game::MaxABConfig::debugLogString.clear();
+    eng::Application::SetStorePageAddress("");
     game::AdMgr::ResetForTests();
     game::AudioMgr::ResetForTests();
     game::BonusLevelMgr::ResetForTests();

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "AdsFixture.h"
+#include "platform/app/Application.h"
 #include "platform/log/Log.h"
 
 using namespace adtest;
@@ -108,6 +110,28 @@ TEST_F(MaxABConfigTest, AValueThatIsNotAUsableNumberKeepsTheFieldAndIsNotStored)
     }
 }
 
+// The page's store address: an https one is taken, anything else refused with a warning and
+// the one before kept; the trace and the pacing are not touched.
+TEST_F(MaxABConfigTest, TheStoreAddressIsTakenOnlyAsHttps) {
+    ads->SetRemoteValue("store_url", "https://games.example/duel");
+    BootAndStart();
+    EXPECT_EQ(eng::Application::storePageAddress(), "https://games.example/duel");
+    EXPECT_EQ(MaxABConfig::debugLogString, "\nfromCache :  ad_frequency : 30\nfromCache :  ad_start : 2");
+    EXPECT_FALSE(Settings::HasKey("maxstore_url"));
+
+    for (const char* bad : {"market://details?id=com.example", "http://games.example/", "games.example"}) {
+        SCOPED_TRACE(bad);
+        NewRun();
+        ads->SetRemoteValue("store_url", bad);
+        eng::LogCapture log;
+        BootAndStart();
+        EXPECT_EQ(eng::Application::storePageAddress(), "https://games.example/duel");
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.ContainsSubstring("store_url"));
+        EXPECT_EQ(Mgr().DURATION, 30.f);
+    }
+}
+
 TEST_F(MaxABConfigTest, ARefusedValueLeavesAnEarlierStoredValueInTheStore) {
     ads->SetRemoteValue("ad_start", "3");
     BootAndStart();
@@ -119,6 +143,39 @@ TEST_F(MaxABConfigTest, ARefusedValueLeavesAnEarlierStoredValueInTheStore) {
     NewRun();
     BootAndStart();
     EXPECT_EQ(Mgr().MIN_LEVEL_SHOW_AD, 3.f);
+}
+
+// The stored settings are a file a user can edit: what it holds under the cache's keys passes
+// the same check as a fresh answer of the server, and a value refused there is refused here.
+TEST_F(MaxABConfigTest, StoredValuesPassTheSameCheckAsAFreshAnswer) {
+    struct Case {
+        const char* stored;  // the JSON of "maxad_frequency" in the file
+        float used;
+        const char* says;  // a warning holds this; empty: no warning
+    };
+    const Case cases[] = {
+        {"45", 45.f, ""},
+        {"0", 0.f, ""},
+        {"1e39", 30.f, "floats.maxad_frequency"},  // past the float range: no float at all
+        {"-5", 30.f, "Stored remote value \"maxad_frequency\""},
+        {"-1e30", 30.f, "is not a usable number (-1e+30); keeping 30"},
+        {"\"45\"", 30.f, "floats.maxad_frequency"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        NewRun();
+        std::ofstream(dir / Settings::kFileName) << R"({"floats": {"maxad_frequency": )" << c.stored << R"(}, "ints": {}})";
+        Settings::Reload();
+        eng::LogCapture log;
+        BootAndStart();
+        EXPECT_EQ(Mgr().DURATION, c.used);
+        if (*c.says == '\0') {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        } else {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+            EXPECT_TRUE(log.ContainsSubstring(c.says));
+        }
+    }
 }
 
 TEST_F(MaxABConfigTest, PlainDecimalsInTheirUsualSpellingsAreRead) {
