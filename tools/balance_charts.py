@@ -310,6 +310,12 @@ def draw_pair(a, b, out):
             fig, axes = plt.subplots(panels, 2, figsize=(13, 4.2 * panels), squeeze=False, sharey="row", sharex="row")
             draw(a, [axes[i][0] for i in range(panels)], colours)
             draw(b, [axes[i][1] for i in range(panels)], colours)
+            # A panel's limits were set while only A was drawn: make room for B's data too.
+            for left, right in axes:
+                low, high = left.get_ylim()
+                top = max(left.dataLim.y1, right.dataLim.y1)
+                if left.get_yscale() == "linear" and top > high:
+                    left.set_ylim(low, top + 0.05 * (top - low))
             axes[0][0].set_title("A: " + a.name)
             axes[0][1].set_title("B: " + b.name)
             save(fig, title, os.path.join(out, name))

@@ -10,6 +10,7 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/pool/ObjectPooler.h"
+#include "platform/app/Application.h"
 #include "platform/screen/Quality.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
@@ -33,6 +34,7 @@ void ResetClassWideState() {
     game::TutorialMgr::TutorialActive = false;
     game::LevelMgr::BarrelBonusChance = 0.f;
     game::MaxABConfig::debugLogString.clear();
+    eng::Application::SetStorePageAddress("");
     game::AdMgr::ResetForTests();
     game::AudioMgr::ResetForTests();
     game::BonusLevelMgr::ResetForTests();
