@@ -48,9 +48,9 @@ def outcomes(runs):
 
 
 def write_sweep(out, page, table_of):
-    spec = st.read_json(os.path.join(out, "sweep.json"), required=True)
-    runs = [(str(r["value"]), charts.Run(os.path.join(out, r["folder"]))) for r in spec.get("runs", [])]
-    field = str(spec.get("field", ""))
+    plan = st.read_json(os.path.join(out, "sweep.json"), required=True)
+    runs = [(str(r["value"]), charts.Run(os.path.join(out, r["folder"]))) for r in plan.get("runs", [])]
+    field = str(plan.get("field", ""))
     rows = outcomes(runs)
     with open(os.path.join(out, "sweep.csv"), "w") as f:
         f.write("field,value,profile,outcome,estimate,low,high,n\n")
@@ -92,8 +92,8 @@ def write_sweep(out, page, table_of):
             fmt = lambda v: f"{v:.1f}"  # noqa: E731
         table.append([value, p, label, fmt(est), f"{fmt(low)} to {fmt(high)}", str(n)])
     links = "".join(f"<li><a href='{html.escape(r['folder'])}/report.html'>{html.escape(field)} = "
-                    f"{html.escape(str(r['value']))}</a></li>" for r in spec.get("runs", []))
-    body = (f"<p>{html.escape(field)} ({html.escape(str(spec.get('target', '')))}) took the values "
+                    f"{html.escape(str(r['value']))}</a></li>" for r in plan.get("runs", []))
+    body = (f"<p>{html.escape(field)} ({html.escape(str(plan.get('target', '')))}) took the values "
             f"{html.escape(', '.join(values))}; every run played the same players with the same seeds.</p>"
             "<img src='sweep.png' alt='sweep'>" + table_of(table) +
             f"<h2>Each value's run</h2><ul>{links}</ul><p>Data: <a href='sweep.csv'>sweep.csv</a>.</p>")

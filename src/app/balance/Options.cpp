@@ -84,11 +84,11 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--generator-file") {
             o.generatorFile = value(i);
         } else if (a == "--sweep") {
-            const std::string spec = value(i);
-            const size_t eq = spec.find('=');
-            if (eq == std::string::npos || eq == 0) throw UsageError{"--sweep: expected FIELD=V1,V2,..., not \"" + spec + "\""};
-            o.sweepField = spec.substr(0, eq);
-            o.sweepValues = SplitList(spec.substr(eq + 1));
+            const std::string arg = value(i);
+            const size_t eq = arg.find('=');
+            if (eq == std::string::npos || eq == 0) throw UsageError{"--sweep: expected FIELD=V1,V2,..., not \"" + arg + "\""};
+            o.sweepField = arg.substr(0, eq);
+            o.sweepValues = SplitList(arg.substr(eq + 1));
             if (o.sweepValues.size() < 2) throw UsageError{"--sweep: name at least two values for " + o.sweepField};
         } else if (a == "--no-charts") {
             o.charts = false;

@@ -31,10 +31,10 @@ struct Target {
     std::string field;
 };
 
-bool Resolve(const std::string& spec, const Inputs& in, Target& t, std::string& error) {
-    const size_t dot = spec.find('.');
-    const std::string scope = dot == std::string::npos ? "" : spec.substr(0, dot);
-    t.field = dot == std::string::npos ? spec : spec.substr(dot + 1);
+bool Resolve(const std::string& name, const Inputs& in, Target& t, std::string& error) {
+    const size_t dot = name.find('.');
+    const std::string scope = dot == std::string::npos ? "" : name.substr(0, dot);
+    t.field = dot == std::string::npos ? name : name.substr(dot + 1);
     const nlohmann::json generator = nlohmann::json::parse(in.generator.text, nullptr, false);
     const bool inGenerator = generator.is_object() && generator.contains(t.field);
     bool inProfile = false;

@@ -69,10 +69,10 @@ TEST(BalanceSweep, ASweepOfTwoValuesWritesBothWithTheSameSeeds) {
                     out.string() + "' > '" + (dir / "sweep.txt").string() + "' 2>&1"),
               0)
         << Read(dir / "sweep.txt");
-    const nlohmann::json spec = nlohmann::json::parse(Read(out / "sweep.json"));
-    ASSERT_EQ(spec.at("runs").size(), 2u);
+    const nlohmann::json plan = nlohmann::json::parse(Read(out / "sweep.json"));
+    ASSERT_EQ(plan.at("runs").size(), 2u);
     std::vector<std::string> seeds;
-    for (const auto& r : spec.at("runs")) {
+    for (const auto& r : plan.at("runs")) {
         const fs::path run = out / r.at("folder").get<std::string>();
         SCOPED_TRACE(run.string());
         EXPECT_EQ(ReadCsv(run / "levels.csv").size(), 6u);
