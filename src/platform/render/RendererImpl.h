@@ -81,10 +81,10 @@ struct Renderer::Impl {
 
     GLuint meshProgram = 0, skyProgram = 0, fxProgram = 0, uiProgram = 0;
     struct {
-        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog;
+        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog, ground, rim, exposure;
     } meshU{};
     struct {
-        GLint invViewProj, camPos, top, horizon;
+        GLint invViewProj, camPos, top, horizon, toLight, lightColor, clouds;
     } skyU{};
     struct {
         GLint viewProj;

@@ -50,6 +50,27 @@ vec3 grade(vec3 c) {
 }
 )";
 
+const char* const kLightGLSL = R"(uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uGround;
+uniform vec3 uRim;
+uniform float uSceneExposure;
+vec3 toLinear(vec3 c) { return pow(max(c, 0.0), vec3(2.2)); }
+vec3 toDisplay(vec3 c) {
+    // A filmic curve (a fit of the usual film response): soft highlights, a gentle toe, then sRGB.
+    vec3 x = max(c * uSceneExposure, 0.0);
+    x = clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+    return pow(x, vec3(1.0 / 2.2));
+}
+vec3 sceneLight(vec3 n, vec3 toEye, float sun) {
+    float d = max(dot(n, uToLight), 0.0) * sun;
+    vec3 fill = mix(uGround, uAmbient, n.y * 0.5 + 0.5);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 4.0);
+    return uLightColor * d + fill + uRim * rim;
+}
+)";
+
 const char* const kShadowGLSL = R"(uniform float uShadowOn;
 uniform mat4 uLightViewProj;
 uniform highp sampler2DShadow uShadowMap;
@@ -113,13 +134,13 @@ void main() {
 }
 )";
 
+// Colours are authored as the screen shows them: lit in linear light (sun, hemisphere fill,
+// rim), hazed toward the horizon, through the tone curve back to the screen, then graded.
+// Unlit colours go to the screen as they are.
 const char* const kMeshFS = R"(in vec3 vNormal;
 in vec3 vWorld;
 flat in vec4 vColor;
 flat in vec4 vEmission;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
@@ -128,13 +149,15 @@ void main() {
     vec3 c = vColor.rgb;
     if (vEmission.a < 0.5) {
         vec3 n = normalize(vNormal);
-        float d = max(dot(n, uToLight), 0.0) * sunShadow(vWorld, n);
-        c *= uAmbient + uLightColor * d;
-    }
-    c += vEmission.rgb;
-    if (uFog.y > uFog.x) {
-        float f = clamp((distance(vWorld, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-        c = mix(c, uFogColor, f);
+        vec3 toEye = normalize(uCamPos - vWorld);
+        vec3 lit = toLinear(c) * sceneLight(n, toEye, sunShadow(vWorld, n)) + toLinear(vEmission.rgb);
+        if (uFog.y > uFog.x) {
+            float f = smoothstep(uFog.x, uFog.y, distance(vWorld, uCamPos));
+            lit = mix(lit, toLinear(uFogColor) / uSceneExposure, f * 0.85);
+        }
+        c = toDisplay(lit);
+    } else {
+        c += vEmission.rgb;
     }
     oColor = vec4(grade(c), vColor.a);
 }
@@ -153,13 +176,35 @@ void main() {
 }
 )";
 
+// The gradient from the horizon up, the sun's disc with its glow, and a few soft clouds drifting
+// nowhere (value noise on the dome).
 const char* const kSkyFS = R"(in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform float uClouds;
 out vec4 oColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 void main() {
-    float t = sqrt(clamp(normalize(vRay).y, 0.0, 1.0));
-    oColor = vec4(grade(mix(uHorizon, uTop, t)), 1.0);
+    vec3 r = normalize(vRay);
+    float t = sqrt(clamp(r.y, 0.0, 1.0));
+    vec3 c = mix(uHorizon, uTop, t);
+    float s = max(dot(r, uToLight), 0.0);
+    c += uLightColor * (pow(s, 600.0) * 0.6 + pow(s, 24.0) * 0.07);
+    if (uClouds > 0.5 && r.y > 0.02) {
+        vec2 p = r.xz / (r.y + 0.15) * 1.6;
+        float n = noise(p) * 0.65 + noise(p * 2.3 + 7.0) * 0.35;
+        float cloud = smoothstep(0.58, 0.8, n) * smoothstep(0.02, 0.2, r.y);
+        c = mix(c, vec3(1.0, 0.97, 0.93), cloud * 0.8);
+    }
+    oColor = vec4(grade(c), 1.0);
 }
 )";
 
