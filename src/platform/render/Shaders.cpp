@@ -224,18 +224,52 @@ void main() {
 const char* const kFxFS = R"(in vec4 vColor;
 in vec3 vUV;
 out vec4 oColor;
+// Premultiplied output: a look that adds light writes no coverage (alpha 0), so glows and
+// blended puffs share one draw. Looks: 0 line, 1 round dot, 2 ground shadow, 3 soft blob,
+// 4 glow, 5 lit smoke, 6 streak, 7 ground mark, 8 chunk.
 void main() {
+    vec3 rgb = vColor.rgb;
     float a = vColor.a;
-    float r = length(vUV.xy * 2.0 - 1.0);
-    if (vUV.z > 1.5) {
+    int look = int(vUV.z + 0.5);
+    vec2 q = vUV.xy * 2.0 - 1.0;
+    float r2 = dot(q, q);
+    bool adds = false;
+    if (look == 1) {
+        a *= 1.0 - smoothstep(0.6, 1.0, sqrt(r2));
+    } else if (look == 2) {
         // A shadow on the ground: darkest in the middle, fading out to the rim.
-        float k = clamp(1.0 - r * r, 0.0, 1.0);
+        float k = clamp(1.0 - r2, 0.0, 1.0);
         a *= k * k;
-    } else if (vUV.z > 0.5) {
-        a *= 1.0 - smoothstep(0.6, 1.0, r);
+    } else if (look == 3) {
+        float k = max(1.0 - r2, 0.0);
+        a *= k * sqrt(k);
+    } else if (look == 4) {
+        float k = max(1.0 - r2, 0.0);
+        a *= k * k * (0.35 + 0.65 * exp(-r2 * 6.0));
+        rgb = mix(rgb, vec3(1.0), 0.55 * exp(-r2 * 14.0));
+        adds = true;
+    } else if (look == 5) {
+        if (r2 > 1.0) discard;
+        vec3 n = vec3(q.x, -q.y, sqrt(1.0 - r2));
+        float lit = 0.62 + 0.38 * max(dot(n, normalize(vec3(-0.35, 0.8, 0.45))), 0.0);
+        rgb *= lit;
+        float k = 1.0 - r2;
+        a *= k * (1.3 - 0.3 * k);
+    } else if (look == 6) {
+        float across = 1.0 - q.y * q.y;
+        a *= across * across;
+        rgb = mix(rgb, vec3(1.0), 0.5 * across * vUV.x);
+        adds = true;
+    } else if (look == 7) {
+        float r = sqrt(r2) + 0.08 * sin(atan(q.y, q.x) * 5.0 + vColor.r * 9.0);
+        a *= 1.0 - smoothstep(0.55, 1.0, r);
+    } else if (look == 8) {
+        float e = max(abs(q.x), abs(q.y));
+        a *= 1.0 - smoothstep(0.7, 1.0, e);
+        rgb *= 0.8 + 0.35 * (1.0 - vUV.y);
     }
     if (a < 0.004) discard;
-    oColor = vec4(grade(vColor.rgb), a);
+    oColor = vec4(grade(rgb) * a, adds ? 0.0 : a);
 }
 )";
 
