@@ -42,7 +42,7 @@ struct RenderSettings {
     // renderer darkens the ground under what stands on it (contact and blob shadows).
     bool shadows = true;
     float shadowDistance = 40.f;
-    int shadowMapSize = 2048;
+    int shadowMapSize = 1024;
 
     // Without the sky, the camera's background colour (or this one, without a camera) shows.
     bool drawSky = true;

@@ -201,7 +201,7 @@ void main() {
     if (uClouds > 0.5 && r.y > 0.02) {
         vec2 p = r.xz / (r.y + 0.15) * 1.6;
         float n = noise(p) * 0.65 + noise(p * 2.3 + 7.0) * 0.35;
-        float cloud = smoothstep(0.58, 0.8, n) * smoothstep(0.02, 0.2, r.y);
+        float cloud = smoothstep(0.63, 0.85, n) * smoothstep(0.02, 0.2, r.y);
         c = mix(c, vec3(1.0, 0.97, 0.93), cloud * 0.8);
     }
     oColor = vec4(grade(c), 1.0);
