@@ -2,6 +2,7 @@
 // button to the next level (a retry after a loss).
 #include <string>
 
+#include "content/CoinShower.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -9,8 +10,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/end/EndView.h"
-#include "progression/end/ProgressBubbleUI.h"
+#include "rewards/EndView.h"
+#include "rewards/ProgressBubbleUI.h"
 #include "services/AdMgr.h"
 #include "ui/UIMgr.h"
 
@@ -30,9 +31,10 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     view.Container = &body.AddComponent<eng::CanvasGroup>(0.f);
     Transform* b = &body.transform();
     // The coin left of the amount, the pair about the middle; the amount grows to the right.
-    Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
+    eng::Image& coinIcon = Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
     view.CurrencyText =
         &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
+    BuildCoinShower(s, canvas, *view.CurrencyText, coinIcon.transform());
 
     // The reward track: a bar behind four bubbles, all under one parent.
     GameObject& track = Element(s, "ProgressTrack", b, Vec2(270.f, 450.f), Vec2(440.f, 90.f));

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/SceneNames.h"
 #include "content/MeshKit.h"
-#include "core/base/SceneNames.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
 #include "platform/window/Window.h"

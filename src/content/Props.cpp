@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/SceneNames.h"
+#include "content/Effects.h"
 #include "content/Gear.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "content/Textures.h"
-#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "platform/anim/IKChain.h"
@@ -114,6 +115,10 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
         auto& fx = Effect(explosion, Color(1.f, 0.55f, 0.12f, 1.f), 80, 0.9f, 2.f, 7.f, 0.25f, 0.6f, -1.f);
         fx.playOnAwake = true;
         fx.shapeRadius = 0.3f;
+        if (content::fx::Shown()) {
+            fx.drawn = false;
+            explosion.AddComponent<FxBurst>().Kind = content::fx::Burst::Explosion;
+        }
         explosion.SetActive(false);
         barrel.SetActive(false);
         barrels.emplace_back(&barrel);

@@ -2,10 +2,11 @@
 // post-processing; and the helpers every part of the level scene builds with.
 #include <memory>
 
+#include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "content/LevelParts.h"
 #include "content/Noise.h"
 #include "content/Street.h"
-#include "core/base/SceneNames.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/CameraShake.h"
 #include "fighters/PPSEffects.h"
@@ -19,7 +20,6 @@
 #include "platform/render/Volume.h"
 #include "platform/scene/Scene.h"
 #include "platform/window/Window.h"
-#include "progression/account/AccountMgr.h"
 
 namespace content {
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/base/SceneChildren.h"
-#include "core/base/SceneNames.h"
+#include "base/SceneChildren.h"
+#include "base/SceneNames.h"
 #include "fighters/AvatarUI.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
@@ -18,6 +17,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/LevelMgr.h"
 
 namespace game {
@@ -129,6 +129,17 @@ void PlayerController::UpdateAvatar(int32_t damage) {
     label->alignment = healthText->alignment;
     eng::Transform* t = &copy->transform();
     t->SetPosition(healthText->transform().position());
+    if (eng::GameObject* last = lastDamageText_.get(); last != nullptr && last != copy && last->activeSelf()) {
+        // Both rise by the same ease-out; the newer one, behind in its rise, moves faster, so
+        // the gap it starts with never narrows.
+        const float above = last->transform().localPosition().y + kDamageTextStep;
+        eng::Vec3 p = t->localPosition();
+        if (p.y < above) {
+            p.y = above;
+            t->SetLocalPosition(p);
+        }
+    }
+    lastDamageText_ = copy;
     label->text = "-" + std::to_string(damage);
     eng::Tween::Float(
         t, [t] { return t->localPosition().y; },

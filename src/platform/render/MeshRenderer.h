@@ -25,7 +25,7 @@ struct Material {
     // shows a soft one, polished metal a small bright glint tinted by its own colour.
     // The texture's alpha says where they hold, so one picture can carry several surfaces
     // (cloth beside a buckle): 1 both as given, 0.5 the roughness without metal, 0 fully rough.
-    float roughness = 0.85f;
+    float roughness = 1.f;
     float metalness = 0.f;
     friend bool operator==(const Material&, const Material&) = default;
 };

@@ -19,18 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountMgr.h"
 #include "content/Assets.h"
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
 #include "content/Outfits.h"
 #include "content/Sprites.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/app/Application.h"
 #include "platform/camera/Camera.h"
 #include "platform/fx/ParticleSystem.h"
@@ -48,16 +47,17 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/EndView.h"
+#include "rewards/RewardMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using eng::Color;
@@ -679,24 +679,34 @@ Model ModelPixels(const Frame& with, const Frame& without, const eng::Rect& r) {
     return m;
 }
 
-// Of the model's pixels, those showing one of `colours` lit by the scene's light and ambient at
-// some angle (the cloth's weave and folds darken it as a turn from the light does).
-int CountLit(const Frame& f, const Model& m, const std::vector<Color>& colours, const eng::RenderSettings& s, float tol) {
-    const Color light(s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity, s.lightColor.b * s.lightIntensity);
+// Of the model's pixels, those showing one of `colours` as the scene's light shows it on a
+// surface facing some way towards the eye (seen along `toEye`); the cloth's weave and folds
+// make a colour a tenth lighter or darker.
+int CountLit(const Frame& f, const Model& m, const std::vector<Color>& colours, const eng::RenderSettings& s, Vec3 toEye,
+             float tol) {
+    std::vector<Color> shades;
+    constexpr int kNormals = 400;
+    for (const Color& base : colours)
+        for (float k : {0.9f, 1.f, 1.1f}) {
+            const Color c(base.r * k, base.g * k, base.b * k, 1.f);
+            for (int i = 0; i < kNormals; ++i) {
+                // Spread evenly over the sphere (a golden-angle spiral); only those that face the eye.
+                const float y = 1.f - 2.f * (static_cast<float>(i) + 0.5f) / kNormals;
+                const float r = std::sqrt(std::max(0.f, 1.f - y * y));
+                const float a = 2.39996f * static_cast<float>(i);
+                const Vec3 n(r * std::cos(a), y, r * std::sin(a));
+                if (glm::dot(n, toEye) > 0.f) shades.push_back(s.Shade(c, n, toEye));
+            }
+        }
     int n = 0;
     for (const eng::Vec2& p : m.pixels) {
         const Color px = f.At(p);
-        bool found = false;
-        for (const Color& c : colours) {
-            for (int k = 0; k <= 25 && !found; ++k) {
-                const float d = static_cast<float>(k) / 25.f;
-                const Color lit(std::min(c.r * (s.ambient.r + light.r * d), 1.f),
-                                std::min(c.g * (s.ambient.g + light.g * d), 1.f),
-                                std::min(c.b * (s.ambient.b + light.b * d), 1.f));
-                found = Distance(px, lit) <= tol;
+        for (const Color& lit : shades) {
+            if (Distance(px, lit) <= tol) {
+                ++n;
+                break;
             }
         }
-        n += found ? 1 : 0;
     }
     return n;
 }
@@ -741,16 +751,18 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     const Model m = ModelPixels(a, empty, r);
 
     // The offered skin's shirt, trousers and face, lit.
-    const int shirt = CountLit(a, m, {look.shirt, look.shirt2}, renderer.settings, 0.03f);
-    const int pants = CountLit(a, m, {look.pants}, renderer.settings, 0.03f);
-    const int face = CountLit(a, m, {look.skin}, renderer.settings, 0.03f);
+    // The reward camera looks along +Z at him.
+    const Vec3 toEye(0.f, 0.f, -1.f);
+    const int shirt = CountLit(a, m, {look.shirt, look.shirt2}, renderer.settings, toEye, 0.03f);
+    const int pants = CountLit(a, m, {look.pants}, renderer.settings, toEye, 0.03f);
+    const int face = CountLit(a, m, {look.skin}, renderer.settings, toEye, 0.03f);
     EXPECT_GT(shirt, 1500) << "shirt " << Show(look.shirt);
     EXPECT_GT(pants, 1000) << "trousers " << Show(look.pants);
     EXPECT_GT(face, 300) << "face and hands " << Show(look.skin);
     const int own = CountLit(a, m,
                              {look.shirt, look.shirt2, look.pants, look.skin, look.hat, look.hatBand, look.leather, look.metal,
                               look.overColour, look.over2, look.hair, look.scarfColour},
-                             renderer.settings, 0.03f);
+                             renderer.settings, toEye, 0.03f);
     EXPECT_GT(own, static_cast<int>(m.pixels.size() * 0.7f)) << "mostly the outfit's own colours";
     // Framed: the fighter fills most of the picture's height and stays clear of its edges,
     // with room above his head for a hat.
