@@ -1,6 +1,7 @@
 #include "ui/TutorialMgr.h"
 
 #include "progression/UpgradeMgr.h"
+#include "progression/account/AccountData.h"
 #include "services/SdkMgr.h"
 
 namespace game {
@@ -19,8 +20,8 @@ void TutorialMgr::ChangeStep(int32_t step) {
     if (!TutorialActive || Step >= step) return;
     Step = step;
     switch (step) {
-        case 1: StartSequence(Step1()); break;
-        case 2: StartSequence(Step2()); break;
+        case 1: step1_ = StartSequence(Step1()); break;
+        case 2: step2_ = StartSequence(Step2()); break;
         case 3:
             if (TapToStartText) TapToStartText->SetActive(false);
             if (TutorialView) TutorialView->SetEnabled(true);
@@ -41,6 +42,18 @@ void TutorialMgr::LeaveMenu() {
     if (!TutorialActive || Step != 3) return;
     if (UpgradeBlock) UpgradeBlock->SetActive(false);
     if (TutorialView) TutorialView->SetEnabled(false);
+}
+
+void TutorialMgr::DuelOver() {
+    if (!TutorialActive) return;
+    StopSequence(step1_);
+    StopSequence(step2_);
+    ShowTip(false);
+}
+
+bool TutorialMgr::AskForUpgradeAgain(int32_t level, const AccountData& account) {
+    const auto bought = [&](UpgradeType t) { return account.Upgrades.contains(t) && account.Upgrades.at(t) > 0; };
+    return level == 1 && !TutorialActive && !bought(UpgradeType::Health) && !bought(UpgradeType::Damage);
 }
 
 void TutorialMgr::ShowTip(bool shown, const char* text) {

@@ -8,6 +8,7 @@
 #include "platform/object/Ref.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "progression/account/AccountData.h"
 
 namespace game {
 
@@ -32,10 +33,17 @@ public:
     // The menu is being left for the duel: the menu's request for an upgrade (step 3) goes
     // with it, so that no tip or frame of it stays over the duel.
     void LeaveMenu();
+    // The duel is decided: its tips ("TAP QUICKLY FOR RAPID FIRE") go, and none comes later.
+    void DuelOver();
+    // The first win's menu after a restart of the game (the page reloaded on the end screen):
+    // the tutorial flag did not survive, but an account at level 1 that bought nothing is still
+    // asked for its upgrade.
+    static bool AskForUpgradeAgain(int32_t level, const AccountData& account);
 
 private:
     eng::Sequence Step1();
     eng::Sequence Step2();
+    eng::SequenceHandle step1_{}, step2_{};
     void ShowTip(bool shown, const char* text = nullptr);
 };
 

@@ -93,6 +93,46 @@ struct LevelLoopTest : ContentTest {
     }
 };
 
+// The first duel's last tip goes with the enemy: nothing asks for rapid fire over a dead man or
+// the end screen.
+TEST_F(LevelLoopTest, TheRapidFireTipLeavesWhenTheEnemyDies) {
+    LoadLevel();
+    TapToStart();
+    Fire();
+    Engine::RunFrames(30);
+    eng::Text& tip = *TutorialMgr::Instance()->TipText;
+    ASSERT_TRUE(tip.gameObject().activeInHierarchy());
+    ASSERT_EQ(tip.text, "TAP QUICKLY FOR RAPID FIRE");
+    WinByHeadshots();
+    EXPECT_FALSE(tip.gameObject().activeInHierarchy());
+    WaitForNextButton();
+    EXPECT_FALSE(tip.gameObject().activeInHierarchy()) << "no tip of the first duel comes back later";
+}
+
+// A restart of the game on the first win's end screen (the page reloaded) forgets the tutorial's
+// flag; the menu of level 1 still asks for the upgrade unless one was bought.
+TEST_F(LevelLoopTest, AfterARestartOnTheFirstWinTheMenuStillAsksForAnUpgrade) {
+    struct Case {
+        int level, healthLevel;
+        bool asked;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{1, 1, false}, Case{2, 0, false}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " health " + std::to_string(c.healthLevel));
+        TearDown();
+        SetUp();
+        TutorialMgr::TutorialActive = false;  // a new run of the game
+        SaveAccount(c.level, 300, 4, c.healthLevel);
+        LoadLevel();
+        TutorialMgr& tutorial = *TutorialMgr::Instance();
+        EXPECT_EQ(TutorialMgr::TutorialActive, c.asked);
+        EXPECT_EQ(tutorial.UpgradeBlock->activeSelf(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(tutorial.TipText->text, "USE COINS TO UPGRADE STATS");
+            EXPECT_TRUE(tutorial.TutorialView->enabled());
+        }
+    }
+}
+
 TEST_F(LevelLoopTest, ANewAccountPlaysTheTutorialWinsItsFirstDuelAndEndsTheTutorialWithAPurchase) {
     // A first run: no save file yet.
     LoadLevel();
