@@ -3,8 +3,9 @@
 // the same run: the same frames' draw work, recorded from the renderer and replayed by a
 // minimal GL program with the same shaders, one pass to a window of the same size
 // (bench/support/RenderReplay.h). Prints render_ratio_WxH = the game's median frame over the
-// floor's. And the frame with the skin offer open over the duel, which adds the reward
-// camera's picture of the turning fighter. Needs a display large enough for the tall window;
+// floor's, in high quality and (_low) in low, and quality_high_over_low_1080x2400, the high
+// quality's median frame over the low one's. And the frame with the skin offer open over the
+// duel, which adds the reward camera's picture of the turning fighter. Needs a display large enough for the tall window;
 // on this machine under Mesa's software renderer:
 //
 //   xvfb-run -a -s "-screen 0 1200x2500x24" build/release/bench/render_bench
@@ -20,6 +21,7 @@
 #include "platform/log/Log.h"
 #include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
+#include "platform/screen/Quality.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AdsView.h"
 #include "platform/window/Window.h"
@@ -34,10 +36,15 @@ constexpr int kFloorFrames = 300;
 
 struct Figures {
     int w = 0, h = 0;
+    eng::Quality quality = eng::Quality::High;
     double game = -1.0;   // median ms
     double floor = -1.0;  // median ms
+    // Frames of the other quality drawn in turn with these (the quality's own cost, one load).
+    bool alternate = false;
+    double other = -1.0;  // median ms
 };
-Figures g_small{540, 960}, g_tall{1080, 2400}, g_offer{540, 960};
+Figures g_small{540, 960}, g_tall{1080, 2400, eng::Quality::High, -1.0, -1.0, true}, g_smallLow{540, 960, eng::Quality::Low},
+    g_tallLow{1080, 2400, eng::Quality::Low}, g_offer{540, 960};
 bool g_noDisplay = false;
 
 using Clock = std::chrono::steady_clock;
@@ -72,6 +79,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
         state.SkipWithError("no window of that size with a GL 3.3 context (a larger virtual screen?)");
         return;
     }
+    eng::Graphics::quality = out.quality;
     {
         bench::BenchWorld world("render");
         eng::sdk::Ads::Service();  // made before the frame loop, not inside a render
@@ -107,9 +115,16 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 if (!offer && !floor.Init()) state.SkipWithError("the floor did not start");
                 // The game's frames and the floor's in turn, so that a machine whose load
                 // changes meanwhile weighs on both alike.
-                std::vector<double> game, replayed;
+                std::vector<double> game, replayed, other;
                 std::size_t next = 0;
                 for (auto _ : state) {
+                    if (out.alternate) {
+                        eng::Graphics::quality = out.quality == eng::Quality::High ? eng::Quality::Low : eng::Quality::High;
+                        const auto t0 = Clock::now();
+                        Frame(driver);
+                        other.push_back(Ms(t0, Clock::now()));
+                        eng::Graphics::quality = out.quality;
+                    }
                     const auto t0 = Clock::now();
                     Frame(driver);
                     const auto t1 = Clock::now();
@@ -122,6 +137,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 floor.Free();
                 out.game = Median(game);
                 out.floor = Median(replayed);
+                out.other = Median(other);
                 state.counters["median_ms"] = out.game;
                 state.counters["fps"] = out.game > 0.0 ? 1000.0 / out.game : 0.0;
                 if (!offer) state.counters["floor_ms"] = out.floor;
@@ -132,22 +148,29 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
         }
     }
     eng::Window::Close();
+    eng::Graphics::quality = eng::Quality::High;
 }
 void BM_WindowedDuelFrame540x960(benchmark::State& state) { WindowedFrame(state, false, g_small); }
 void BM_WindowedDuelFrame1080x2400(benchmark::State& state) { WindowedFrame(state, false, g_tall); }
+void BM_WindowedDuelFrame540x960Low(benchmark::State& state) { WindowedFrame(state, false, g_smallLow); }
+void BM_WindowedDuelFrame1080x2400Low(benchmark::State& state) { WindowedFrame(state, false, g_tallLow); }
 void BM_WindowedSkinOfferFrame(benchmark::State& state) { WindowedFrame(state, true, g_offer); }
 BENCHMARK(BM_WindowedDuelFrame540x960)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowedDuelFrame1080x2400)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedDuelFrame540x960Low)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedDuelFrame1080x2400Low)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowedSkinOfferFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 void Report(const Figures& f, const char* what) {
     if (f.game < 0.0) return;
     const std::string size = std::to_string(f.w) + "x" + std::to_string(f.h);
-    std::printf("windowed %s at %s: %.0f frames per second (median %.2f ms)\n", what, size.c_str(), 1000.0 / f.game, f.game);
+    const bool low = f.quality == eng::Quality::Low;
+    std::printf("windowed %s at %s, %s quality: %.0f frames per second (median %.2f ms)\n", what, size.c_str(),
+                low ? "low" : "high", 1000.0 / f.game, f.game);
     if (f.floor > 0.0) {
         std::printf("  its floor (the same draw work replayed): %.0f frames per second (median %.2f ms)\n", 1000.0 / f.floor,
                     f.floor);
-        std::printf("render_ratio_%s=%.2f\n", size.c_str(), f.game / f.floor);
+        std::printf("render_ratio_%s%s=%.2f\n", size.c_str(), low ? "_low" : "", f.game / f.floor);
     }
 }
 
@@ -161,6 +184,12 @@ int main(int argc, char** argv) {
     if (g_noDisplay) std::printf("windowed frame: skipped, no display (run under xvfb-run -a)\n");
     Report(g_small, "duel frame");
     Report(g_tall, "duel frame");
+    Report(g_smallLow, "duel frame");
+    Report(g_tallLow, "duel frame");
+    if (g_tall.game > 0.0 && g_tall.other > 0.0) {
+        std::printf("  low quality's frames in turn with these: median %.2f ms\n", g_tall.other);
+        std::printf("quality_high_over_low_1080x2400=%.2f\n", g_tall.game / g_tall.other);
+    }
     Report(g_offer, "duel frame with the skin offer's picture");
     return 0;
 }

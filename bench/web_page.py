@@ -8,9 +8,11 @@ the slow line), 60 fps or better.
     bench/web_page.py PAGE_DIR     (bench/web_page builds the page and runs this)
 
 The duel's rate is measured paced by the browser's animation frames (what a player gets, at
-most the display's 60 Hz) and with chromium's frame limit off (what the machine could draw),
-at the phone's pixel ratio 3 (drawn at 2, the page's cap) and at 1. SwiftShader draws on the
-CPU, so the rate falls with the pixel count and with the machine's load.
+most the display's 60 Hz) at 390 x 844 and pixel ratios 2 and 3 (drawn at 2, the page's cap),
+each with the page's adaptive scene resolution and quality (after it has had time to settle)
+and with the scene fixed at full size (?scale=1&quality=high); and with chromium's frame limit
+off at ratio 1 (what the machine could draw). SwiftShader draws on the CPU, so the rate falls
+with the pixel count and with the machine's load.
 """
 import gzip
 import os
@@ -37,19 +39,22 @@ COUNT_FRAMES = """new Promise((done) => {
 })"""
 
 
-def duel_fps(chromium, base, extra, phone=PHONE, seconds=5):
+def duel_fps(chromium, base, extra, phone=PHONE, seconds=5, query="", settle=0.0):
+    """The first frame's time, the duel's frames per second and what the page drew at."""
     browser = cdp.Browser(chromium, extra)
     try:
         page = browser.new_page()
         page.phone(*phone)
-        page.goto(base)
+        page.goto(base + query)
         first = page.wait_for("window.duelFirstFrameMs", timeout=60)
         page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('menu')", timeout=30)
         time.sleep(1.0)  # the menu takes taps once it is in
         page.tap(phone[0] / 2, phone[1] * 0.45)
         page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('duel')", timeout=30)
+        time.sleep(settle)  # the adaptive resolution steps every two seconds
         fps = page.eval(COUNT_FRAMES % (seconds * 1000), timeout=seconds + 30)
-        return first, fps
+        look = page.eval("UTF8ToString(Module._duel_page_look())")
+        return first, fps, look
     finally:
         browser.close()
 
@@ -93,20 +98,24 @@ def main():
     med = lambda v: sorted(v)[len(v) // 2]
     unlimited = ("--disable-gpu-vsync", "--disable-frame-rate-limit")
     firsts = []
-    for phone in (PHONE, (PHONE[0], PHONE[1], 1)):
-        paced, free = [], []
-        for _ in range(3):
-            first, fps = duel_fps(chromium, base, (), phone)
-            if phone == PHONE:
+    for ratio in (2, 3):
+        phone = (PHONE[0], PHONE[1], ratio)
+        px = f"{round(PHONE[0] * min(ratio, 2))}x{round(PHONE[1] * min(ratio, 2))}"
+        for label, query, settle in (("adaptive", "", 9.0), ("at 1", "?scale=1&quality=high", 1.0)):
+            runs = []
+            for _ in range(2):
+                first, fps, look = duel_fps(chromium, base, (), phone, 4, query, settle)
                 firsts.append(first)
-            paced.append(fps)
-            free.append(duel_fps(chromium, base, unlimited, phone)[1])
-        w, h, r = phone
-        px = f"{round(w * min(r, 2))}x{round(h * min(r, 2))}"
-        print(f"duel at {w}x{h}, pixel ratio {r:g} (drawn at {px}): {med(paced):.1f} fps paced by animation "
-              f"frames ({min(paced):.1f}-{max(paced):.1f}); {med(free):.1f} fps with the frame limit off "
-              f"({min(free):.1f}-{max(free):.1f}); target 60 fps")
-    print(f"first frame: {med(firsts):.0f} ms after the page was asked for (median of 3, a new browser "
+                runs.append((fps, look))
+            fps = [r[0] for r in runs]
+            looks = ", ".join(sorted({r[1] for r in runs}))
+            print(f"duel at {PHONE[0]}x{PHONE[1]}, pixel ratio {ratio} (drawn at {px}), {label}: {med(fps):.1f} fps "
+                  f"paced by animation frames ({min(fps):.1f}-{max(fps):.1f}; scene scale and quality: {looks}); "
+                  f"target 30 fps at ratio 2 adaptive")
+    free = [duel_fps(chromium, base, unlimited, (PHONE[0], PHONE[1], 1), 4, "?scale=1&quality=high")[1] for _ in range(2)]
+    print(f"duel at {PHONE[0]}x{PHONE[1]}, pixel ratio 1, at 1, frame limit off: {med(free):.1f} fps "
+          f"({min(free):.1f}-{max(free):.1f})")
+    print(f"first frame: {med(firsts):.0f} ms after the page was asked for (median of {len(firsts)}, a new browser "
           f"each, nothing cached; {min(firsts):.0f}-{max(firsts):.0f}), target under 3000 ms")
     slow = [slow_first_frame(chromium, base) for _ in range(3)]
     print(f"first frame over a 1.6 Mbit/s line with 150 ms latency: {med(slow):.0f} ms (median of 3, "

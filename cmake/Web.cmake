@@ -70,6 +70,7 @@ target_link_libraries(duel_content PUBLIC duel_gamelib)
 # The authored levels, built in as on the desktop (the same generated source).
 include(cmake/BuiltInData.cmake)
 duel_build_in(duel_content data/levels.json BuiltInLevels)
+duel_build_in(duel_content data/generator.json BuiltInGenerator)
 # The player profiles of the headless bot, built in the same way.
 duel_build_in(duel_content data/profiles.json BuiltInProfiles)
 

@@ -23,6 +23,7 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
 #include "progression/BonusLevelMgr.h"
+#include "progression/LevelMgr.h"
 #include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
 
@@ -77,6 +78,7 @@ struct BenchWorld {
         game::GameState::Win = false;
         game::BonusLevelMgr::BonusLevel = false;
         game::TutorialMgr::TutorialActive = false;
+        game::LevelMgr::BarrelBonusChance = 0.f;
     }
     ~BenchWorld() {
         // No Quit(): the managers would refuse to come back for the next world in this process.

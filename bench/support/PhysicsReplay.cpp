@@ -1,10 +1,12 @@
 #include "support/PhysicsReplay.h"
 
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "platform/physics/ExactRay.h"
 #include "platform/physics/Physics.h"
@@ -96,10 +98,10 @@ struct Recorder::Seen {
     const btCollisionObject* object = nullptr;
     ObjectDesc desc;
     bool inWorld = false;
+    bool dynamic = false;
     btTransform pose;                   // as last recorded (or written by the last step)
     std::vector<btTransform> children;  // compound child poses as last recorded
-    Trace::Dynamic after;               // a dynamic body's state after the last step
-    bool stepped = false;
+    Trace::Dynamic after;               // a dynamic body's state as last recorded or stepped
 };
 
 Recorder::Recorder() {
@@ -115,7 +117,7 @@ Recorder::~Recorder() {
     if (eng::physics_trace::g_observer == this) eng::physics_trace::SetObserver(nullptr);
 }
 
-int Recorder::IdOf(const btCollisionObject* o) {
+int Recorder::IdOf(const btCollisionObject* o) const {
     if (o == nullptr) return -1;
     const auto it = ids_.find(o);
     return it == ids_.end() ? -1 : it->second;
@@ -129,8 +131,56 @@ void Recorder::MarkFrame() {
 
 namespace {
 
-ObjectDesc Describe(const btCollisionObject& o, const std::unordered_map<const void*, int>& bodyIds) {
-    ObjectDesc d;
+void ChildPoses(const btCollisionObject& o, std::vector<btTransform>& out) {
+    out.clear();
+    if (const btCollisionShape* s = o.getCollisionShape(); s->isCompound()) {
+        const auto& c = static_cast<const btCompoundShape&>(*s);
+        for (int i = 0; i < c.getNumChildShapes(); ++i) out.push_back(c.getChildTransform(i));
+    }
+}
+
+Trace::Dynamic StateOf(const btCollisionObject& o) {
+    Trace::Dynamic d;
+    d.pose = o.getWorldTransform();
+    d.interpolated = o.getInterpolationWorldTransform();
+    d.linear = d.angular = d.force = d.torque = btVector3(0, 0, 0);
+    if (const btRigidBody* rb = btRigidBody::upcast(&o)) {
+        d.linear = rb->getLinearVelocity();
+        d.angular = rb->getAngularVelocity();
+        d.force = rb->getTotalForce();
+        d.torque = rb->getTotalTorque();
+    }
+    d.activation = o.getActivationState();
+    d.deactivationTime = o.getDeactivationTime();
+    return d;
+}
+
+bool Same(const Trace::Dynamic& a, const Trace::Dynamic& b) {
+    return Same(a.pose, b.pose) && Same(a.interpolated, b.interpolated) && a.linear == b.linear && a.angular == b.angular &&
+           a.force == b.force && a.torque == b.torque && a.activation == b.activation && a.deactivationTime == b.deactivationTime;
+}
+
+bool IsDynamic(const btCollisionObject& o) { return btRigidBody::upcast(&o) != nullptr && !o.isStaticOrKinematicObject(); }
+
+// The two differ only in what the engine's filter and ray rules read.
+bool SameButFilter(const ObjectDesc& a, const ObjectDesc& b) {
+    ObjectDesc x = a;
+    x.body = b.body;
+    x.layer = b.layer;
+    x.parts = b.parts;
+    return x == b;
+}
+
+}  // namespace
+
+void Recorder::DescribeInto(const btCollisionObject& o, ObjectDesc& d) {
+    // Every field anew; the lists keep their room.
+    std::vector<float> shape = std::move(d.shape);
+    std::vector<std::array<int, 2>> parts = std::move(d.parts);
+    d = ObjectDesc{};
+    d.shape = std::move(shape);
+    d.parts = std::move(parts);
+    d.shape.clear();
     ShapeKey(*o.getCollisionShape(), d.shape);
     d.collisionFlags = o.getCollisionFlags();
     if (const btBroadphaseProxy* h = o.getBroadphaseHandle()) {
@@ -159,221 +209,206 @@ ObjectDesc Describe(const btCollisionObject& o, const std::unordered_map<const v
     }
     const eng::physics_trace::ObjectInfo info = eng::physics_trace::Describe(o);
     if (info.body != nullptr) {
-        const auto it = bodyIds.find(info.body);
-        d.body = it == bodyIds.end() ? -2 : it->second;  // -2: filled in by the caller
+        const auto [it, fresh] = bodyIds_.try_emplace(info.body, static_cast<int>(bodyIds_.size()));
+        d.body = it->second;
     }
     d.layer = info.layer;
     const btCollisionShape& s = *o.getCollisionShape();
     const int n = s.isCompound() ? static_cast<const btCompoundShape&>(s).getNumChildShapes() : 1;
+    d.parts.clear();
     for (int i = 0; i < n; ++i) {
         const eng::physics_trace::PartInfo p = eng::physics_trace::DescribePart(o, i);
         d.parts.push_back({p.exists ? p.layer : -1, p.trigger ? 1 : 0});
     }
-    return d;
 }
 
-std::vector<btTransform> ChildPoses(const btCollisionObject& o) {
-    std::vector<btTransform> out;
-    if (const btCollisionShape* s = o.getCollisionShape(); s->isCompound()) {
-        const auto& c = static_cast<const btCompoundShape&>(*s);
-        for (int i = 0; i < c.getNumChildShapes(); ++i) out.push_back(c.getChildTransform(i));
+void Recorder::Begin(btDiscreteDynamicsWorld& world, bool fresh) {
+    world_ = &world;
+    begun_ = true;
+    // Objects and joints of another world are gone: their addresses may come back as new ones.
+    ids_.clear();
+    bodyIds_.clear();
+    jointIds_.clear();
+    for (auto& s : seen_) s.reset();
+    WorldDesc w;
+    w.solver = world.getSolverInfo();
+    w.gravity = world.getGravity();
+    if (auto* dispatcher = dynamic_cast<btCollisionDispatcher*>(world.getDispatcher())) {
+        btCollisionConfiguration* config = dispatcher->getCollisionConfiguration();
+        w.manifoldPool = config->getPersistentManifoldPool()->getMaxCount();
+        w.algorithmPool = config->getCollisionAlgorithmPool()->getMaxCount();
     }
-    return out;
-}
-
-Trace::Dynamic StateOf(const btRigidBody& rb) {
-    return {rb.getWorldTransform(), rb.getLinearVelocity(), rb.getAngularVelocity(),
-            rb.getTotalForce(),     rb.getTotalTorque(),    rb.getActivationState()};
-}
-
-bool Same(const Trace::Dynamic& a, const Trace::Dynamic& b) {
-    return Same(a.pose, b.pose) && a.linear == b.linear && a.angular == b.angular && a.force == b.force && a.torque == b.torque &&
-           a.activation == b.activation;
-}
-
-bool IsDynamic(const btCollisionObject& o) { return btRigidBody::upcast(&o) != nullptr && !o.isStaticOrKinematicObject(); }
-
-}  // namespace
-
-void Recorder::Observe(btDiscreteDynamicsWorld& world, bool forRay) {
-    if (!begun_) {
-        begun_ = true;
-        trace_.solver = world.getSolverInfo();
-        trace_.gravity = world.getGravity();
-    }
-    using K = Trace::Kind;
-    std::vector<char> present(seen_.size(), 0);
+    trace_.worlds.push_back(w);
+    trace_.ops.push_back({Trace::Kind::World, -1, static_cast<int>(trace_.worlds.size() - 1)});
+    if (fresh) return;
+    // Recording begins in a running world: what it holds is built before the replay is timed.
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
-    // Bodies first get their ids, so that a trigger reporting for a body can name it.
-    for (int i = 0; i < objects.size(); ++i) {
-        const btCollisionObject* o = objects[i];
-        if (!btRigidBody::upcast(o)) continue;
-        const eng::physics_trace::ObjectInfo info = eng::physics_trace::Describe(*o);
-        if (info.body != nullptr && !bodyIds_.contains(info.body)) {
-            const int id = static_cast<int>(bodyIds_.size());
-            bodyIds_[info.body] = id;
-        }
+    for (int i = 0; i < objects.size(); ++i) RecordAdd(*objects[i]);
+    for (int i = 0; i < world.getNumConstraints(); ++i) RecordJoint(*world.getConstraint(i));
+    trace_.ops.push_back({Trace::Kind::Sync});
+    trace_.setupOps = trace_.ops.size();
+}
+
+void Recorder::Look(btDiscreteDynamicsWorld& world) {
+    if (world_ == nullptr) Begin(world, false);
+}
+
+void Recorder::WorldMade(btDiscreteDynamicsWorld& world) { Begin(world, true); }
+
+void Recorder::RecordAdd(const btCollisionObject& o) {
+    using K = Trace::Kind;
+    int id = IdOf(&o);
+    if (id < 0) {
+        id = trace_.objects++;
+        ids_[&o] = id;
+        if (seen_.size() <= static_cast<std::size_t>(id)) seen_.resize(static_cast<std::size_t>(id) + 1);
     }
-    bool changed = false;
+    auto& slot = seen_[static_cast<std::size_t>(id)];
+    if (!slot) slot = std::make_unique<Seen>();
+    Seen& s = *slot;
+    s.object = &o;
+    DescribeInto(o, s.desc);
+    s.inWorld = true;
+    s.dynamic = IsDynamic(o);
+    s.pose = o.getWorldTransform();
+    ChildPoses(o, s.children);
+    s.after = StateOf(o);
+    trace_.descs.push_back(s.desc);
+    trace_.dynamics.push_back(s.after);
+    const int at = static_cast<int>(trace_.poses.size());
+    trace_.poses.insert(trace_.poses.end(), s.children.begin(), s.children.end());
+    trace_.ops.push_back(
+        {K::Add, id, static_cast<int>(trace_.descs.size() - 1), static_cast<int>(trace_.dynamics.size() - 1), at});
+}
+
+void Recorder::RecordJoint(const btTypedConstraint& c) {
+    JointDesc j;
+    j.type = c.getConstraintType();
+    j.a = IdOf(&c.getRigidBodyA());
+    j.b = &c.getRigidBodyB() == &btTypedConstraint::getFixedBody() ? -1 : IdOf(&c.getRigidBodyB());
+    j.noCollisionBetween = !c.getRigidBodyA().checkCollideWith(&c.getRigidBodyB());
+    if (j.type == CONETWIST_CONSTRAINT_TYPE) {
+        const auto& cone = static_cast<const btConeTwistConstraint&>(c);
+        j.frameA = cone.getAFrame();
+        j.frameB = cone.getBFrame();
+        j.swing1 = cone.getSwingSpan1();
+        j.swing2 = cone.getSwingSpan2();
+        j.twist = cone.getTwistSpan();
+    } else {
+        const auto& fixed = static_cast<const btGeneric6DofSpring2Constraint&>(c);
+        j.frameA = fixed.getFrameOffsetA();
+        j.frameB = fixed.getFrameOffsetB();
+    }
+    const int id = trace_.jointCount++;
+    jointIds_[&c] = id;
+    trace_.joints.push_back(j);
+    trace_.ops.push_back({Trace::Kind::AddJoint, id, static_cast<int>(trace_.joints.size() - 1)});
+}
+
+void Recorder::Added(btDiscreteDynamicsWorld& world, const btCollisionObject& object) {
+    if (world_ != &world) {
+        Look(world);
+        if (IdOf(&object) >= 0 && seen_[static_cast<std::size_t>(IdOf(&object))]->inWorld) return;  // in the setup
+    }
+    RecordAdd(object);
+}
+
+void Recorder::Removing(btDiscreteDynamicsWorld& world, const btCollisionObject& object) {
+    Look(world);
+    const int id = IdOf(&object);
+    if (id < 0) return;
+    seen_[static_cast<std::size_t>(id)]->inWorld = false;
+    trace_.ops.push_back({Trace::Kind::Remove, id});
+}
+
+void Recorder::JointAdded(btDiscreteDynamicsWorld& world, const btTypedConstraint& joint) {
+    if (world_ != &world) {
+        Look(world);
+        if (jointIds_.contains(&joint)) return;  // in the setup
+    }
+    RecordJoint(joint);
+}
+
+void Recorder::JointRemoving(btDiscreteDynamicsWorld& world, const btTypedConstraint& joint) {
+    Look(world);
+    const auto it = jointIds_.find(&joint);
+    if (it == jointIds_.end()) return;
+    trace_.ops.push_back({Trace::Kind::RemoveJoint, it->second});
+    jointIds_.erase(it);
+}
+
+// What the engine changed in place since the last sync.
+void Recorder::Observe(btDiscreteDynamicsWorld& world) {
+    using K = Trace::Kind;
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
         const btCollisionObject* o = objects[i];
-        ObjectDesc desc = Describe(*o, bodyIds_);
-        if (desc.body == -2) {
-            const int id = static_cast<int>(bodyIds_.size());
-            bodyIds_[eng::physics_trace::Describe(*o).body] = id;
-            desc.body = id;
-        }
-        int id = IdOf(o);
-        if (id >= 0 && seen_[static_cast<std::size_t>(id)]->inWorld &&
-            !(seen_[static_cast<std::size_t>(id)]->desc.rigid == desc.rigid &&
-              seen_[static_cast<std::size_t>(id)]->desc.shape.size() == desc.shape.size())) {
-            // Another object now lives at a freed one's address.
-            trace_.ops.push_back({K::Remove, id});
-            seen_[static_cast<std::size_t>(id)]->inWorld = false;
-            id = -1;
-        }
-        if (id < 0) {
-            id = static_cast<int>(seen_.size());
-            ids_[o] = id;
-            seen_.push_back(std::make_unique<Seen>());
-            present.push_back(0);
-        }
-        Seen& s = *seen_[static_cast<std::size_t>(id)];
-        present[static_cast<std::size_t>(id)] = 1;
-        const btRigidBody* rb = btRigidBody::upcast(o);
-        if (!s.inWorld) {
-            s.object = o;
-            s.desc = desc;
-            s.inWorld = true;
-            s.pose = o->getWorldTransform();
-            s.children = ChildPoses(*o);
-            trace_.descs.push_back(desc);
-            const btVector3 zero(0, 0, 0);
-            trace_.dynamics.push_back(
-                rb != nullptr ? StateOf(*rb)
-                              : Trace::Dynamic{o->getWorldTransform(), zero, zero, zero, zero, o->getActivationState()});
-            s.after = trace_.dynamics.back();
-            s.stepped = IsDynamic(*o);
-            const int at = static_cast<int>(trace_.poses.size());
-            trace_.poses.insert(trace_.poses.end(), s.children.begin(), s.children.end());
-            trace_.ops.push_back({K::Add, id, static_cast<int>(trace_.descs.size() - 1), static_cast<float>(at),
-                                  static_cast<int>(trace_.dynamics.size() - 1)});
-            changed = true;
+        const int id = IdOf(o);
+        if (id < 0 || !seen_[static_cast<std::size_t>(id)]->inWorld) {
+            RecordAdd(*o);  // the engine added it without a word: take it as it is
             continue;
         }
-        if (!(desc == s.desc)) {
-            s.desc = desc;
-            trace_.descs.push_back(desc);
-            trace_.ops.push_back({K::Reconfigure, id, static_cast<int>(trace_.descs.size() - 1)});
-            s.children.clear();  // the new shape's children are placed below
-            s.stepped = false;
-            changed = true;
+        Seen& s = *seen_[static_cast<std::size_t>(id)];
+        DescribeInto(*o, scratch_);
+        if (!(scratch_ == s.desc)) {
+            const bool filterOnly = SameButFilter(scratch_, s.desc);
+            s.desc = scratch_;
+            trace_.descs.push_back(s.desc);
+            trace_.ops.push_back({filterOnly ? K::Filter : K::Reconfigure, id, static_cast<int>(trace_.descs.size() - 1)});
+            if (!filterOnly) s.children.clear();  // the new shape's children are placed below
+            s.dynamic = IsDynamic(*o);
         }
-        if (IsDynamic(*o)) {
-            const Trace::Dynamic now = StateOf(*rb);
-            if (!s.stepped || !Same(now, s.after)) {
+        if (s.dynamic) {
+            const Trace::Dynamic now = StateOf(*o);
+            if (!Same(now, s.after)) {
                 trace_.dynamics.push_back(now);
                 trace_.ops.push_back({K::Teleport, id, static_cast<int>(trace_.dynamics.size() - 1)});
                 s.after = now;
-                s.stepped = true;
-                changed = true;
             }
         } else if (!Same(o->getWorldTransform(), s.pose)) {
             s.pose = o->getWorldTransform();
             trace_.poses.push_back(s.pose);
             trace_.ops.push_back({K::Place, id, static_cast<int>(trace_.poses.size() - 1)});
-            changed = true;
         }
-        std::vector<btTransform> children = ChildPoses(*o);
-        bool moved = children.size() != s.children.size();
-        for (std::size_t c = 0; !moved && c < children.size(); ++c) moved = !Same(children[c], s.children[c]);
+        ChildPoses(*o, childScratch_);
+        bool moved = childScratch_.size() != s.children.size();
+        for (std::size_t c = 0; !moved && c < childScratch_.size(); ++c) moved = !Same(childScratch_[c], s.children[c]);
         if (moved) {
             const int at = static_cast<int>(trace_.poses.size());
-            trace_.poses.insert(trace_.poses.end(), children.begin(), children.end());
-            trace_.ops.push_back({K::Children, id, at, static_cast<float>(children.size())});
-            s.children = std::move(children);
-            changed = true;
+            trace_.poses.insert(trace_.poses.end(), childScratch_.begin(), childScratch_.end());
+            trace_.ops.push_back({K::Children, id, at, static_cast<int>(childScratch_.size())});
+            s.children = childScratch_;
         }
-    }
-    for (std::size_t id = 0; id < seen_.size(); ++id) {
-        if (seen_[id]->inWorld && !present[id]) {
-            seen_[id]->inWorld = false;
-            trace_.ops.push_back({K::Remove, static_cast<int>(id)});
-            changed = true;
-        }
-    }
-
-    // Joints.
-    std::vector<int> now;
-    for (int i = 0; i < world.getNumConstraints(); ++i) {
-        const btTypedConstraint* c = world.getConstraint(i);
-        auto it = jointIds_.find(c);
-        if (it == jointIds_.end() || std::find(jointsIn_.begin(), jointsIn_.end(), it->second) == jointsIn_.end()) {
-            JointDesc j;
-            j.type = c->getConstraintType();
-            j.a = IdOf(&c->getRigidBodyA());
-            j.b = &c->getRigidBodyB() == &btTypedConstraint::getFixedBody() ? -1 : IdOf(&c->getRigidBodyB());
-            j.noCollisionBetween = !c->getRigidBodyA().checkCollideWith(&c->getRigidBodyB());
-            if (j.type == CONETWIST_CONSTRAINT_TYPE) {
-                const auto& cone = static_cast<const btConeTwistConstraint&>(*c);
-                j.frameA = cone.getAFrame();
-                j.frameB = cone.getBFrame();
-                j.swing1 = cone.getSwingSpan1();
-                j.swing2 = cone.getSwingSpan2();
-                j.twist = cone.getTwistSpan();
-            } else {
-                const auto& fixed = static_cast<const btGeneric6DofSpring2Constraint&>(*c);
-                j.frameA = fixed.getFrameOffsetA();
-                j.frameB = fixed.getFrameOffsetB();
-            }
-            const int id = it == jointIds_.end() ? static_cast<int>(jointIds_.size()) : it->second;
-            jointIds_[c] = id;
-            trace_.joints.push_back(j);
-            trace_.ops.push_back({K::AddJoint, id, static_cast<int>(trace_.joints.size() - 1)});
-            changed = true;
-        }
-        now.push_back(jointIds_[c]);
-    }
-    for (int id : jointsIn_) {
-        if (std::find(now.begin(), now.end(), id) == now.end()) {
-            trace_.ops.push_back({K::RemoveJoint, id});
-            changed = true;
-        }
-    }
-    jointsIn_ = std::move(now);
-
-    if (trace_.setupOps == 0) {
-        trace_.setupOps = trace_.ops.size();
-        changed = true;
-    }
-    changedSinceBounds_ = changedSinceBounds_ || changed;
-    if (forRay && changedSinceBounds_) {
-        trace_.ops.push_back({K::Sync});
-        changedSinceBounds_ = false;
     }
 }
 
+void Recorder::BoundsUpdated(btDiscreteDynamicsWorld& world) {
+    const bool first = world_ != &world;
+    Look(world);
+    if (first) return;  // the setup ends with its bounds
+    Observe(world);
+    trace_.ops.push_back({Trace::Kind::Sync});
+}
+
 void Recorder::BeforeStep(btDiscreteDynamicsWorld& world, float dt) {
-    Observe(world, false);
-    trace_.ops.push_back({Trace::Kind::Step, -1, -1, dt});
+    Look(world);
+    trace_.ops.push_back({Trace::Kind::Step, -1, -1, -1, -1, dt});
     ++trace_.steps;
-    changedSinceBounds_ = false;  // the step brings every bound up to date
 }
 
 void Recorder::AfterStep(btDiscreteDynamicsWorld& world) {
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
         const int id = IdOf(objects[i]);
-        if (id < 0 || !IsDynamic(*objects[i])) continue;
+        if (id < 0) continue;
         Seen& s = *seen_[static_cast<std::size_t>(id)];
-        s.after = StateOf(*btRigidBody::upcast(objects[i]));
-        s.stepped = true;
+        if (s.dynamic) s.after = StateOf(*objects[i]);
     }
 }
 
 void Recorder::BeforeRay(btDiscreteDynamicsWorld& world, const float from[3], const float to[3], int layerMask,
                          bool hitTriggers) {
-    Observe(world, true);
+    Look(world);
     Trace::RayCase r;
     r.from = btVector3(from[0], from[1], from[2]);
     r.to = btVector3(to[0], to[1], to[2]);
@@ -465,47 +500,63 @@ struct Object {
 
 }  // namespace
 
-struct Replay::Impl {
-    const Trace& trace;
+// A world of the library's own classes, made as the engine makes its own.
+struct Space {
     btDefaultCollisionConfiguration config;
     ReplayDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    static btDefaultCollisionConstructionInfo Pools(const WorldDesc& d) {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = d.manifoldPool;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = d.algorithmPool;
+        return info;
+    }
+    Space(const WorldDesc& d, const std::array<uint32_t, 32>* ignore) : config(Pools(d)) {
+        dispatcher.ignore = ignore;
+        world.setGravity(d.gravity);
+        world.getSolverInfo() = d.solver;
+    }
+};
+
+struct Replay::Impl {
+    const Trace& trace;
+    std::unique_ptr<Space> space;
     std::vector<Object> objects;
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
-    std::unordered_map<const btCollisionObject*, int> ids;
     int raysAsRecorded = 0;
+    int firstRayAstray = -1;
 
     explicit Impl(const Trace& t) : trace(t) {
-        dispatcher.ignore = &trace.layerIgnore;
-        world.getSolverInfo() = trace.solver;
-        world.setGravity(trace.gravity);
-        int maxId = -1, maxJoint = -1;
-        for (const Trace::Op& op : trace.ops) {
-            if (op.kind == Trace::Kind::AddJoint || op.kind == Trace::Kind::RemoveJoint) {
-                maxJoint = std::max(maxJoint, op.id);
-            } else {
-                maxId = std::max(maxId, op.id);
-            }
-        }
-        objects.resize(static_cast<std::size_t>(maxId + 1));
-        joints.resize(static_cast<std::size_t>(maxJoint + 1));
+        objects.resize(static_cast<std::size_t>(trace.objects));
+        joints.resize(static_cast<std::size_t>(trace.jointCount));
         for (std::size_t i = 0; i < trace.setupOps; ++i) Apply(trace.ops[i]);
     }
 
-    ~Impl() {
+    ~Impl() { Clear(); }
+
+    // Everything of the current world goes, then the world.
+    void Clear() {
+        if (!space) return;
+        btDiscreteDynamicsWorld& world = space->world;
         for (int i = world.getNumConstraints() - 1; i >= 0; --i) world.removeConstraint(world.getConstraint(i));
-        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
-            world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+        for (auto& j : joints) j.reset();
+        for (Object& o : objects) {
+            if (o.inWorld) Leave(o);
+            o.object.reset();
+            o.shapes.clear();
+        }
+        space.reset();
     }
 
     void Leave(Object& o) {
         if (!o.inWorld) return;
         if (auto* rb = btRigidBody::upcast(o.object.get())) {
-            world.removeRigidBody(rb);
+            space->world.removeRigidBody(rb);
         } else {
-            world.removeCollisionObject(o.object.get());
+            space->world.removeCollisionObject(o.object.get());
         }
         o.inWorld = false;
     }
@@ -513,12 +564,35 @@ struct Replay::Impl {
     void Enter(Object& o) {
         if (o.inWorld) return;
         if (auto* rb = btRigidBody::upcast(o.object.get())) {
-            world.addRigidBody(rb, o.desc.group, o.desc.mask);
+            space->world.addRigidBody(rb, o.desc.group, o.desc.mask);
             rb->setGravity(o.desc.gravity);
         } else {
-            world.addCollisionObject(o.object.get(), o.desc.group, o.desc.mask);
+            space->world.addCollisionObject(o.object.get(), o.desc.group, o.desc.mask);
         }
+        o.object->setUserIndex(-1);  // its bounds are computed at the next sync
         o.inWorld = true;
+    }
+
+    // The bounds brought up to date as economically as the library allows: computed for what may
+    // have moved (a dynamic body, or an object whose pose or shape was set since), handed back as
+    // they are to the rest. The library's own updateAabbs() computes every one; the engine's
+    // sync makes these same calls, so the floor does not stand on work the engine spares.
+    void Sync() {
+        btDiscreteDynamicsWorld& world = space->world;
+        btCollisionObjectArray& all = world.getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            btCollisionObject* o = all[i];
+            btBroadphaseProxy* handle = o->getBroadphaseHandle();
+            const bool dynamic = o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject();
+            const bool kept = !dynamic && handle != nullptr && o->getUserIndex() == o->getUpdateRevisionInternal() &&
+                              (o->isStaticObject() || (handle->m_aabbMax - handle->m_aabbMin).length2() < btScalar(1e12));
+            if (!kept) {
+                world.updateSingleAabb(o);
+                o->setUserIndex(o->getUpdateRevisionInternal());
+            } else {
+                space->broadphase.setAabb(handle, handle->m_aabbMin, handle->m_aabbMax, &space->dispatcher);
+            }
+        }
     }
 
     // Shape and settings of a description onto an object that is out of the world.
@@ -556,8 +630,15 @@ struct Replay::Impl {
             rb->setAngularFactor(d.angularFactor);
             rb->setSleepingThresholds(d.linearSleep, d.angularSleep);
         }
+        SetFilter(o, d);
+    }
+
+    void SetFilter(Object& o, const ObjectDesc& d) {
+        o.desc.body = d.body;
+        o.desc.layer = d.layer;
+        o.desc.parts = d.parts;
         o.filter = Filter{static_cast<int>(&o - objects.data()), d.body, d.layer, d.parts};
-        c.setUserPointer(&o.filter);
+        o.object->setUserPointer(&o.filter);
     }
 
     void SetChildren(Object& o, std::size_t at, std::size_t n) {
@@ -572,7 +653,7 @@ struct Replay::Impl {
 
     void SetDynamic(btCollisionObject& c, const Trace::Dynamic& s) {
         c.setWorldTransform(s.pose);
-        c.setInterpolationWorldTransform(s.pose);
+        c.setInterpolationWorldTransform(s.interpolated);
         if (auto* rb = btRigidBody::upcast(&c)) {
             rb->setLinearVelocity(s.linear);
             rb->setAngularVelocity(s.angular);
@@ -581,49 +662,50 @@ struct Replay::Impl {
             if (!s.torque.isZero()) rb->applyTorque(s.torque);
         }
         c.forceActivationState(s.activation);
+        c.setDeactivationTime(s.deactivationTime);
     }
 
     void Apply(const Trace::Op& op) {
         using K = Trace::Kind;
+        const auto at = [](int i) { return static_cast<std::size_t>(i); };
         switch (op.kind) {
+            case K::World:
+                Clear();
+                space = std::make_unique<Space>(trace.worlds[at(op.index)], &trace.layerIgnore);
+                break;
             case K::Add: {
-                Object& o = objects[static_cast<std::size_t>(op.id)];
+                // An object comes back as it was (a pooled one) or with new settings (joints may
+                // hold it); one of another kind is made anew.
+                Object& o = objects[at(op.id)];
+                const ObjectDesc& d = trace.descs[at(op.index)];
                 Leave(o);
-                o.object.reset();
-                Configure(o, trace.descs[static_cast<std::size_t>(op.index)]);
-                const Trace::Dynamic& s = trace.dynamics[static_cast<std::size_t>(op.extra)];
-                SetDynamic(*o.object, s);
-                SetChildren(o, static_cast<std::size_t>(op.dt), o.desc.parts.size());
+                if (o.object && o.desc.rigid != d.rigid) o.object.reset();
+                if (!o.object || !(o.desc == d)) Configure(o, d);
+                SetDynamic(*o.object, trace.dynamics[at(op.extra)]);
+                SetChildren(o, at(op.more), o.desc.parts.size());
                 Enter(o);
                 break;
             }
-            case K::Remove: Leave(objects[static_cast<std::size_t>(op.id)]); break;
+            case K::Remove: Leave(objects[at(op.id)]); break;
             case K::Reconfigure: {
-                Object& o = objects[static_cast<std::size_t>(op.id)];
+                Object& o = objects[at(op.id)];
                 const bool was = o.inWorld;
                 Leave(o);
-                Configure(o, trace.descs[static_cast<std::size_t>(op.index)]);
+                Configure(o, trace.descs[at(op.index)]);
                 if (was) Enter(o);
                 break;
             }
-            case K::Place:
-                objects[static_cast<std::size_t>(op.id)].object->setWorldTransform(
-                    trace.poses[static_cast<std::size_t>(op.index)]);
-                break;
-            case K::Teleport:
-                SetDynamic(*objects[static_cast<std::size_t>(op.id)].object, trace.dynamics[static_cast<std::size_t>(op.index)]);
-                break;
-            case K::Children:
-                SetChildren(objects[static_cast<std::size_t>(op.id)], static_cast<std::size_t>(op.index),
-                            static_cast<std::size_t>(op.dt));
-                break;
+            case K::Filter: SetFilter(objects[at(op.id)], trace.descs[at(op.index)]); break;
+            case K::Place: objects[at(op.id)].object->setWorldTransform(trace.poses[at(op.index)]); break;
+            case K::Teleport: SetDynamic(*objects[at(op.id)].object, trace.dynamics[at(op.index)]); break;
+            case K::Children: SetChildren(objects[at(op.id)], at(op.index), at(op.extra)); break;
             case K::AddJoint: {
-                const JointDesc& j = trace.joints[static_cast<std::size_t>(op.index)];
-                auto& slot = joints[static_cast<std::size_t>(op.id)];
-                if (slot) world.removeConstraint(slot.get());
-                auto* a = btRigidBody::upcast(objects[static_cast<std::size_t>(j.a)].object.get());
-                btRigidBody* b = j.b >= 0 ? btRigidBody::upcast(objects[static_cast<std::size_t>(j.b)].object.get())
-                                          : &btTypedConstraint::getFixedBody();
+                const JointDesc& j = trace.joints[at(op.index)];
+                auto& slot = joints[at(op.id)];
+                if (slot) space->world.removeConstraint(slot.get());
+                auto* a = btRigidBody::upcast(objects[at(j.a)].object.get());
+                btRigidBody* b =
+                    j.b >= 0 ? btRigidBody::upcast(objects[at(j.b)].object.get()) : &btTypedConstraint::getFixedBody();
                 if (j.type == CONETWIST_CONSTRAINT_TYPE) {
                     auto cone = std::make_unique<btConeTwistConstraint>(*a, *b, j.frameA, j.frameB);
                     cone->setLimit(j.swing1, j.swing2, j.twist);
@@ -631,26 +713,30 @@ struct Replay::Impl {
                 } else {
                     slot = std::make_unique<btFixedConstraint>(*a, *b, j.frameA, j.frameB);
                 }
-                world.addConstraint(slot.get(), j.noCollisionBetween);
+                space->world.addConstraint(slot.get(), j.noCollisionBetween);
                 break;
             }
             case K::RemoveJoint: {
-                auto& slot = joints[static_cast<std::size_t>(op.id)];
-                if (slot) world.removeConstraint(slot.get());
+                auto& slot = joints[at(op.id)];
+                if (slot) space->world.removeConstraint(slot.get());
                 slot.reset();
                 break;
             }
-            case K::Sync: world.updateAabbs(); break;
-            case K::Step: world.stepSimulation(op.dt, 0, op.dt); break;
+            case K::Sync: Sync(); break;
+            case K::Step: space->world.stepSimulation(op.dt, 0, op.dt); break;
             case K::Ray: {
-                const Trace::RayCase& r = trace.rays[static_cast<std::size_t>(op.index)];
+                const Trace::RayCase& r = trace.rays[at(op.index)];
                 ReplayRay cb;
                 cb.mask = r.mask;
                 cb.triggers = r.triggers;
-                eng::physics_detail::ExactRayTest(world, r.from, r.to, cb);
+                eng::physics_detail::ExactRayTest(space->world, r.from, r.to, cb);
                 int hit = -1;
                 if (cb.m_collisionObject != nullptr) hit = static_cast<const Filter*>(cb.m_collisionObject->getUserPointer())->id;
-                if (hit == r.hit && (hit < 0 || cb.m_closestHitFraction == r.fraction)) ++raysAsRecorded;
+                if (hit == r.hit && (hit < 0 || cb.m_closestHitFraction == r.fraction)) {
+                    ++raysAsRecorded;
+                } else if (firstRayAstray < 0) {
+                    firstRayAstray = op.index;
+                }
                 break;
             }
             case K::Frame: break;
@@ -661,8 +747,17 @@ struct Replay::Impl {
 Replay::Replay(const Trace& trace) : impl_(std::make_unique<Impl>(trace)) {}
 Replay::~Replay() = default;
 
+namespace {
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+}  // namespace
+
 double Replay::Play(std::vector<double>* frameUs) {
     const Trace& t = impl_->trace;
+    const double c0 = ProcessSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     if (frameUs == nullptr) {
         for (std::size_t i = t.setupOps; i < t.ops.size(); ++i) impl_->Apply(t.ops[i]);
@@ -679,7 +774,9 @@ double Replay::Play(std::vector<double>* frameUs) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpuSeconds = ProcessSeconds() - c0;
     raysAsRecorded = impl_->raysAsRecorded;
+    firstRayAstray = impl_->firstRayAstray;
     return seconds;
 }
 

@@ -52,17 +52,26 @@ struct JointDesc {
     bool noCollisionBetween = false;
 };
 
+// A world as the engine made it: solver settings, gravity and the sizes of its pools.
+struct WorldDesc {
+    btContactSolverInfo solver;
+    btVector3 gravity{0, -9.81f, 0};
+    int manifoldPool = 4096, algorithmPool = 4096;
+};
+
 struct Trace {
     enum class Kind : uint8_t {
-        Add,          // id, desc, pose, velocities, activation, children
+        World,        // index (worlds): the old world goes with all it holds, a new one is made
+        Add,          // id, index (descs), extra (dynamics), more: where its children's poses begin
         Remove,       // id
         Reconfigure,  // id, desc: out of the world, new settings and shape, back in
+        Filter,       // id, desc: only the engine's filter and ray rules changed (layer, trigger, body)
         Place,        // id, pose: a kinematic, static or trigger object follows its transform
         Teleport,     // id, pose, velocities, force, torque, activation: code moved a dynamic body
-        Children,     // id, the compound's child poses
+        Children,     // id, the compound's child poses: index, extra of them
         AddJoint,     // id (joint), joint desc
         RemoveJoint,  // id (joint)
-        Sync,         // bounds brought up to date before a ray test, after changes
+        Sync,         // bounds brought up to date (the engine's sync, before each step and ray test)
         Step,         // dt
         Ray,          // from, to, mask, triggers, the recorded hit and fraction
         Frame,        // end of one engine frame
@@ -70,14 +79,16 @@ struct Trace {
     struct Op {
         Kind kind;
         int id = -1;
-        int index = -1;  // into descs / joints / poses / rays / dynamics, by kind
-        float dt = 0;    // Step: the step; Add: where its children's poses begin; Children: how many
-        int extra = -1;  // Add: its state in dynamics
+        int index = -1;  // into worlds / descs / joints / poses / rays / dynamics, by kind
+        int extra = -1;  // Add: its state in dynamics; Children: how many poses
+        int more = -1;   // Add: where its children's poses begin
+        float dt = 0;    // Step
     };
     struct Dynamic {
-        btTransform pose;
+        btTransform pose, interpolated;
         btVector3 linear, angular, force, torque;
         int activation = 0;
+        float deactivationTime = 0;
     };
     struct RayCase {
         btVector3 from, to;
@@ -87,20 +98,23 @@ struct Trace {
         float fraction = 1;
     };
 
-    btContactSolverInfo solver;
-    btVector3 gravity{0, -9.81f, 0};
     std::array<uint32_t, 32> layerIgnore{};
+    std::vector<WorldDesc> worlds;
     std::vector<ObjectDesc> descs;
     std::vector<JointDesc> joints;
-    std::vector<btTransform> poses;  // Place: one; Add: the pose, then the children; Children: n
+    std::vector<btTransform> poses;  // Place: one; Add: the children; Children: n
     std::vector<Dynamic> dynamics;
     std::vector<RayCase> rays;
     std::vector<Op> ops;
     std::size_t setupOps = 0;  // the first ops build the world as it stood when recording began
     int frames = 0, steps = 0;
+    int objects = 0, jointCount = 0;  // ids handed out
 };
 
 // Records while set as the physics world's observer. MarkFrame() after each engine frame.
+// Objects and joints are taken down as the engine adds and removes them, in that order; what
+// it changes in place (poses, velocities, settings, compound parts) is compared at each sync.
+// A recording may begin in a running world (what it holds then is the setup) or before any.
 class Recorder final : public eng::physics_trace::Observer {
 public:
     Recorder();
@@ -111,6 +125,12 @@ public:
     void MarkFrame();
     const Trace& trace() const { return trace_; }
 
+    void WorldMade(btDiscreteDynamicsWorld& world) override;
+    void Added(btDiscreteDynamicsWorld& world, const btCollisionObject& object) override;
+    void Removing(btDiscreteDynamicsWorld& world, const btCollisionObject& object) override;
+    void JointAdded(btDiscreteDynamicsWorld& world, const btTypedConstraint& joint) override;
+    void JointRemoving(btDiscreteDynamicsWorld& world, const btTypedConstraint& joint) override;
+    void BoundsUpdated(btDiscreteDynamicsWorld& world) override;
     void BeforeStep(btDiscreteDynamicsWorld& world, float dt) override;
     void AfterStep(btDiscreteDynamicsWorld& world) override;
     void BeforeRay(btDiscreteDynamicsWorld& world, const float from[3], const float to[3], int layerMask,
@@ -119,17 +139,24 @@ public:
 
 private:
     struct Seen;
-    void Observe(btDiscreteDynamicsWorld& world, bool forRay);
-    int IdOf(const btCollisionObject* o);
+    // The first sight of a world: its settings, and what it holds when recording begins in it.
+    void Begin(btDiscreteDynamicsWorld& world, bool fresh);
+    void Look(btDiscreteDynamicsWorld& world);  // Begin unless this world is the one watched
+    void Observe(btDiscreteDynamicsWorld& world);
+    void RecordAdd(const btCollisionObject& o);
+    void RecordJoint(const btTypedConstraint& c);
+    void DescribeInto(const btCollisionObject& o, ObjectDesc& d);
+    int IdOf(const btCollisionObject* o) const;
 
     Trace trace_;
+    const btDiscreteDynamicsWorld* world_ = nullptr;
     std::unordered_map<const btCollisionObject*, int> ids_;
     std::unordered_map<const void*, int> bodyIds_;
     std::unordered_map<const btTypedConstraint*, int> jointIds_;
     std::vector<std::unique_ptr<Seen>> seen_;  // by object id
-    std::vector<int> jointsIn_;                // joint ids in the world
+    ObjectDesc scratch_;
+    std::vector<btTransform> childScratch_;
     bool begun_ = false;
-    bool changedSinceBounds_ = false;
 };
 
 // Sums the wall time the engine spends in its physics work (syncs, steps, ray queries) while
@@ -165,8 +192,12 @@ public:
     // Plays the recorded frames; returns the wall time in seconds. Each frame's time (us) is
     // added to `frameUs` when given: its median stands up to a busy machine better than a mean.
     double Play(std::vector<double>* frameUs = nullptr);
-    // Of the recorded ray tests, how many hit the same object at the same fraction again.
+    // Of the recorded ray tests, how many hit the same object at the same fraction again, and
+    // the first that did not (-1: none).
     int raysAsRecorded = 0;
+    int firstRayAstray = -1;
+    // The processor time of the last Play, in seconds.
+    double cpuSeconds = 0;
 
     struct Impl;
 

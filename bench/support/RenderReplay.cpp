@@ -1,6 +1,7 @@
 #include "support/RenderReplay.h"
 
 #include <cstddef>
+#include <string>
 
 #include "platform/render/GLUtil.h"
 #include "platform/render/Shaders.h"
@@ -12,12 +13,6 @@ using eng::render::RenderTrace;
 using eng::render::SceneUniforms;
 
 namespace {
-
-void Stream(GLuint vbo, const void* data, std::size_t bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
-    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-}
 
 template <class T>
 void Attribute(GLuint index, int n, std::size_t offset) {
@@ -34,9 +29,9 @@ void Filtered(GLint min, GLint mag) {
 
 }  // namespace
 
-RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const char* fs, bool graded) {
+RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const char* fs, const char* prefix) {
     Program p;
-    p.id = eng::gl::Program(name, vs, fs, graded ? eng::shaders::kGradeGLSL : nullptr);
+    p.id = eng::gl::Program(name, vs, fs, prefix);
     if (p.id == 0) return p;
     auto at = [&](const char* u) { return glGetUniformLocation(p.id, u); };
     p.viewProj = at("uViewProj");
@@ -54,8 +49,12 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
     const char* grade[8] = {"uGradeOn",    "uFilter", "uExposure", "uContrast",
                             "uSaturation", "uCurves", "uCurvesOn", "uCurvesWeight"};
     for (int i = 0; i < 8; ++i) p.grade[i] = at(grade[i]);
+    p.shadowOn = at("uShadowOn");
+    p.lightViewProj = at("uLightViewProj");
+    p.shadowTexel = at("uShadowTexel");
     glUseProgram(p.id);
-    if (graded) glUniform1i(p.grade[5], 1);
+    if (p.grade[5] >= 0) glUniform1i(p.grade[5], 1);
+    if (at("uShadowMap") >= 0) glUniform1i(at("uShadowMap"), 2);
     if (p.tex >= 0) glUniform1i(p.tex, 0);
     glUseProgram(0);
     return p;
@@ -63,11 +62,13 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
 
 bool RenderReplay::Init() {
     using namespace eng::shaders;
-    mesh_ = Make("floor mesh", kMeshVS, kMeshFS, true);
-    sky_ = Make("floor sky", kSkyVS, kSkyFS, true);
-    fx_ = Make("floor effects", kFxVS, kFxFS, true);
-    ui_ = Make("floor interface", kUiVS, kUiFS, false);
-    if (!mesh_.id || !sky_.id || !fx_.id || !ui_.id) return false;
+    const std::string meshPrefix = std::string(kGradeGLSL) + kShadowGLSL;
+    mesh_ = Make("floor mesh", kMeshVS, kMeshFS, meshPrefix.c_str());
+    sky_ = Make("floor sky", kSkyVS, kSkyFS, kGradeGLSL);
+    fx_ = Make("floor effects", kFxVS, kFxFS, kGradeGLSL);
+    ui_ = Make("floor interface", kUiVS, kUiFS, nullptr);
+    shadow_ = Make("floor shadow", kShadowVS, kShadowFS, nullptr);
+    if (!mesh_.id || !sky_.id || !fx_.id || !ui_.id || !shadow_.id) return false;
 
     for (const auto& [id, m] : trace_.meshes) {
         Mesh& g = meshes_[id];
@@ -159,9 +160,13 @@ void RenderReplay::Free() {
         if (*b) glDeleteBuffers(1, b);
     for (GLuint* v : {&empty_, &fxVao_, &uiVao_})
         if (*v) glDeleteVertexArrays(1, v);
-    for (Program* p : {&mesh_, &sky_, &fx_, &ui_})
+    for (Program* p : {&mesh_, &sky_, &fx_, &ui_, &shadow_})
         if (p->id) glDeleteProgram(p->id);
-    mesh_ = sky_ = fx_ = ui_ = {};
+    mesh_ = sky_ = fx_ = ui_ = shadow_ = {};
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowMap_) glDeleteTextures(1, &shadowMap_);
+    shadowFbo_ = shadowMap_ = 0;
+    shadowSize_ = 0;
     font_ = curves_ = instances_ = fxVbo_ = uiVbo_ = empty_ = fxVao_ = uiVao_ = 0;
 }
 
@@ -230,112 +235,9 @@ void RenderReplay::SetScene(const Program& p, const SceneUniforms& u) {
     if (p.fog >= 0) glUniform2fv(p.fog, 1, u.fog);
     if (p.top >= 0) glUniform3fv(p.top, 1, u.skyTop);
     if (p.horizon >= 0) glUniform3fv(p.horizon, 1, u.skyHorizon);
-}
-
-void RenderReplay::Draw(const RenderTrace::Frame& frame) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, curves_);
-    if (!frame.curves.empty()) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_FLOAT, frame.curves.data());
-    glActiveTexture(GL_TEXTURE0);
-    const GLuint out = TargetFbo(RenderTrace::Pass{}, frame.w, frame.h);
-    for (const RenderTrace::Pass& pass : frame.passes) {
-        switch (pass.op) {
-            case RenderTrace::Op::Begin:
-                glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(pass, frame.w, frame.h));
-                glViewport(0, 0, pass.w, pass.h);
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-                glClearColor(pass.clear[0], pass.clear[1], pass.clear[2], pass.clear[3]);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                break;
-            case RenderTrace::Op::ClearDepth:
-                glDepthMask(GL_TRUE);
-                glClear(GL_DEPTH_BUFFER_BIT);
-                break;
-            case RenderTrace::Op::Meshes: {
-                using eng::render::InstanceData;
-                if (!pass.transparent) Stream(instances_, pass.instances.data(), pass.instances.size() * sizeof(InstanceData));
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_LEQUAL);
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
-                SetScene(mesh_, pass.u);
-                if (pass.transparent) {
-                    glEnable(GL_BLEND);
-                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                    glDepthMask(GL_FALSE);
-                }
-                for (const RenderTrace::Batch& b : pass.batches) {
-                    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-                    const Mesh& g = meshes_[b.mesh];
-                    glBindVertexArray(g.vao);
-                    glBindBuffer(GL_ARRAY_BUFFER, instances_);
-                    const std::size_t base = b.first * sizeof(InstanceData);
-                    for (GLuint a = 0; a < 4; ++a)
-                        glVertexAttribPointer(
-                            2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                            reinterpret_cast<void*>(base + offsetof(InstanceData, model) + a * 4 * sizeof(float)));
-                    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                          reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
-                    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                          reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
-                    glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
-                }
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-                glDisable(GL_CULL_FACE);
-                glFrontFace(GL_CCW);
-                glBindVertexArray(0);
-                break;
-            }
-            case RenderTrace::Op::Sky:
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(GL_LEQUAL);
-                glDepthMask(GL_FALSE);
-                SetScene(sky_, pass.u);
-                glBindVertexArray(empty_);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                glDepthMask(GL_TRUE);
-                break;
-            case RenderTrace::Op::Fx:
-                Stream(fxVbo_, pass.fx.data(), pass.fx.size() * sizeof(eng::render::FxVertex));
-                glEnable(GL_DEPTH_TEST);
-                glDepthMask(GL_FALSE);
-                glEnable(GL_BLEND);
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                SetScene(fx_, pass.u);
-                glBindVertexArray(fxVao_);
-                glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(pass.fx.size()));
-                glDepthMask(GL_TRUE);
-                glDisable(GL_BLEND);
-                glBindVertexArray(0);
-                break;
-            case RenderTrace::Op::Stretch:
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
-                glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, frame.w, frame.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-                break;
-            case RenderTrace::Op::Ui:
-                Stream(uiVbo_, pass.ui.data(), pass.ui.size() * sizeof(eng::render::UiVertex));
-                glBindFramebuffer(GL_FRAMEBUFFER, out);
-                glViewport(0, 0, frame.w, frame.h);
-                glDisable(GL_DEPTH_TEST);
-                glDisable(GL_CULL_FACE);
-                glEnable(GL_BLEND);
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                glUseProgram(ui_.id);
-                glUniform2f(ui_.screen, static_cast<float>(frame.w), static_cast<float>(frame.h));
-                glBindVertexArray(uiVao_);
-                for (const RenderTrace::UiDraw& d : pass.uiDraws) {
-                    glBindTexture(GL_TEXTURE_2D, TextureOf(d.texture));
-                    glDrawArrays(GL_TRIANGLES, d.first, d.count);
-                }
-                glDisable(GL_BLEND);
-                glBindVertexArray(0);
-                break;
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (p.shadowOn >= 0) glUniform1f(p.shadowOn, u.shadow[0]);
+    if (p.lightViewProj >= 0) glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, u.lightViewProj);
+    if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, u.shadow[1]);
 }
 
 }  // namespace bench

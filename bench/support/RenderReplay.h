@@ -46,16 +46,21 @@ private:
         GLint viewProj = -1, invViewProj = -1, camPos = -1, toLight = -1, lightColor = -1, ambient = -1;
         GLint fogColor = -1, fog = -1, top = -1, horizon = -1, screen = -1, tex = -1;
         GLint grade[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        GLint shadowOn = -1, lightViewProj = -1, shadowTexel = -1;
     };
     static void Ensure(Target& t, int w, int h, GLint filter);
     static void Release(Target& t);
-    Program Make(const char* name, const char* vs, const char* fs, bool graded);
+    Program Make(const char* name, const char* vs, const char* fs, const char* prefix);
+    void DrawShadow(const eng::render::RenderTrace::Pass& pass);
+    void DrawMeshes(const eng::render::RenderTrace::Pass& pass);
     void SetScene(const Program& p, const eng::render::SceneUniforms& u);
     GLuint TargetFbo(const eng::render::RenderTrace::Pass& pass, int frameW, int frameH);
     GLuint TextureOf(const eng::render::RenderTrace::TextureRef& ref);
 
     const eng::render::RenderTrace& trace_;
-    Program mesh_, sky_, fx_, ui_;
+    Program mesh_, sky_, fx_, ui_, shadow_;
+    GLuint shadowFbo_ = 0, shadowMap_ = 0;
+    int shadowSize_ = 0;
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::unordered_map<uint64_t, Target> pictures_;
     std::vector<GLuint> sprites_;

@@ -516,7 +516,7 @@ void Bot::End() {
     if (!ButtonShown(next) || nextPressed_) return;
     if (nextSeen_ == 0) nextSeen_ = sceneFrames_ + 1;
     if (sceneFrames_ + 1 - nextSeen_ < kNextDelay) return;
-    if (options_.levels > 0 && tally_.levels >= options_.levels) {
+    if ((options_.levels > 0 && tally_.levels >= options_.levels) || stopAfterThisLevel_) {
         Emit("done after " + std::to_string(tally_.levels) + " levels: " + std::to_string(tally_.wins) + " won, " +
              std::to_string(tally_.losses) + " lost, balance " + std::to_string(data.Currency));
         done_ = true;

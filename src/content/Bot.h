@@ -63,6 +63,8 @@ public:
     bool Run(uint64_t maxFrames = UINT64_MAX);
 
     bool Done() const { return done_; }
+    // Makes the level under way the last: the bot stops at its end screen, as after Options::levels.
+    void StopAfterThisLevel() { stopAfterThisLevel_ = true; }
     // Done because a level made no progress (see Options::stuckFrames).
     bool Stuck() const { return stuck_; }
 
@@ -113,6 +115,7 @@ private:
 
     Options options_;
     std::mt19937 rng_;
+    bool stopAfterThisLevel_ = false;
     // The managers it looks at, kept between frames (see Kept in the source).
     eng::Ref<game::StateMachine> stateMachine_;
     eng::Ref<game::GameMgr> gameMgr_;

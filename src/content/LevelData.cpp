@@ -9,6 +9,7 @@
 
 #include "content/Scenes.h"
 #include "platform/log/Log.h"
+#include "platform/storage/AtomicFile.h"
 #include "progression/LevelMgr.h"
 
 namespace content {
@@ -25,6 +26,16 @@ std::optional<std::vector<game::Level>>& Cache() {
     return levels;
 }
 
+std::string& GeneratorOverride() {
+    static std::string path;
+    return path;
+}
+
+std::optional<game::LevelGenerator>& GeneratorCache() {
+    static std::optional<game::LevelGenerator> generator;
+    return generator;
+}
+
 std::string ExecutableDir() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -39,9 +50,6 @@ std::string NamedPath() {
 }
 
 }  // namespace
-
-// data/levels.json as it was when the game was built (a generated source).
-std::string_view BuiltInLevelsJson();
 
 void SetLevelsFile(std::string path) {
     OverridePath() = std::move(path);
@@ -81,5 +89,52 @@ const std::vector<game::Level>& AuthoredLevels() {
 }
 
 void ReloadAuthoredLevels() { Cache().reset(); }
+
+void SetGeneratorFile(std::string path) {
+    GeneratorOverride() = std::move(path);
+    GeneratorCache().reset();
+}
+
+std::string GeneratorFilePath() {
+    if (!GeneratorOverride().empty()) return GeneratorOverride();
+    if (const char* env = std::getenv("DUEL_GENERATOR_FILE"); env != nullptr && *env != '\0') return env;
+    const std::string exeDir = ExecutableDir();
+    if (!exeDir.empty()) {
+        const std::filesystem::path beside = std::filesystem::path(exeDir) / "data" / "generator.json";
+        std::error_code ec;
+        if (std::filesystem::exists(beside, ec)) return beside.string();
+    }
+    return {};
+}
+
+game::LevelGenerator BuiltInGenerator() {
+    std::string error;
+    std::optional<game::LevelGenerator> g = game::ReadGenerator(BuiltInGeneratorJson(), "the built-in generator", error);
+    if (!g) eng::Log::Error("Could not read the level generator from " + error);
+    return g.value_or(game::LevelGenerator{});
+}
+
+const game::LevelGenerator& Generator() {
+    if (!GeneratorCache()) {
+        const std::string path = GeneratorFilePath();
+        std::optional<game::LevelGenerator> read;
+        if (!path.empty()) {
+            std::string error;
+            eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path, 1u << 20);
+            if (!bytes) {
+                error = path + ": " + bytes.error();
+            } else {
+                const std::vector<uint8_t>& b = *bytes;
+                read = game::ReadGenerator(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), path, error);
+            }
+            if (!read) {
+                eng::Log::Error("Could not read the level generator from " + error);
+                eng::Log::Error("Levels: could not use " + path + "; generating levels with the built-in numbers");
+            }
+        }
+        GeneratorCache() = read ? *read : BuiltInGenerator();
+    }
+    return *GeneratorCache();
+}
 
 }  // namespace content

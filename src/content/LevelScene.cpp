@@ -36,7 +36,9 @@ void BuildLevelScene(eng::Scene& s) {
     // Managers first: the game manager loads the account before the fighters take their stats.
     eng::GameObject& managers = s.CreateGameObject("Managers");
     auto& gm = managers.AddComponent<game::GameMgr>();
-    managers.AddComponent<game::LevelMgr>().Levels = AuthoredLevels();
+    auto& catalogue = managers.AddComponent<game::LevelMgr>();
+    catalogue.Levels = AuthoredLevels();
+    catalogue.Generator = Generator();
     auto& upgrades = managers.AddComponent<game::UpgradeMgr>();
     auto& tutorial = managers.AddComponent<game::TutorialMgr>();
     auto& bonus = managers.AddComponent<game::BonusLevelMgr>();

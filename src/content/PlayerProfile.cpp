@@ -13,9 +13,6 @@
 
 namespace content {
 
-// data/profiles.json as it was when the game was built (a generated source).
-std::string_view BuiltInProfilesJson();
-
 namespace {
 
 struct Fault {
@@ -81,15 +78,20 @@ std::string_view ToString(PlayerProfile::Purchase purchase) {
     return "?";
 }
 
-std::optional<std::vector<PlayerProfile>> ParseProfiles(std::string_view json, std::string_view source) {
+std::optional<std::vector<PlayerProfile>> ReadProfiles(std::string_view json, std::string_view source, std::string& error) {
     const std::string src(source);
     const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) {
-        eng::Log::Error("Could not read the player profiles from " + src + ": not valid JSON");
+        error = src + ": not valid JSON";
         return std::nullopt;
     }
     if (!doc.is_array()) {
-        eng::Log::Error("Could not read the player profiles from " + src + ": expected an array of profiles");
+        error = src + ": expected an array of profiles";
+        return std::nullopt;
+    }
+    // An empty list would leave a run with nobody to play.
+    if (doc.empty()) {
+        error = "no profiles in " + src;
         return std::nullopt;
     }
     std::vector<PlayerProfile> out;
@@ -138,6 +140,12 @@ std::optional<std::vector<PlayerProfile>> ParseProfiles(std::string_view json, s
                 } else if (key == "RewardedAds") {
                     if (!v.is_boolean()) throw Fault{where + ": expected true or false"};
                     p.rewardedAds = v.get<bool>();
+                } else if (key == "QuitAfterLosses") {
+                    if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 1000)
+                        throw Fault{where + ": expected a whole number from 0 to 1000"};
+                    p.quitAfterLosses = static_cast<int>(v.get<int64_t>());
+                } else if (key == "QuitChance") {
+                    p.quitChance = ReadNumber(v, 0.f, 1.f, where);
                 } else {
                     throw Fault{at + ": unknown field \"" + key + "\""};
                 }
@@ -147,10 +155,27 @@ std::optional<std::vector<PlayerProfile>> ParseProfiles(std::string_view json, s
             out.push_back(std::move(p));
         }
     } catch (const Fault& f) {
-        eng::Log::Error("Could not read the player profiles from " + src + ": " + f.message);
+        error = src + ": " + f.message;
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<std::vector<PlayerProfile>> ParseProfiles(std::string_view json, std::string_view source) {
+    std::string error;
+    std::optional<std::vector<PlayerProfile>> read = ReadProfiles(json, source, error);
+    if (!read) eng::Log::Error("Could not read the player profiles from " + error);
+    return read;
+}
+
+std::optional<std::vector<PlayerProfile>> LoadProfilesFile(const std::string& path, std::string& error) {
+    eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path, 1u << 20);
+    if (!bytes) {
+        error = path + ": " + bytes.error();
+        return std::nullopt;
+    }
+    const std::vector<uint8_t>& b = *bytes;
+    return ReadProfiles(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), path, error);
 }
 
 std::vector<PlayerProfile> BuiltInProfiles() {
@@ -180,14 +205,12 @@ const std::vector<PlayerProfile>& Profiles() {
         const std::string path = ProfilesFilePath();
         std::optional<std::vector<PlayerProfile>> read;
         if (!path.empty()) {
-            eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path, 1u << 20);
-            if (!bytes) {
-                eng::Log::Error("Could not read the player profiles from " + path + ": " + bytes.error());
-            } else {
-                const std::vector<uint8_t>& b = *bytes;
-                read = ParseProfiles(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), path);
+            std::string error;
+            read = LoadProfilesFile(path, error);
+            if (!read) {
+                eng::Log::Error("Could not read the player profiles from " + error);
+                eng::Log::Error("Profiles: could not use " + path + "; playing the built-in profiles");
             }
-            if (!read) eng::Log::Error("Profiles: could not use " + path + "; playing the built-in profiles");
         }
         Cache() = read ? std::move(*read) : BuiltInProfiles();
     }

@@ -46,6 +46,10 @@ struct PlayerProfile {
     float skinChance = 0.6f;
     // Whether he takes an upgrade offered for watching a rewarded ad.
     bool rewardedAds = false;
+    // When he gives up for good: after this many lost duels in a row (0: never), and a chance of
+    // leaving after any lost duel. The balance tool applies them; the headless bot plays on.
+    int quitAfterLosses = 0;
+    float quitChance = 0.f;
 };
 
 std::string_view ToString(PlayerProfile::Aim aim);
@@ -55,6 +59,11 @@ std::string_view ToString(PlayerProfile::Purchase purchase);
 // text is not valid JSON, a field is unknown or of the wrong kind, a number is out of range, a
 // name is missing or repeated. Fields left out keep the bot's values.
 std::optional<std::vector<PlayerProfile>> ParseProfiles(std::string_view json, std::string_view source);
+// The same without the log: what is wrong (naming `source`, the profile and the field) goes to
+// `error`. An empty list is refused ("no profiles in SOURCE").
+std::optional<std::vector<PlayerProfile>> ReadProfiles(std::string_view json, std::string_view source, std::string& error);
+// A file read with ReadProfiles; a file that cannot be read is an error naming it.
+std::optional<std::vector<PlayerProfile>> LoadProfilesFile(const std::string& path, std::string& error);
 
 // The profiles of this process: the file named by SetProfilesFile() or DUEL_PROFILES_FILE, else
 // data/profiles.json beside the executable, else the copy built in. A file that cannot be used
@@ -64,6 +73,8 @@ void SetProfilesFile(std::string path);
 // The file Profiles() reads; empty for the built-in copy.
 std::string ProfilesFilePath();
 std::vector<PlayerProfile> BuiltInProfiles();
+// The text of the built-in data/profiles.json.
+std::string_view BuiltInProfilesJson();
 // The profile of that name in Profiles(); empty when there is none.
 std::optional<PlayerProfile> FindProfile(std::string_view name);
 

@@ -6,8 +6,10 @@
 //   eng::SceneManager::LoadScene(content::kStartupScene);
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "progression/LevelGenerator.h"
 #include "progression/account/Level.h"
 
 namespace eng {
@@ -40,6 +42,17 @@ const std::vector<game::Level>& AuthoredLevels();
 void ReloadAuthoredLevels();
 // The built-in copy of data/levels.json.
 std::vector<game::Level> BuiltInLevels();
+// The texts built in (for the balance tool's record of what it played).
+std::string_view BuiltInLevelsJson();
+std::string_view BuiltInGeneratorJson();
+
+// What a generated level is drawn from: data/generator.json, built in and overridden in the
+// same way as the levels (SetGeneratorFile(), else DUEL_GENERATOR_FILE, else data/generator.json
+// beside the executable). A file that is missing or bad is logged and the built-in copy is used.
+void SetGeneratorFile(std::string path);
+std::string GeneratorFilePath();
+const game::LevelGenerator& Generator();
+game::LevelGenerator BuiltInGenerator();
 
 // Skins every fighter offers (children of its skin parent).
 constexpr int kSkinCount = 8;

@@ -31,8 +31,8 @@ game::Level LevelMgr::GetLevel() {
 
 void LevelMgr::SetPlayerStats(int32_t health, int32_t damage) { playerStats_ = std::pair{health, damage}; }
 
-int32_t LevelMgr::HealthMultiplier(int32_t d) { return eng::R(static_cast<float>(d) / 500.f + 1.f); }
-int32_t LevelMgr::DamageMultiplier(int32_t d) { return eng::R(static_cast<float>(d) / 250.f + 1.f); }
+int32_t LevelMgr::HealthMultiplier(int32_t d, float every) { return eng::R(static_cast<float>(d) / every + 1.f); }
+int32_t LevelMgr::DamageMultiplier(int32_t d, float every) { return eng::R(static_cast<float>(d) / every + 1.f); }
 
 game::Level LevelMgr::CreateNewLevel() {
     auto& account = AccountMgr::AccountData;
@@ -42,14 +42,15 @@ game::Level LevelMgr::CreateNewLevel() {
     const auto [playerHealth, playerDamage] = playerStats_.value_or(std::pair<int32_t, int32_t>{0, 0});
     game::Level level;
     level.SkinId = GetSkin();
-    level.Health = eng::R(eng::Random::Range(4.f, 7.f) * static_cast<float>(playerDamage));
-    const int32_t divisor = eng::Random::Range(3, 6);
+    const LevelGenerator& g = Generator;
+    level.Health = eng::R(eng::Random::Range(g.HealthFactorMin, g.HealthFactorMax) * static_cast<float>(playerDamage));
+    const int32_t divisor = eng::Random::Range(g.DamageDivisorMin, g.DamageDivisorMax);
     level.Damage = eng::R(static_cast<float>(playerHealth / divisor));
     level.Variety = RandomVariety();
 
     const int32_t d = account.Level - static_cast<int32_t>(Levels.size());
-    level.Health = SaturatingMultiply(level.Health, HealthMultiplier(d));
-    level.Damage = SaturatingMultiply(level.Damage, DamageMultiplier(d));
+    level.Health = SaturatingMultiply(level.Health, HealthMultiplier(d, g.HealthGrowthLevels));
+    level.Damage = SaturatingMultiply(level.Damage, DamageMultiplier(d, g.DamageGrowthLevels));
 
     account.SavedLevel = level;
     AccountMgr::Save();
@@ -58,7 +59,8 @@ game::Level LevelMgr::CreateNewLevel() {
 
 int32_t LevelMgr::GetSkin() {
     const int32_t n = AccountMgr::AccountData.Level;
-    SetSkin = (n >= 11 && n % 10 == 0) ? 4 : eng::Random::Range(0, 8);
+    const LevelGenerator& g = Generator;
+    SetSkin = (n >= g.BossFrom && n % g.BossEvery == 0) ? g.BossSkin : eng::Random::Range(0, g.SkinDraw);
     return SetSkin;
 }
 
@@ -66,17 +68,18 @@ bool LevelMgr::VarietyRoll(float chance) { return eng::Random::Range(0.f, 1.f) <
 
 game::Variety LevelMgr::RandomVariety() {
     const float b = BarrelBonusChance;
+    const LevelGenerator& g = Generator;
     game::Variety v;
-    v.ChestArmor = VarietyRoll(0.45f);
-    v.HeadArmor = VarietyRoll(0.25f);
-    v.LegArmor = VarietyRoll(0.5f);
-    v.RightBarrel = VarietyRoll(b + 0.025f);
-    v.MiddleBarrel = VarietyRoll(b + 0.01f);
-    v.LeftBarrel = VarietyRoll(b + 0.025f);
+    v.ChestArmor = VarietyRoll(g.ChestArmorChance);
+    v.HeadArmor = VarietyRoll(g.HeadArmorChance);
+    v.LegArmor = VarietyRoll(g.LegArmorChance);
+    v.RightBarrel = VarietyRoll(b + g.RightBarrelChance);
+    v.MiddleBarrel = VarietyRoll(b + g.MiddleBarrelChance);
+    v.LeftBarrel = VarietyRoll(b + g.LeftBarrelChance);
     if (v.RightBarrel || v.MiddleBarrel || v.LeftBarrel) {
         BarrelBonusChance = 0.f;
     } else {
-        BarrelBonusChance += 0.05f;
+        BarrelBonusChance += g.BarrelBonusStep;
     }
     return v;
 }

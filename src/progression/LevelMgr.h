@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Singleton.h"
+#include "progression/LevelGenerator.h"
 #include "progression/account/Level.h"
 #include "progression/account/Variety.h"
 
@@ -24,6 +25,8 @@ public:
     static inline float BarrelBonusChance = 0.f;
     // The authored levels, set by the scene: entry i is the level of account level i.
     std::vector<game::Level> Levels;
+    // What a generated level is drawn from, set by the scene (data/generator.json).
+    game::LevelGenerator Generator;
 
     // The record of the current level (AccountData.Level): authored, saved, or generated now.
     game::Level GetLevel();
@@ -31,9 +34,10 @@ public:
     // before the enemy's, and after every upgrade): a generated level is computed from them.
     void SetPlayerStats(int32_t health, int32_t damage);
 
-    // The growth multipliers for a level `d` levels past the authored list.
-    static int32_t HealthMultiplier(int32_t d);
-    static int32_t DamageMultiplier(int32_t d);
+    // The growth multipliers for a level `d` levels past the authored list, one step up every
+    // `every` levels.
+    static int32_t HealthMultiplier(int32_t d, float every = LevelGenerator{}.HealthGrowthLevels);
+    static int32_t DamageMultiplier(int32_t d, float every = LevelGenerator{}.DamageGrowthLevels);
 
 private:
     game::Level CreateNewLevel();

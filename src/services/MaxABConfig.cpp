@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/app/Application.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
@@ -97,6 +98,11 @@ void MaxABConfig::ApplyValues() {
     Mapvalue(kFrequencyKey, ads->DURATION);
     Mapvalue(kStartKey, ads->MIN_LEVEL_SHOW_AD);
     eng::Settings::Save();  // writes only if a server value changed the cache
+    const std::string store = eng::sdk::Ads::Service().GetRemoteVariable(kStoreUrlKey, "");
+    if (!store.empty() && !eng::Application::SetStorePageAddress(store))
+        eng::Log::Warning("Remote value \"" + std::string(kStoreUrlKey) + "\" is not an https address; the page keeps " +
+                          (eng::Application::storePageAddress().empty() ? std::string("its own address")
+                                                                        : eng::Application::storePageAddress()));
 }
 
 void MaxABConfig::Mapvalue(std::string_view sourceString, float& targetVariable) {

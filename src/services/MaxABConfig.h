@@ -6,6 +6,11 @@
 // A remote value that is not a plain non-negative decimal number ("30", "2.5") is refused: the
 // field keeps its value, nothing is stored, and a warning is logged. Taking it as 0 would show
 // an interstitial at every opportunity.
+//
+// One more remote value, "store_url", is the https address the page's rating prompt opens (a
+// browser has no store for the market link; the desktop keeps that link). It is not cached in
+// the stored settings: the page keeps the server's last answer itself. Anything but an https
+// address is refused with a warning.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +28,7 @@ public:
     static constexpr std::string_view kCachePrefix = "max";
     static constexpr std::string_view kFrequencyKey = "ad_frequency";  // AdMgr::DURATION
     static constexpr std::string_view kStartKey = "ad_start";          // AdMgr::MIN_LEVEL_SHOW_AD
+    static constexpr std::string_view kStoreUrlKey = "store_url";      // the page's store address
 
     void ApplyABValues();
     void ApplyValues();

@@ -17,7 +17,8 @@ void RateMgr::ShowUI() {
         return;
     }
     Panel->SetActive(true);
-    StoreLink = std::string(eng::Application::kStoreLinkPrefix) + eng::Application::identifier();
+    // The market link of the identifier; the page's own https store address in a browser.
+    StoreLink = eng::Application::StorePageLink();
     CloseButton->onClick.AddListener([this] { HideUI(); });
     for (int i = 0; i < StarContainer->childCount(); ++i) {
         auto* star = child::Star(StarContainer.get(), i)->gameObject().GetComponent<eng::Button>();

@@ -46,8 +46,8 @@ struct Stage {
 
 // A floor, a wall, a trigger, a kinematic arm of two parts (a compound) that swings, a jointed
 // pair of boxes held up until they are let go, and a fast ball thrown at the wall again and again.
-Stage Build() {
-    Stage st;
+// Each load of the scene makes a new physics world (the old one goes with the old scene).
+void Build(Stage& st) {
     SceneManager::RegisterScene("Replay", [&st](Scene& s) {
         Box(s, "Floor", {0, -0.5f, 0}, {20, 1, 20});
         Box(s, "Wall", {0, 1, -6}, {8, 4, 0.5f});
@@ -81,27 +81,29 @@ Stage Build() {
     });
     SceneManager::LoadScene("Replay");
     Engine::RunFrames(2);
-    return st;
 }
 
 // Plays 300 frames with the recorder on: rays from above onto the falling pair, across the
-// swinging arm and through the trigger.
-bench::Trace Record(Stage& st) {
+// swinging arm and through the trigger; the scene is loaded again every `reloadEvery` frames
+// (0: never), so that a new world begins.
+bench::Trace Record(Stage& st, int reloadEvery = 0) {
     bench::Recorder recorder;
     RaycastHit hit;
     for (int f = 0; f < 300; ++f) {
+        if (reloadEvery > 0 && f > 0 && f % reloadEvery == 0) SceneManager::LoadScene("Replay");
+        const int g = reloadEvery > 0 ? f % reloadEvery : f;  // frames in this scene
         const float t = static_cast<float>(f) / 60.f;
         st.arm->transform().SetRotation(glm::angleAxis(std::sin(t * 3.f), Vec3(0, 0, 1)));
-        if (f == 30) {
+        if (g == 30) {
             st.lower->SetIsKinematic(false);
             st.upper->SetIsKinematic(false);
         }
-        if (f % 40 == 5) st.ball->gameObject().SetActive(true);
-        if (f % 40 == 10) {
+        if (g % 40 == 5) st.ball->gameObject().SetActive(true);
+        if (g % 40 == 10) {
             st.ball->transform().SetPosition({0.3f, 0.8f, 3});
             st.ball->SetVelocity({0, 0, -40});
         }
-        if (f % 40 == 35) st.ball->gameObject().SetActive(false);
+        if (g % 40 == 35) st.ball->gameObject().SetActive(false);
         Physics::Raycast(Vec3(0.1f, 10, 0.05f), Vec3(0, -1, 0), hit);
         Physics::Raycast(Vec3(-6, 1.6f, 0), Vec3(1, 0, 0), hit, 20.f);
         Physics::Raycast(Vec3(6, 1, 0), Vec3(-1, 0, 0), hit, Physics::kInfinity, Physics::DefaultRaycastLayers,
@@ -112,42 +114,69 @@ bench::Trace Record(Stage& st) {
     return recorder.trace();
 }
 
-int Count(const bench::Trace& t, bench::Trace::Kind k) {
-    return static_cast<int>(std::count_if(t.ops.begin(), t.ops.end(), [k](const bench::Trace::Op& op) { return op.kind == k; }));
+// Of the ops after the setup, those of kind k (and, if given, that pass `also`).
+int Count(const bench::Trace& t, bench::Trace::Kind k, bool (*also)(const bench::Trace&, const bench::Trace::Op&) = nullptr) {
+    return static_cast<int>(std::count_if(t.ops.begin() + static_cast<std::ptrdiff_t>(t.setupOps), t.ops.end(),
+                                          [&](const bench::Trace::Op& op) { return op.kind == k && (!also || also(t, op)); }));
+}
+
+// A box that goes into the world as a dynamic body: one of the pair let go.
+bool PairLetGo(const bench::Trace& t, const bench::Trace::Op& op) {
+    const bench::ObjectDesc& d = t.descs[static_cast<std::size_t>(op.index)];
+    return !d.shape.empty() && d.shape[0] == static_cast<float>(BOX_SHAPE_PROXYTYPE) && d.invMass > 0.f;
 }
 
 TEST_F(PhysicsReplayTest, TheReplayFindsWhatTheEngineFound) {
-    Stage st = Build();
-    const bench::Trace trace = Record(st);
-    ASSERT_EQ(trace.frames, 300);
-    EXPECT_GT(trace.steps, 200);
-    using K = bench::Trace::Kind;
-    // Every kind of change the stage makes is in the trace.
-    EXPECT_GT(Count(trace, K::Place), 100) << "the arm's poses";
-    EXPECT_GT(Count(trace, K::Children), 100) << "the arm's parts";
-    EXPECT_GE(Count(trace, K::Reconfigure), 2) << "the pair let go";
-    EXPECT_GE(Count(trace, K::Teleport), 7) << "the ball thrown";
-    EXPECT_GE(Count(trace, K::Remove), 7) << "the ball switched off";
-    EXPECT_GE(Count(trace, K::AddJoint), 1);
-    int hits = 0;
-    for (const bench::Trace::RayCase& r : trace.rays) hits += r.hit >= 0 ? 1 : 0;
-    EXPECT_GT(hits, static_cast<int>(trace.rays.size()) / 2);
+    struct Case {
+        const char* what;
+        int reloadEvery;
+        int worlds;  // made while recording
+    };
+    for (const Case& c : {Case{"one world", 0, 0}, Case{"a new world every 100 frames", 100, 2}}) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        Stage st;
+        Build(st);
+        const bench::Trace trace = Record(st, c.reloadEvery);
+        ASSERT_EQ(trace.frames, 300);
+        EXPECT_GT(trace.steps, 200);
+        using K = bench::Trace::Kind;
+        EXPECT_EQ(trace.worlds.size(), static_cast<std::size_t>(1 + c.worlds));
+        EXPECT_EQ(Count(trace, K::World), c.worlds);
+        // Every kind of change the stage makes is in the trace, in every world.
+        EXPECT_GT(Count(trace, K::Place), 100) << "the arm's poses";
+        EXPECT_GT(Count(trace, K::Children), 100) << "the arm's parts";
+        EXPECT_EQ(Count(trace, K::Add, PairLetGo), 2 * (1 + c.worlds)) << "the pair let go";
+        EXPECT_GE(Count(trace, K::Teleport), 7) << "the ball thrown";
+        EXPECT_GE(Count(trace, K::Remove), 7) << "the ball switched off";
+        EXPECT_EQ(Count(trace, K::AddJoint), c.worlds) << "the pair's joint in each new world";
+        // One sync before each step and ray test (the first one's ends the setup).
+        EXPECT_EQ(Count(trace, K::Sync) + 1, Count(trace, K::Step) + Count(trace, K::Ray));
+        int hits = 0;
+        for (const bench::Trace::RayCase& r : trace.rays) hits += r.hit >= 0 ? 1 : 0;
+        EXPECT_GT(hits, static_cast<int>(trace.rays.size()) / 2);
 
-    bench::Replay replay(trace);
-    EXPECT_GT(replay.Play(), 0.0);
-    EXPECT_EQ(replay.raysAsRecorded, static_cast<int>(trace.rays.size()));
+        bench::Replay replay(trace);
+        EXPECT_GT(replay.Play(), 0.0);
+        EXPECT_EQ(replay.raysAsRecorded, static_cast<int>(trace.rays.size()));
+        EXPECT_EQ(replay.firstRayAstray, -1);
+    }
 }
 
 // The check has teeth: a trace that leaves out part of the work no longer replays as recorded.
 TEST_F(PhysicsReplayTest, AReplayOfOtherWorkFindsOtherHits) {
-    Stage st = Build();
+    Stage st;
+    Build(st);
     const bench::Trace trace = Record(st);
     struct Case {
         const char* what;
         void (*spoil)(bench::Trace&);
     };
     const Case cases[] = {
-        {"fewer solver iterations", [](bench::Trace& t) { t.solver.m_numIterations = 2; }},
+        {"fewer solver iterations",
+         [](bench::Trace& t) {
+             for (bench::WorldDesc& w : t.worlds) w.solver.m_numIterations = 2;
+         }},
         {"the arm never moves",
          [](bench::Trace& t) {
              for (bench::Trace::Op& op : t.ops) {

@@ -1,7 +1,8 @@
 // The render benchmark's floor replays a recorded trace of the renderer's work. It is only a
 // floor of the same work if the replay draws what the renderer drew: the same pixels, frame by
 // frame, for a scene that uses every pass (meshes lit and unlit, opaque and see-through, the
-// sky, effects, a camera's picture shown by the interface, a camera over the scene, graded by
+// sky, the sun's shadow map, effects and contact shadows, a camera's picture shown by the
+// interface, a camera over the scene, graded by
 // curves and a filter, text and a sprite), straight to the window, with the scene drawn smaller,
 // and into a frame of another size than the window. Needs a display (xvfb-run -a); skips
 // without one.
@@ -156,7 +157,7 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         ASSERT_EQ(trace.frames.size(), 2u);
         std::set<RenderTrace::Op> ops;
         for (const RenderTrace::Pass& p : trace.frames.back().passes) ops.insert(p.op);
-        EXPECT_EQ(ops.size(), c.sceneScale < 1.f ? 7u : 6u) << "every kind of pass is in the frame";
+        EXPECT_EQ(ops.size(), c.sceneScale < 1.f ? 8u : 7u) << "every kind of pass is in the frame";
         EXPECT_FALSE(trace.frames.back().curves.empty());
         EXPECT_EQ(trace.sprites.size(), 1u);
 

@@ -65,6 +65,9 @@ TEST(PlayerProfiles, AFaultRefusesTheWholeFileAndIsNamed) {
         {"[{\"Name\": \"a\", \"RewardedAds\": 1}]", "true or false"},
         {"[{\"Name\": \"a\", \"Speed\": 1}]", "unknown field \"Speed\""},
         {"[{\"Name\": \"a\"}, 3]", "profile 1: expected an object"},
+        {"[]", "no profiles in test"},
+        {"[{\"Name\": \"a\", \"QuitAfterLosses\": -1}]", "\"QuitAfterLosses\": expected a whole number from 0 to 1000"},
+        {"[{\"Name\": \"a\", \"QuitChance\": 2}]", "\"QuitChance\": expected a number from 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

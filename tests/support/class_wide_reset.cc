@@ -10,6 +10,8 @@
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/pool/ObjectPooler.h"
+#include "platform/app/Application.h"
+#include "platform/screen/Quality.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
@@ -25,12 +27,14 @@
 namespace duel_test {
 
 void ResetClassWideState() {
+    eng::Graphics::quality = eng::Quality::High;
     game::AccountMgr::AccountData = game::AccountData{};
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;
     game::LevelMgr::BarrelBonusChance = 0.f;
     game::MaxABConfig::debugLogString.clear();
+    eng::Application::SetStorePageAddress("");
     game::AdMgr::ResetForTests();
     game::AudioMgr::ResetForTests();
     game::BonusLevelMgr::ResetForTests();

@@ -134,6 +134,9 @@ class Page:
     def send(self, method, params=None, timeout=60):
         return self.browser.send(method, params, self.session, timeout)
 
+    def close(self):
+        self.browser.send("Target.closeTarget", {"targetId": self.target})
+
     def phone(self, width, height, ratio):
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
@@ -179,6 +182,12 @@ class Page:
         self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point})
         time.sleep(hold)
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def touch(self, kind, points):
+        """One touch event: kind touchStart, touchMove or touchEnd; points: the fingers still
+        down after it, as (id, x, y) in CSS pixels."""
+        pts = [{"x": x, "y": y, "id": i, "radiusX": 4, "radiusY": 4, "force": 1} for i, x, y in points]
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": pts})
 
     def screenshot(self):
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]

@@ -3,11 +3,23 @@
 phone's viewport, in one browser session:
 
   1. the page loads and the menu draws (pixels of a screenshot; the loading cover is gone);
-  2. a tap starts the duel and the sound, a tap in the duel shoots;
-  3. the duel played on to its end screen; after a reload the account it saved is still there
-     (IndexedDB), and that save reads with savetool;
+  0. the files: the manifest has an id, the maskable icons keep their pictures in the safe circle;
+  1b. the module came compressed, nothing was blocked by the server's policy, and the rating
+     prompt's store link is the page's own address (never market://);
+  2. a tap starts the duel and the sound, a tap in the duel shoots, and so does a second finger
+     landing while the first is still down;
+  2b. hidden mid-duel (the window minimised): no frame is stepped, hardly any script runs, the
+     sound is suspended; shown again, TAP TO CONTINUE holds the duel and its tap does not shoot;
+  3. the duel played on to its end screen; a reload 0.3 s into it finds the account saved at
+     the win, with its coins (IndexedDB), and that save reads with savetool; an https store address of the remote
+     configuration is the rating prompt's link;
+  3b. the second duel: turned sideways, TURN YOUR PHONE UPRIGHT holds it; turned back, TAP TO
+     CONTINUE, and shots strike;
+  3c. a second tab gets "The game is open in another tab" and leaves the save alone; its PLAY
+     HERE takes the game over and the first tab shows the cover; closed, the first gets it back;
   4. the bot plays in the page (?bot=1&levels=3&seed=5): its lines, events and save are the
-     desktop bot's for the same seed;
+     desktop bot's for the same seed, its progress shows on the page, and the player's account
+     and events are untouched;
   5. with the server stopped, a second visit still starts the game (the service worker);
   6. a browser without WebGL2 gets a clear message instead.
 
@@ -18,6 +30,7 @@ Exits 77 (skipped) when there is no chromium.
 import argparse
 import base64
 import json
+import math
 import os
 import subprocess
 import sys
@@ -85,6 +98,48 @@ def read_file(page, path):
     return None if b64 is None else base64.b64decode(b64)
 
 
+def idb_file(page, path):
+    """Bytes of a file as IndexedDB keeps it (what a reload would read), or None."""
+    b64 = page.eval(f"""new Promise((done) => {{
+        setTimeout(() => done('error: no answer from IndexedDB'), 5000);
+        const r = indexedDB.open('/data');
+        r.onerror = () => done(null);
+        r.onsuccess = () => {{
+            const db = r.result;
+            try {{
+                const g = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get('{path}');
+                g.onerror = () => {{ db.close(); done(null); }};
+                g.onsuccess = () => {{
+                    try {{
+                        const raw = g.result && g.result.contents; db.close();
+                        if (!raw) return done(null);
+                        const c = new Uint8Array(raw);
+                        let s = ''; for (let i = 0; i < c.length; i += 8192) s += String.fromCharCode.apply(null, c.subarray(i, i + 8192));
+                        done(btoa(s));
+                    }} catch (e) {{ done('error ' + e); }}
+                }};
+            }} catch (e) {{ db.close(); done(null); }}
+        }};
+    }})""")
+    if b64 is not None and b64.startswith("error"):
+        print("  IndexedDB: " + b64)
+        return None
+    return None if b64 is None else base64.b64decode(b64)
+
+
+def game_state(page):
+    """(phase, shots, enemy health, player health, cover) of the probe."""
+    st = probe(page).split()
+    if len(st) < 5:
+        return ("none", 0, -1, -1, "none")
+    return (st[0], int(st[1]), int(st[2]), int(st[3]), st[4])
+
+
+def script_seconds(page):
+    metrics = page.send("Performance.getMetrics")["metrics"]
+    return next((m["value"] for m in metrics if m["name"] == "ScriptDuration"), 0.0)
+
+
 def filtered(lines):
     return [l for l in lines if not l.startswith(PAGE_ONLY) and "(web, no " not in l]
 
@@ -98,6 +153,42 @@ def desktop_bot(duel):
         with open(os.path.join(d, "events.jsonl"), encoding="utf-8") as f:
             events = f.read().splitlines()
     return filtered(out.splitlines()), save, events
+
+
+def two_fingers(page, shots):
+    """Shots per finger of two rounds of a second finger landing while the first is down:
+    [(first, second), ...], as long as the enemy lives."""
+    x, y = PHONE[0] / 2, PHONE[1] * 0.5
+
+    def duel_shots(after):
+        waited(page, f"(() => {{ const s = UTF8ToString(Module._duel_page_probe()).split(' '); "
+                     f"return s[0] !== 'duel' || +s[1] >= {after} || +s[2] <= 0; }})()", 2)
+        st = probe(page).split()
+        return (int(st[1]), int(st[2])) if len(st) >= 3 and st[0] == "duel" else (None, 0)
+
+    landed = []
+    down = False
+    for _ in range(2):
+        page.touch("touchStart", [(1, x, y)])
+        down = True
+        first_shots, enemy = duel_shots(shots + 1)
+        if first_shots is None or enemy <= 0:
+            break
+        page.touch("touchStart", [(1, x, y), (2, x + 30, y + 10)])
+        second_shots, _ = duel_shots(first_shots + 1)
+        if second_shots is None:
+            break  # the first finger's shot ended the duel
+        landed.append((first_shots - shots, second_shots - first_shots))
+        shots = second_shots
+        time.sleep(0.1)
+        page.touch("touchEnd", [(2, x + 30, y + 10)])
+        time.sleep(0.05)
+        page.touch("touchEnd", [])
+        down = False
+        time.sleep(0.1)
+    if down:
+        page.touch("touchEnd", [])
+    return landed
 
 
 def main():
@@ -114,6 +205,24 @@ def main():
     if not os.path.isfile(os.path.join(args.page_dir, "duel.wasm")):
         print("No page build: skipped")
         return 77
+
+    # 0. The files a launcher reads.
+    with open(os.path.join(args.page_dir, "manifest.webmanifest"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    check(bool(manifest.get("id")), f"the manifest has an id ({manifest.get('id')!r})")
+    with open(os.path.join(args.page_dir, "icon-512.png"), "rb") as f:
+        iw, ih, irows = cdp.read_png(f.read())
+    reach = {"coin": 0.0, "crosshair": 0.0}
+    for y in range(0, ih, 2):
+        row = irows[y]
+        for x in range(0, iw, 2):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            kind = "coin" if r > 180 and g - b > 100 else "crosshair" if r > 180 and g < 90 and b < 90 else None
+            if kind:
+                reach[kind] = max(reach[kind], math.hypot((x + 0.5) / iw - 0.5, (y + 0.5) / ih - 0.5))
+    check(0.05 < reach["coin"] <= 0.4 and 0.05 < reach["crosshair"] <= 0.4,
+          f"the maskable icon keeps the coin ({reach['coin']:.2f}) and the crosshair ({reach['crosshair']:.2f}) "
+          f"inside the safe circle (0.40 of its size)")
 
     server = web_serve.make_server(args.page_dir, "127.0.0.1", 0, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -144,6 +253,8 @@ def main():
               f"the module comes gzip-compressed ({sizes[0]:,} bytes for {sizes[1]:,})")
         blocked = [l for l in page.console() if "policy blocked" in l]
         check(not blocked, "the page runs under its server's Content-Security-Policy" + (f": {blocked[0]}" if blocked else ""))
+        link = page.eval("UTF8ToString(Module._duel_page_store_link())")
+        check(link == base, f"the rating prompt's store link is the page's own address ({link})")
 
         # The rest at pixel ratio 1: the page follows the change (a resize), and SwiftShader
         # draws a quarter of the pixels, so the duel runs near real time on a loaded machine.
@@ -179,27 +290,77 @@ def main():
             time.sleep(0.5)
             page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             state = probe(page).split()
-            shots = int(state[1]) if len(state) == 2 and state[0] == "duel" else shots
+            shots = int(state[1]) if len(state) >= 2 and state[0] == "duel" else shots
         check(shots > 0, f"a tap in the duel shoots ({shots} shot(s) fired)")
+
+        # 2b. Mid-duel the page is hidden (its window minimised): the game holds, the sound is
+        # suspended, no frame is stepped and hardly any script runs. Shown again: TAP TO
+        # CONTINUE, still holding; the tap that takes the cover away does not shoot.
+        window = browser.send("Browser.getWindowForTarget", {"targetId": page.target})["windowId"]
+        page.send("Performance.enable")
+        held = game_state(page)
+        if held[0] == "duel":
+            browser.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": "minimized"}})
+            waited(page, "document.visibilityState === 'hidden'", 5)
+            time.sleep(0.3)
+            frames0, script0 = page.eval("Module.duelFrames"), script_seconds(page)
+            time.sleep(2.0)
+            frames1, script1 = page.eval("Module.duelFrames"), script_seconds(page)
+            hidden_sound = page.eval(audio)
+            away = game_state(page)
+            check(frames1 == frames0 and script1 - script0 < 0.1 and hidden_sound == "suspended",
+                  f"a hidden page steps no frame ({frames1 - frames0} in 2 s, {1000 * (script1 - script0):.0f} ms "
+                  f"of script) and its sound is suspended ({hidden_sound})")
+            browser.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"windowState": "normal"}})
+            waited(page, "document.visibilityState === 'visible'", 5)
+            time.sleep(1.5)
+            back = game_state(page)
+            check(back[4] == "tap" and back[1:4] == held[1:4] == away[1:4] and page.eval(audio) == "suspended",
+                  f"shown again: TAP TO CONTINUE, nothing moved meanwhile (shots, enemy, player {held[1:4]} -> "
+                  f"{back[1:4]}), sound still suspended")
+            if args.shots:
+                save_full(page, os.path.join(args.shots, "tap-to-continue.png"))
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.8)
+            resumed = game_state(page)
+            check(resumed[4] == "none" and resumed[1] == held[1] and page.eval(audio) == "running",
+                  f"the tap takes the cover away and does not shoot (shots {held[1]} -> {resumed[1]}, "
+                  f"sound {page.eval(audio)})")
+        else:
+            check(False, f"the duel went on to the hide and show check ({held})")
+
+        # Two thumbs: a second finger lands while the first is down, then both lift, twice.
+        # Every finger that lands is a shot (counted while the enemy lives: a shot may end the
+        # duel; if this one ends too soon, the second duel is tried too).
+        landed = two_fingers(page, shots)
         if args.shots:
             save_full(page, os.path.join(args.shots, "duel.png"))
 
-        # 3. The duel played to its end screen (taps), then a reload: the account that the
-        # end screen saved (a level further, or a loss counted) comes back from IndexedDB.
+        # 3. The duel played to its end screen (taps), then a reload right after the win: the
+        # account saved at the win (a level further, its coins) comes back from IndexedDB.
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not probe(page).startswith("end"):
             page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             time.sleep(0.25)
         check(probe(page).startswith("end"), "tapping on, the duel reaches its end screen")
-        time.sleep(1.0)
+        time.sleep(0.3)
         if args.shots:
             save_full(page, os.path.join(args.shots, "end.png"))
         # Flushed, and no flush under way (one may be late; the reload then shows it).
         waited(page, "Module.duelStorage && !Module.duelStorage.busy && Module.duelStorage.flushes > 0", 10)
         before = read_file(page, "/data/SaveData.nak")
+        # The remote configuration's answer, as a visit keeps it: its store address is the
+        # rating prompt's link after the reload.
+        store = "https://games.example/duel"
+        page.eval("(() => { const s = Module.duelStorage.flushes; FS.writeFile('/data/remote_config.json', "
+                  f"JSON.stringify({{store_url: '{store}'}})); Module.duelFlush(); return s; }})()")
+        waited(page, "Module.duelStorage && !Module.duelStorage.busy && !Module.duelStorage.again", 10)
         page.send("Page.reload")
         page.wait_for("window.duelFirstFrameMs", timeout=60)
         after = read_file(page, "/data/SaveData.nak")
+        configured = waited(page, f"UTF8ToString(Module._duel_page_store_link()) === '{store}'", 15)
+        check(configured, "with an https store address in the remote configuration, the rating prompt opens it: "
+              + str(page.eval("UTF8ToString(Module._duel_page_store_link())")))
         account = {}
         if after:
             with tempfile.TemporaryDirectory(prefix="duel-page-save-") as d:
@@ -210,18 +371,94 @@ def main():
                 check(r.returncode == 0, "savetool check reads the page's save: " + r.stdout.strip().replace(path, "SaveData.nak"))
                 dump = subprocess.run([args.savetool, "dump", path], capture_output=True, text=True)
                 account = json.loads(dump.stdout) if dump.returncode == 0 else {}
-        progressed = account.get("Level", 0) + account.get("Lost", 0) >= 1
-        check(after is not None and after == before and progressed,
-              f"after a reload the account is still there (IndexedDB): level {account.get('Level')}, "
-              f"lost {account.get('Lost')}, coins {account.get('Currency')}")
+        check(after is not None and after == before and account.get("Level", 0) >= 1 and account.get("Currency", 0) > 0,
+              f"reloaded 0.3 s into the end screen of a win, the account is still there with the win's coins "
+              f"(IndexedDB): level {account.get('Level')}, coins {account.get('Currency')}")
+
+        # 3b. The second duel: one shot, the phone turned sideways (TURN YOUR PHONE UPRIGHT, the
+        # duel held, taps do nothing), turned back (TAP TO CONTINUE), and shots strike again.
+        page.wait_for("UTF8ToString(Module._duel_page_probe()).startsWith('menu')", timeout=30)
+        time.sleep(1.0)
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.45)
+        waited(page, "UTF8ToString(Module._duel_page_probe()).startsWith('duel')", 30)
+        deadline = time.monotonic() + 20
+        while game_state(page)[0] == "duel" and game_state(page)[1] == 0 and time.monotonic() < deadline:
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.4)
+        held = game_state(page)
+        page.phone(PHONE[1], PHONE[0], 1)
+        sideways = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' upright')", 5)
+        if args.shots:
+            save_full(page, os.path.join(args.shots, "turn-upright.png"))
+        for _ in range(3):
+            page.tap(PHONE[1] / 2, PHONE[0] / 2)
+            time.sleep(0.2)
+        turned = game_state(page)
+        check(sideways and turned[1:4] == held[1:4],
+              f"sideways on a phone: TURN YOUR PHONE UPRIGHT, the duel held, taps do nothing ({held[1:4]} -> {turned[1:4]})")
+        page.phone(PHONE[0], PHONE[1], 1)
+        upright = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' tap')", 5)
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+        time.sleep(0.5)
+        enemy_before = game_state(page)[2]
+        for _ in range(5):
+            if game_state(page)[0] != "duel" or game_state(page)[2] < enemy_before:
+                break
+            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            time.sleep(0.35)
+        after_turn = game_state(page)
+        check(upright and (after_turn[0] != "duel" or after_turn[2] < enemy_before),
+              f"turned upright again, TAP TO CONTINUE, then shots strike (enemy {enemy_before} -> {after_turn[2]}, "
+              f"{after_turn[0]})")
+        if not landed and after_turn[0] == "duel":
+            landed = two_fingers(page, after_turn[1])
+        check(landed and all(a == 1 and b == 1 for a, b in landed),
+              f"a second finger landing while the first is down shoots too (shots per finger: {landed})")
+
+        # 3c. A second tab of the game: it gets the cover, the first tab's save is untouched;
+        # PLAY HERE takes the game over, and the first tab then shows the same cover.
+        kept = idb_file(page, "/data/SaveData.nak")
+        second = browser.new_page()
+        second.phone(PHONE[0], PHONE[1], 1)
+        second.goto(base)
+        second.wait_for("window.duelFirstFrameMs", timeout=60)
+        other = waited(second, "UTF8ToString(Module._duel_page_probe()).endsWith(' othertab')", 10)
+        if args.shots:
+            save_full(second, os.path.join(args.shots, "other-tab.png"))
+        time.sleep(1.0)
+        check(other and idb_file(second, "/data/SaveData.nak") == kept and kept is not None,
+              f"a second tab shows \"The game is open in another tab\" ({game_state(second)[4]}) and the first "
+              f"tab's save is untouched")
+        second.tap(PHONE[0] / 2, PHONE[1] * 0.5 + 50)  # PLAY HERE, under the title
+        took = waited(second, "(() => { const p = UTF8ToString(Module._duel_page_probe()); "
+                              "return p.endsWith(' none') && p.startsWith('menu'); })()", 15)
+        browser.send("Target.activateTarget", {"targetId": page.target})
+        lost = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' othertab')", 10)
+        check(took and lost, f"PLAY HERE takes the game over ({game_state(second)[0]}, {game_state(second)[4]}); the first tab "
+                             f"then shows the cover ({game_state(page)[4]})")
+        second.close()
+        back = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' tap')", 10)
+        check(back, f"the second tab closed, the first gets the game back (TAP TO CONTINUE: {game_state(page)[4]})")
         page.wait_for("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)", timeout=30)
 
         # 4. The bot in the page against the desktop bot.
         want_lines, want_save, want_events = desktop_bot(args.desktop_duel)
-        page.eval("localStorage.removeItem('duel.events'); true")
+        player_events = page.eval("localStorage.getItem('duel.events')")
         before_lines = len(page.console(("log",)))
         page.goto(base + BOT)
-        page.wait_for("typeof Module !== 'undefined' && Module.duelBotResult !== undefined", timeout=120)
+        seen = set()
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            shown = page.eval("(() => { try { return Module.duelBotResult !== undefined ? 'done' : "
+                              "document.getElementById('status').textContent; } catch (e) { return ''; } })()") or ""
+            if shown == "done":
+                break
+            if shown.startswith("The bot is playing"):
+                seen.add(shown)
+            time.sleep(0.05)
+        status = page.eval("document.getElementById('status').textContent")
+        check(len(seen) >= 2 and status.startswith("The bot is done: level ") and "3 of 3 duels" in status,
+              f"the page shows the bot's progress ({len(seen)} states seen, at the end: {status!r})")
         got_lines = filtered(page.console(("log",))[before_lines:])
         same = got_lines == want_lines
         if not same:
@@ -233,9 +470,11 @@ def main():
         check(same and len(want_lines) > 10, f"the bot in the page prints the desktop bot's {len(want_lines)} lines")
         check(page.eval("Module.duelBotResult") == 0, "the page's bot finished its levels")
         check(read_file(page, "/bot/SaveData.nak") == want_save, "the page's bot saved the desktop bot's bytes")
-        got_events = (page.eval("localStorage.getItem('duel.events')") or "").splitlines()
+        got_events = (page.eval("localStorage.getItem('duel.bot.events')") or "").splitlines()
         check(got_events == want_events and len(want_events) > 3,
-              f"the page's events in local storage are the desktop's {len(want_events)} events.jsonl lines")
+              f"the bot's events in local storage (duel.bot.events) are the desktop's {len(want_events)} events.jsonl lines")
+        check(page.eval("localStorage.getItem('duel.events')") == player_events and player_events,
+              "the player's events (duel.events) are left as they were")
 
         # 5. Offline: the server stops, a new visit still starts.
         server.shutdown()
@@ -249,6 +488,7 @@ def main():
         except cdp.CdpError:
             ok = False
         check(ok, "with the server stopped, a second visit starts the game (service worker)")
+        check(ok and read_file(offline, "/data/SaveData.nak") == after, "the bot left the player's save as it was")
     finally:
         browser.close()
 

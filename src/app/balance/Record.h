@@ -19,7 +19,12 @@ struct LevelRow {
     int headshots = 0;
     int disarms = 0;
     int damageTaken = 0;
-    int coinsEarned = 0;
+    int coinsEarned = 0;  // every coin this level paid, and where it came from:
+    int coinsSpent = 0;   // spent on upgrades in the menu before the duel
+    int earnedWin = 0;    // a won duel's pay, without the bottles
+    int earnedLoss = 0;   // a lost duel's pay
+    int earnedBonus = 0;  // the bottles of a bonus level
+    int earnedSkin = 0;   // coins that came with a skin offer (the game pays none today)
     int coinsAfter = 0;
     int healthLevel = 0;
     int damageLevel = 0;
@@ -28,6 +33,9 @@ struct LevelRow {
     int enemyHealth = 0;
     int enemyDamage = 0;
     int interstitials = 0;
+    double sceneSeconds = 0.0;  // the whole level: menu, duel, end screen and ads
+    int adOffers = 0;           // menu looks with an upgrade offered for a rewarded ad
+    bool quit = false;          // the player gave up after this duel
 };
 
 // The header of levels.csv and one line of it (no newline).
@@ -35,6 +43,9 @@ std::string CsvHeader();
 std::string ToCsv(const LevelRow& row);
 // Reads a line written by ToCsv; empty on a malformed line.
 std::optional<LevelRow> FromCsv(const std::string& line);
+
+// The p-th quantile (0..1) of `values`, interpolated between neighbours; 0 when empty.
+double Quantile(std::vector<double> values, double p);
 
 // The 95% Wilson interval of `wins` out of `n`.
 struct Interval {

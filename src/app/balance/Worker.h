@@ -1,7 +1,8 @@
 #pragma once
 // One simulated player in a process of its own (the engine is one per process): a new account
 // in its own data directory, played by the bot with one profile through a number of duels.
-// Each finished duel is written as one levels.csv line to `rows`.
+// Each finished duel is written as one levels.csv line to `rows`. The profile's quit rule
+// (QuitAfterLosses, QuitChance) may end the player's road early, after a lost duel.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,11 +15,15 @@ struct WorkerArgs {
     uint32_t seed = 1;
     int levels = 10;
     std::string dataDir;
-    std::string profilesFile;  // empty: the usual profiles
-    std::string levelsFile;    // empty: the usual levels
+    std::string profilesFile;   // empty: the usual profiles
+    std::string levelsFile;     // empty: the usual levels
+    std::string generatorFile;  // empty: the usual generator
 };
 
-// 0 when every duel was played, 1 when the player got stuck, 2 on bad arguments.
+// The worker's exit codes besides 0 (every duel played, or the player gave up by his quit rule).
+constexpr int kWorkerBadArguments = 2;
+constexpr int kWorkerStuck = 3;
+
 int RunWorker(const WorkerArgs& args, std::FILE* rows);
 
 }  // namespace balance

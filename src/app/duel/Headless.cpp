@@ -61,7 +61,7 @@ uint32_t SeedRandom(const Options& options) {
     return static_cast<uint32_t>(*options.seed);
 }
 
-int PlayHeadless(const Options& options, uint32_t botSeed) {
+content::Bot::Options HeadlessBotOptions(const Options& options, uint32_t botSeed) {
     content::Bot::Options botOptions;
     // The headless bot is the profile "bot" of the player profiles.
     if (std::optional<content::PlayerProfile> profile = content::FindProfile("bot")) {
@@ -71,7 +71,11 @@ int PlayHeadless(const Options& options, uint32_t botSeed) {
     }
     botOptions.levels = options.levels;
     botOptions.seed = botSeed;
-    content::Bot bot(botOptions);
+    return botOptions;
+}
+
+int PlayHeadless(const Options& options, uint32_t botSeed) {
+    content::Bot bot(HeadlessBotOptions(options, botSeed));
     eng::SceneManager::LoadScene(content::kStartupScene);
     bot.Run();
     eng::Engine::Quit();

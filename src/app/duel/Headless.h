@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/duel/Options.h"
+#include "content/Bot.h"
 
 namespace eng {
 class DirLock;
@@ -33,6 +34,9 @@ struct Launch {
     ~Launch();
 };
 Launch Begin(int argc, char** argv);
+
+// The bot of the headless game: the player profile "bot", the levels asked for, its seed.
+content::Bot::Options HeadlessBotOptions(const Options& options, uint32_t botSeed);
 
 // Plays until the bot is done (options.levels finished duels; 0: for ever). 0, or 1 when a
 // level got stuck.

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Where the two pictures lie, in parts of the icon's size (top left corner, side): the
+// crosshair's ring reaches 0.32 from the centre, the coin's rim 0.34.
+constexpr float kCrossAt = 0.2f, kCrossSize = 0.5f;
+constexpr float kCoinAt = 0.55f, kCoinSize = 0.22f;
+
 const content::SpriteImage* Find(const std::string& name) {
     for (const content::SpriteImage& s : content::SpriteImages())
         if (s.name == name) return &s;
@@ -43,14 +48,15 @@ bool Write(const std::string& path, int size) {
         for (int x = 0; x < size; ++x) {
             const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
             eng::Color c = eng::Lerp(top, bottom, v);
-            // The coin small at the lower right, the crosshair over the middle (inside the
-            // middle 80%, which a round launcher mask keeps).
-            const float cu = (u - 0.62f) / 0.26f, cv = (v - 0.62f) / 0.26f;
+            // The crosshair over the middle and the coin at its lower right, both inside the
+            // circle of 40% of the icon's size around its centre, which every launcher's mask
+            // keeps (the icons are "maskable": a launcher may cut them to a circle).
+            const float cu = (u - kCoinAt) / kCoinSize, cv = (v - kCoinAt) / kCoinSize;
             if (cu >= 0.f && cu <= 1.f && cv >= 0.f && cv <= 1.f) {
                 const eng::Color k = Sample(*coin, cu, cv);
                 c = eng::Lerp(c, eng::Color{k.r, k.g, k.b, 1.f}, k.a);
             }
-            const float xu = (u - 0.14f) / 0.6f, xv = (v - 0.14f) / 0.6f;
+            const float xu = (u - kCrossAt) / kCrossSize, xv = (v - kCrossAt) / kCrossSize;
             if (xu >= 0.f && xu <= 1.f && xv >= 0.f && xv <= 1.f) {
                 const eng::Color k = Sample(*cross, xu, xv);
                 const eng::Color tint{red.r * k.r, red.g * k.g, red.b * k.b, 1.f};

@@ -4,7 +4,8 @@
 // The game in a web page: the canvas is the window, one engine frame per animation frame of
 // the browser, a tap is a touch or a click, sound through Web Audio, the data directory in
 // IndexedDB. With "?bot=1" (and "levels", "seed") the bot plays headless instead, printing the
-// lines the desktop bot prints, to the console.
+// lines the desktop bot prints to the console and its progress on the page, in a data folder of
+// its own (in memory) and with its events apart, so the player's account is not touched.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -19,8 +20,13 @@
 #include "app/duel/Options.h"
 #include "content/GameView.h"
 #include "content/Scenes.h"
+#include "content/Bot.h"
+#include "core/GameMgr.h"
 #include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
+#include "fighters/Player.h"
+#include "fighters/PlayerController.h"
+#include "platform/app/Application.h"
 #include "platform/app/Pause.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -30,9 +36,11 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
+#include "platform/storage/Settings.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebSocial.h"
 #include "platform/web/WebStorage.h"
+#include "platform/web/WebTabs.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -72,6 +80,10 @@ EM_JS(void, duel_web_bot_done, (int rc), {
     console.log('Bot finished: ' + rc);
 });
 
+EM_JS(void, duel_web_bot_progress, (const char* text, int finished), {
+    if (typeof Module.duelBotProgress === 'function') Module.duelBotProgress(UTF8ToString(text), !!finished);
+});
+
 // While a full-screen ad is up, presses belong to the ad (as in the desktop game).
 bool AdTakesPress(eng::Vec2 screenPoint) {
     eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
@@ -88,14 +100,22 @@ struct Page {
     eng::web::WebAudioOutput audio;
     double last = 0;
     bool firstFrame = true;
+    std::unique_ptr<content::Bot> bot;
+    std::string botLast;  // the bot's latest line about a level
     // The scene's resolution and the quality, by the page's own frame times unless fixed.
     eng::AdaptiveScale adapt;
 };
 
 Page* g_page = nullptr;
 
+// Frames the game has stepped, for the page's checks (a hidden page steps none).
+EM_JS(void, duel_web_count_frame, (), {
+    Module.duelFrames = (Module.duelFrames || 0) + 1;
+});
+
 void Frame() {
     Page& p = *g_page;
+    duel_web_count_frame();
     const double now = emscripten_get_now();
     const double previous = p.last;
     const float dt = std::clamp(static_cast<float>((now - p.last) / 1000.0), 0.f, kMaxFrameSeconds);
@@ -123,15 +143,62 @@ void Frame() {
     }
 }
 
+// "Bot: level 3, won - 2 of 3 duels (2 won, 0 lost)": the level of its latest line and what
+// became of it, then the count.
+std::string BotProgress(const Page& p, bool finished) {
+    const content::Bot::Tally& t = p.bot->tally();
+    std::string text = finished ? "The bot is done: " : "The bot is playing: ";
+    if (p.botLast.rfind("level ", 0) == 0) {
+        const std::size_t end = p.botLast.find(' ', 6);
+        text += "level " + p.botLast.substr(6, end - 6);
+        const std::string rest = end == std::string::npos ? "" : p.botLast.substr(end + 1);
+        if (rest.rfind("won", 0) == 0) text += ", won";
+        if (rest.rfind("lost", 0) == 0) text += ", lost";
+        if (rest.rfind("stuck", 0) == 0) text += ", stuck";
+        text += "\n";
+    }
+    text += std::to_string(t.levels);
+    if (p.options.levels > 0) text += " of " + std::to_string(p.options.levels);
+    text += " duels (" + std::to_string(t.wins) + " won, " + std::to_string(t.losses) + " lost)";
+    return text;
+}
+
+// The bot's frames at its fixed frame time, as many as fit in about 12 ms of each of the
+// browser's frames, so that the page shows its progress while it plays.
+void BotFrame() {
+    Page& p = *g_page;
+    const double until = emscripten_get_now() + 12.0;
+    do {
+        p.bot->Tick();
+    } while (!p.bot->Done() && emscripten_get_now() < until);
+    const bool finished = p.bot->Done();
+    duel_web_bot_progress(BotProgress(p, finished).c_str(), finished ? 1 : 0);
+    if (!finished) return;
+    emscripten_cancel_main_loop();
+    const int rc = p.bot->Stuck() ? 1 : 0;
+    p.bot.reset();
+    eng::Engine::Quit();
+    eng::Engine::Reset();
+    duel_web_bot_done(rc);
+}
+
 void Start() {
     Page& p = *g_page;
     p.fileLog = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + duelapp::kLogFile);
-    eng::sdk::Services::SetSocial(std::make_unique<eng::web::WebSocial>());
+    eng::sdk::Services::SetSocial(std::make_unique<eng::web::WebSocial>(
+        p.options.headless ? eng::web::WebSocial::kBotStorageKey : eng::web::WebSocial::kStorageKey));
     content::RegisterScenes();
 
     if (p.options.headless) {
-        const int rc = duelapp::PlayHeadless(p.options, p.botSeed);
-        duel_web_bot_done(rc);
+        content::Bot::Options bot = duelapp::HeadlessBotOptions(p.options, p.botSeed);
+        bot.output = [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            if (line.rfind("level ", 0) == 0) g_page->botLast = line;
+        };
+        p.bot = std::make_unique<content::Bot>(std::move(bot));
+        eng::SceneManager::LoadScene(content::kStartupScene);
+        emscripten_set_main_loop(BotFrame, 0, 0);
         return;
     }
     if (!eng::Window::Open()) {
@@ -148,6 +215,19 @@ void Start() {
     eng::Graphics::quality = p.adapt.quality();
     if (p.audio.Open()) eng::Audio::SetOutput(&p.audio);
     eng::Window::SetPressFilter(AdTakesPress);
+    // One tab plays (platform/web/WebTabs.h): PLAY HERE takes the game over; the game lost to
+    // another tab holds behind its cover; the game got back reads the save that tab left and
+    // starts the level again from it.
+    eng::Pause::SetPlayHere([] { eng::web::TakeGameOver(); });
+    eng::web::SetGameHandlers([] { eng::Pause::SetOtherTab(true); },
+                              [] {
+                                  eng::web::ReloadStorage([] {
+                                      eng::Settings::Reload();
+                                      eng::SceneManager::LoadScene(content::kStartupScene);
+                                      eng::Pause::SetOtherTab(false);
+                                  });
+                              });
+    if (!eng::web::HoldsGame()) eng::Pause::SetOtherTab(true);
     eng::SceneManager::LoadScene(content::kStartupScene);
     p.last = emscripten_get_now();
     // 0: the browser's own rate (requestAnimationFrame).
@@ -156,8 +236,6 @@ void Start() {
 
 }  // namespace
 
-// What the page's checks read from outside (the game's phase and shots), as
-// "phase shots": menu, duel, end or none.
 // The scene's resolution and the quality the page draws at now, as "0.75 high".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_look() {
     static char text[32];
@@ -166,10 +244,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_look() {
     return text;
 }
 
+// What the page's checks read from outside, as "phase shots enemy player cover": the game's
+// phase (menu, duel, end or none), the shots fired in the duel, both fighters' health (-1 when
+// there is no fighter), and the cover over the game (none, tap, upright, othertab).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_probe() {
     static std::string text;
     const char* phase = "none";
     int shots = 0;
+    int enemy = -1, player = -1;
+    if (game::GameMgr* gm = eng::FindObjectOfType<game::GameMgr>(); gm != nullptr) {
+        if (gm->Enemy != nullptr) enemy = gm->Enemy->Health;
+        if (gm->Player != nullptr) player = gm->Player->Health;
+    }
     if (game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
         sm != nullptr && sm->CurrentState != nullptr && !sm->InTransition) {
         if (sm->CurrentState == sm->MenuState.get()) phase = "menu";
@@ -177,8 +263,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_probe() {
         if (sm->CurrentState == sm->EndState.get()) phase = "end";
         shots = sm->GameState->ShotsFired;
     }
-    text = std::string(phase) + " " + std::to_string(shots);
+    const char* cover = "none";
+    switch (eng::Pause::Cover()) {
+        case eng::PauseCover::None: break;
+        case eng::PauseCover::TapToContinue: cover = "tap"; break;
+        case eng::PauseCover::TurnUpright: cover = "upright"; break;
+        case eng::PauseCover::OtherTab: cover = "othertab"; break;
+    }
+    text = std::string(phase) + " " + std::to_string(shots) + " " + std::to_string(enemy) + " " + std::to_string(player) +
+           " " + cover;
     return text.c_str();
+}
+
+// The link the rating prompt's top stars open here (the page's checks read it).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_store_link() {
+    static std::string link;
+    link = eng::Application::StorePageLink();
+    return link.c_str();
 }
 
 int main() {
@@ -211,8 +312,9 @@ int main() {
     }
     eng::DataDir::SetPath(eng::web::kDataDir);
     eng::SetAfterWriteHook(eng::web::FlushAfterWrite);
-    // The game starts once the stored files are back from IndexedDB.
-    eng::web::MountStorage(Start);
+    // The game starts once this tab knows whether it has the game and the stored files are
+    // back from IndexedDB.
+    eng::web::ClaimGame([] { eng::web::MountStorage(Start); });
     return 0;
 }
 // clang-format on

@@ -67,7 +67,15 @@
   });
   compiled.catch(function () {});  // reported by instantiateWasm below
 
+  // The remote configuration: remote_config.json beside the page stands for the ad service's
+  // answer (pacing, the rating prompt's store address). Without one, or offline, the game uses
+  // the last answer it kept.
+  var remoteConfig = fetch('remote_config.json', {cache: 'no-store'}).then(function (r) {
+    return r.ok ? r.text() : null;
+  }).catch(function () { return null; });
+
   window.Module = {
+    duelRemoteConfig: remoteConfig,
     canvas: document.getElementById('canvas'),
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },

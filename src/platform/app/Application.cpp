@@ -19,6 +19,11 @@ std::function<void()>& VibrateHandler() {
     return h;
 }
 
+std::string& StoreAddress() {
+    static std::string a;
+    return a;
+}
+
 bool IsPackageName(std::string_view s) {
     if (s.empty() || s.size() > 255) return false;
     for (char c : s) {
@@ -32,8 +37,31 @@ bool IsPackageName(std::string_view s) {
 
 std::string Application::identifier() { return buildconfig::kAppIdentifier; }
 
+std::string Application::StorePageLink() { return PlatformStorePageLink(StoreAddress()); }
+
+bool Application::IsHttpsAddress(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (!url.starts_with(kScheme) || url.size() > 2048) return false;
+    for (char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f || c == '"' || c == '\\' || c == '\'' || c == '<' || c == '>' || c == '`') return false;
+    }
+    const std::string_view rest = url.substr(kScheme.size());
+    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    return !host.empty() && host.find('@') == std::string_view::npos && host.front() != ':';
+}
+
+bool Application::SetStorePageAddress(std::string_view url) {
+    if (!url.empty() && !IsHttpsAddress(url)) return false;
+    StoreAddress() = std::string(url);
+    return true;
+}
+
+const std::string& Application::storePageAddress() { return StoreAddress(); }
+
 bool Application::IsAllowedLink(std::string_view url) {
-    return url.starts_with(kStoreLinkPrefix) && IsPackageName(url.substr(kStoreLinkPrefix.size()));
+    if (url.starts_with(kStoreLinkPrefix)) return IsPackageName(url.substr(kStoreLinkPrefix.size()));
+    return !url.empty() && url == StorePageLink();
 }
 
 void Application::OpenURL(std::string_view url) {

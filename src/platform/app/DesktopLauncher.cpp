@@ -7,12 +7,18 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/app/Application.h"
 #include "platform/app/PlatformLink.h"
 #include "platform/log/Log.h"
 
 extern char** environ;
 
 namespace eng {
+
+// The desktop keeps the store's own link, whatever a remote configuration names for the page.
+std::string PlatformStorePageLink(const std::string&) {
+    return std::string(Application::kStoreLinkPrefix) + Application::identifier();
+}
 
 void PlatformOpenLink(const std::string& url) {
     // argv of its own: the link is one argument and nothing in it is interpreted.

@@ -7,4 +7,8 @@ namespace eng {
 
 void PlatformOpenLink(const std::string& url);
 
+// The store page the rating prompt opens, given the address of the remote configuration ("" if
+// none): the desktop's market link, or the page's (see Application::StorePageLink).
+std::string PlatformStorePageLink(const std::string& configured);
+
 }  // namespace eng

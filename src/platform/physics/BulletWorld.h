@@ -61,9 +61,6 @@ struct Proxy {
     Rigidbody* body = nullptr;
     std::vector<Collider*> colliders;
     bool compound = false;
-    // The object's update revision when its bounds were last computed: an unmoved static or
-    // kinematic object keeps the bounds it has.
-    int boundsRevision = -1;
 
     Collider* At(int index) const {
         if (colliders.empty()) return nullptr;
@@ -76,6 +73,11 @@ struct Proxy {
         return colliders.empty() ? 0 : colliders.front()->gameObject().layer();
     }
 };
+
+// A collision object's user index holds its update revision when its bounds were last computed
+// (an unmoved static or kinematic object keeps the bounds it has): the bounds pass then reads
+// nothing but the object itself. No revision is negative.
+constexpr int kBoundsNeverKept = -1;
 
 struct BodyState {
     Rigidbody* owner = nullptr;

@@ -4,6 +4,7 @@
 // sets an observer; until then the world pays one test of a null pointer per step and per ray.
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btTypedConstraint;
 
 namespace eng::physics_trace {
 
@@ -13,6 +14,17 @@ public:
     // The world's physics work begins (a fixed step or a ray query, before the sync) and ends.
     virtual void Enter() {}
     virtual void Leave() {}
+    // A world was made (one per scene), with its settings, still empty.
+    virtual void WorldMade(btDiscreteDynamicsWorld& world) {}
+    // The engine put an object or a joint into the world (just after, settings and all) or is
+    // about to take one out (just before). Everything else it changes in place between syncs.
+    virtual void Added(btDiscreteDynamicsWorld& world, const btCollisionObject& object) {}
+    virtual void Removing(btDiscreteDynamicsWorld& world, const btCollisionObject& object) {}
+    virtual void JointAdded(btDiscreteDynamicsWorld& world, const btTypedConstraint& joint) {}
+    virtual void JointRemoving(btDiscreteDynamicsWorld& world, const btTypedConstraint& joint) {}
+    // The sync has handed over what changed and brought every object's bounds up to date (before
+    // each step and each ray query).
+    virtual void BoundsUpdated(btDiscreteDynamicsWorld& world) {}
     // Just before and after the library steps the synchronised world by dt.
     virtual void BeforeStep(btDiscreteDynamicsWorld& world, float dt) {}
     virtual void AfterStep(btDiscreteDynamicsWorld& world) {}

@@ -87,6 +87,7 @@ Rigidbody* World::Impl::FindAttachedBody(const Collider& c) {
 
 void World::Impl::DropConstraint(JointState& j) {
     if (!j.constraint) return;
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->JointRemoving(world, *j.constraint);
     world.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.a = j.b = nullptr;
@@ -132,12 +133,14 @@ void World::Impl::BuildConstraint(JointState& j) {
     j.a = &a;
     j.b = rbB != nullptr ? &b : nullptr;
     world.addConstraint(j.constraint.get(), !joint.enableCollision);
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->JointAdded(world, *j.constraint);
 }
 
 // --- bodies
 
 void World::Impl::RemoveBodyFromWorld(BodyState& b) {
     if (!b.inWorld) return;
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Removing(world, *b.body);
     world.removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -146,8 +149,9 @@ void World::Impl::AddBodyToWorld(BodyState& b) {
     if (b.inWorld || !b.registered) return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
-    b.proxy.boundsRevision = -1;  // the library's first bounds leave out the contact margin
+    b.body->setUserIndex(kBoundsNeverKept);  // the library's first bounds leave out the contact margin
     ApplyGravity(b);
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Added(world, *b.body);
 }
 
 void World::Impl::ApplyGravity(BodyState& b) {
@@ -248,6 +252,7 @@ void World::Impl::RebuildBody(BodyState& b) {
 
 void World::Impl::RemoveStandalone(ColliderState& c) {
     if (!c.object) return;
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Removing(world, *c.object);
     world.removeCollisionObject(c.object.get());
     c.object.reset();
 }
@@ -273,8 +278,9 @@ void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
         obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     }
     world.addCollisionObject(obj.get(), group, mask);
-    c.proxy.boundsRevision = -1;  // the library's first bounds leave out the contact margin
+    obj->setUserIndex(kBoundsNeverKept);  // the library's first bounds leave out the contact margin
     c.object = std::move(obj);
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Added(world, *c.object);
 }
 
 void World::Impl::DetachFromBody(ColliderState& c) {
@@ -370,19 +376,26 @@ bool World::Impl::FollowParts(BodyState& b) {
         b.followedParts[k] = part;
         return true;
     };
-    const Pose inv = b.followedPose.Inverse();
+    // The body's inverse pose, worked out once a part is to be handed over.
+    Pose inv;
+    bool inverted = false;
+    auto inverse = [&]() -> const Pose& {
+        if (!inverted) inv = b.followedPose.Inverse();
+        inverted = true;
+        return inv;
+    };
     bool partMoved = false;
     Pose part;
     if (b.compound) {
         const int n = b.compound->getNumChildShapes();
         for (int i = 0; i < n && i < static_cast<int>(parts); ++i) {
             if (!moved(static_cast<std::size_t>(i), part)) continue;
-            b.compound->updateChildTransform(i, (inv * part).ToBt(), false);
+            b.compound->updateChildTransform(i, (inverse() * part).ToBt(), false);
             partMoved = true;
         }
         if (partMoved) b.compound->recalculateLocalAabb();
     } else if (parts == 1 && moved(0, part)) {
-        b.offset = inv * part;
+        b.offset = inverse() * part;
         partMoved = true;
     }
     return bodyMoved || partMoved;
@@ -434,19 +447,18 @@ void World::Impl::UpdateBounds() {
     btCollisionObjectArray& objects = world.getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
         btCollisionObject* o = objects[i];
-        auto* proxy = static_cast<Proxy*>(o->getUserPointer());
         btBroadphaseProxy* handle = o->getBroadphaseHandle();
         const bool dynamic = o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject();
-        const bool kept = !dynamic && proxy != nullptr && handle != nullptr &&
-                          proxy->boundsRevision == o->getUpdateRevisionInternal() &&
+        const bool kept = !dynamic && handle != nullptr && o->getUserIndex() == o->getUpdateRevisionInternal() &&
                           (o->isStaticObject() || (handle->m_aabbMax - handle->m_aabbMin).length2() < btScalar(1e12));
         if (!kept) {
             world.updateSingleAabb(o);
-            if (proxy != nullptr) proxy->boundsRevision = o->getUpdateRevisionInternal();
+            o->setUserIndex(o->getUpdateRevisionInternal());
         } else {
             broadphase.setAabb(handle, handle->m_aabbMin, handle->m_aabbMax, &dispatcher);
         }
     }
+    if (physics_trace::Observer* watch = physics_trace::g_observer) watch->BoundsUpdated(world);
 }
 
 void World::Impl::WriteBack() {
@@ -497,6 +509,7 @@ World& World::Acquire() {
     if (!g_world->impl_) {
         UseBulletPool();
         g_world->impl_ = std::make_unique<Impl>();
+        if (physics_trace::Observer* watch = physics_trace::g_observer) watch->WorldMade(g_world->impl_->world);
     }
     ++g_refs;
     return *g_world;

@@ -24,6 +24,13 @@ struct RenderSettings {
     float fogStart = 60.f;
     float fogEnd = 250.f;
 
+    // The sun's shadows (high quality): one shadow map fitted to the main view up to this far,
+    // of this many texels a side. In low quality, and within reach of the ground in both, the
+    // renderer darkens the ground under what stands on it (contact and blob shadows).
+    bool shadows = true;
+    float shadowDistance = 40.f;
+    int shadowMapSize = 2048;
+
     // Without the sky, the camera's background colour (or this one, without a camera) shows.
     bool drawSky = true;
     Color background{0.2f, 0.2f, 0.25f, 1.f};

@@ -39,6 +39,9 @@ struct SceneUniforms {
     float skyTop[3], skyHorizon[3];
     // The grading: on, filter rgba, exposure, contrast, saturation, curves on, curves weight.
     float grade[10];
+    // The sun's shadow map: light view-projection, on, texel size.
+    float lightViewProj[16];
+    float shadow[2];
 };
 
 struct RenderTrace {
@@ -73,6 +76,7 @@ struct RenderTrace {
         Sky,
         Fx,
         Stretch,  // the smaller scene onto the frame
+        Shadow,   // the shadow map (w x h) from the light: the batches' depth, u.lightViewProj
         Ui,
     };
     struct Pass {

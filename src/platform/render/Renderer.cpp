@@ -122,8 +122,8 @@ void Renderer::Render() {
     d.UploadCurves();
     if (d.trace != nullptr && d.gradeOn && d.grade.curves != nullptr) d.trace->frames.back().curves = d.curveSamples;
     d.drawing = d.sceneFbo == d.outFbo ? render::RenderTrace::Target::Frame : render::RenderTrace::Target::Scene;
-    d.DrawScene(settings, view, d.sceneFbo, d.sceneW, d.sceneH);
-    d.DrawFx(view);
+    d.DrawScene(settings, view, d.sceneFbo, d.sceneW, d.sceneH, /*mainView=*/true);
+    d.DrawFx(settings, view, /*mainView=*/true);
     d.DrawOverlayCameras(settings);
     if (d.sceneFbo != d.outFbo) {
         // A scene drawn smaller than the screen, stretched under the full-size interface.

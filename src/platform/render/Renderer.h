@@ -71,6 +71,9 @@ struct RenderStats {
     int targetPictures = 0;
     // Cameras drawn over the main view (clear flags Depth).
     int overlayCameras = 0;
+    // Shadow maps drawn (high quality), and things the ground was darkened under.
+    int shadowMaps = 0;
+    int blobs = 0;
 };
 
 class Renderer final : public EngineSystem {

@@ -77,8 +77,9 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
     }
 }
 
-void Renderer::Impl::DrawFx(const CameraView& view) {
+void Renderer::Impl::DrawFx(const RenderSettings& s, const CameraView& view, bool mainView) {
     CollectFx(view);
+    if (mainView) AddBlobs(s);
     stats.fxQuads += static_cast<int>(fxVertices.size() / 6);
     if (fxVertices.empty()) return;
     gl::Stream(fxVbo, fxCapacity, fxVertices.data(), fxVertices.size() * sizeof(FxVertex));

@@ -40,6 +40,7 @@ struct Renderer::Impl {
         GLsizei indexCount = 0;
         uint32_t version = 0;
         std::weak_ptr<const Mesh> owner;
+        Vec3 lo{0.f}, hi{0.f};  // the mesh's bounds
     };
     using InstanceData = render::InstanceData;
     struct Instance {
@@ -92,6 +93,26 @@ struct Renderer::Impl {
         GLint screen, tex;
     } uiU{};
     GradeU meshGrade{}, skyGrade{}, fxGrade{};
+
+    // The sun's shadow map (high quality): depth from the light, sampled with comparison.
+    GLuint shadowProgram = 0, shadowFbo = 0, shadowMap = 0;
+    int shadowSize = 0;
+    GLint shadowViewProjU = -1;
+    struct {
+        GLint on, lightViewProj, map, texel;
+    } meshShadow{};
+    Mat4 lightViewProj{1.f};
+    bool shadowOn = false;
+    // What stands on the ground this frame (world bounds of lit, opaque meshes near it): the
+    // ground is darkened under each.
+    struct Blob {
+        Vec3 lo, hi;
+    };
+    std::vector<Blob> blobs;
+    // How high above the ground a thing may begin and still darken it (metres): only what
+    // touches it in high quality, where the shadow map does the rest; in low, what stands on
+    // it up to a head's height, in place of the shadow map. Larger than this (a house) it is not a blob.
+    static constexpr float kBlobReachHigh = 0.2f, kBlobReachLow = 1.9f, kBlobMaxHalf = 1.2f;
 
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
@@ -190,10 +211,19 @@ struct Renderer::Impl {
     // pixels, so it is as sharp as the screen.
     Picture& EnsurePicture(const std::shared_ptr<RenderTexture>& texture, int w, int h);
 
-    // Into `fbo` (of w x h pixels): clear, the ground, the meshes of the view's layers, the sky.
-    void DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h);
-    // Gathers the view's mesh instances (and the ground when `ground`), sorted into batches.
-    void GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground);
+    // Into `fbo` (of w x h pixels): clear, the ground, the meshes of the view's layers, the sky;
+    // for the main view also the shadows and what stands on the ground.
+    void DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView);
+    // Gathers the view's mesh instances (and the ground when `ground`), sorted into batches;
+    // with `standing`, also the bounds of what stands on the ground (blobs).
+    void GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground, bool standing = false);
+    // The shadow map: fitted to the view's first shadowDistance metres, drawn from the
+    // gathered instances.
+    void FitShadow(const RenderSettings& s, const CameraView& view);
+    void DrawShadowMap(const RenderSettings& s);
+    void SetShadow();
+    // The ground's darkening under what stands on it, as effect quads.
+    void AddBlobs(const RenderSettings& s);
     // The cameras with a target texture that this frame's interface shows.
     void DrawTargetCameras(const RenderSettings& s);
     // The screen cameras that clear only the depth (a first-person arm and gun), over the scene.
@@ -202,7 +232,7 @@ struct Renderer::Impl {
     void DrawSky(const RenderSettings& s, const CameraView& view);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
-    void DrawFx(const CameraView& view);
+    void DrawFx(const RenderSettings& s, const CameraView& view, bool mainView);
     // A new pass of the trace's current frame, or null while no trace is kept.
     render::RenderTrace::Pass* TracePass(render::RenderTrace::Op op);
     void TraceUniforms(render::SceneUniforms& u, const RenderSettings& s, const CameraView& view) const;

@@ -9,6 +9,7 @@
 #include "platform/object/Transform.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RendererImpl.h"
+#include "platform/screen/Quality.h"
 
 namespace eng {
 
@@ -54,6 +55,8 @@ Renderer::Impl::GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<const Mesh
     g.indexCount = static_cast<GLsizei>(idx.size());
     g.version = mesh->version();
     g.owner = mesh;
+    g.lo = mesh->boundsMin();
+    g.hi = mesh->boundsMax();
     glBindVertexArray(0);
     if (trace != nullptr) trace->meshes[mesh->id()] = {std::move(interleaved), std::move(idx)};
     return &g;
@@ -98,9 +101,11 @@ void Renderer::Impl::PurgeMeshes() {
     }
 }
 
-void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground) {
+void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground, bool standing) {
     instanceData.clear();
     instances.clear();
+    blobs.clear();
+    const float reach = s.groundHeight + (Graphics::Low() ? kBlobReachLow : kBlobReachHigh);
     auto add = [&](const Mesh* mesh, const Mat4& model, const Material& m) {
         InstanceData d;
         std::memcpy(d.model, glm::value_ptr(model), sizeof(d.model));
@@ -125,8 +130,17 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         if (!r->visible() || r->mesh->indices.empty()) continue;
         const int layer = r->gameObject().layer();
         if (layer < 0 || layer >= 32 || ((view.cullingMask >> layer) & 1u) == 0) continue;
-        Upload(r->mesh);
-        add(r->mesh.get(), r->transform().localToWorldMatrix(), r->material);
+        const GpuMesh& g = *Upload(r->mesh);
+        const Mat4& model = r->transform().localToWorldMatrix();
+        add(r->mesh.get(), model, r->material);
+        if (standing && !r->material.unlit && r->material.color.a >= 0.999f) {
+            // World bounds: the centre moved, the half size through the absolute matrix.
+            const Vec3 c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
+            const glm::mat3 m(model);
+            const Vec3 e = (g.hi - g.lo) * 0.5f;
+            const Vec3 half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+            if (c.y - half.y < reach && std::max(half.x, half.z) < kBlobMaxHalf) blobs.push_back({c - half, c + half});
+        }
     }
     std::sort(instances.begin(), instances.end(), [](const Instance& a, const Instance& b) { return a.key < b.key; });
     // Uploaded in sorted order so that each batch is a contiguous range.
@@ -144,6 +158,7 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
     glCullFace(GL_BACK);
     glUseProgram(meshProgram);
     SetGrade(meshGrade);
+    SetShadow();
     glUniformMatrix4fv(meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     const Vec3 toLight = -glm::normalize(s.lightDirection);
     glUniform3fv(meshU.toLight, 1, glm::value_ptr(toLight));

@@ -11,6 +11,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/render/Volume.h"
+#include "platform/screen/Quality.h"
 #include "platform/ui/RawImage.h"
 
 namespace eng {
@@ -45,7 +46,14 @@ void Renderer::Impl::UploadCurves() {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h) {
+void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView) {
+    GatherMeshes(s, view, /*ground=*/true, /*standing=*/mainView);
+    stats.meshInstances = static_cast<int>(instances.size());
+    shadowOn = mainView && s.shadows && !Graphics::Low();
+    if (shadowOn) {
+        FitShadow(s, view);
+        DrawShadowMap(s);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
@@ -59,8 +67,6 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
         const float clear[4] = {bg.r, bg.g, bg.b, view.skybox ? 1.f : bg.a};
         std::memcpy(kept->clear, clear, sizeof(clear));
     }
-    GatherMeshes(s, view, /*ground=*/true);
-    stats.meshInstances = static_cast<int>(instances.size());
     DrawMeshes(s, view, /*transparent=*/false);
     if (s.drawSky && view.skybox) DrawSky(s, view);
     DrawMeshes(s, view, /*transparent=*/true);
@@ -107,7 +113,7 @@ void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
         const Picture& p = EnsurePicture(cam->targetTexture, shown->w, shown->h);
         drawing = render::RenderTrace::Target::Picture;
         drawingPicture = cam->targetTexture->id();
-        DrawScene(s, ViewOf(*cam), p.target.fbo, p.target.w, p.target.h);
+        DrawScene(s, ViewOf(*cam), p.target.fbo, p.target.w, p.target.h, /*mainView=*/false);
         ++stats.targetPictures;
     }
     gradeOn = graded;
@@ -129,11 +135,12 @@ void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         TracePass(render::RenderTrace::Op::ClearDepth);
+        shadowOn = false;  // the arm and gun are close to the eye, lit as they are
         GatherMeshes(s, view, /*ground=*/false);
         stats.meshInstances += static_cast<int>(instances.size());
         DrawMeshes(s, view, /*transparent=*/false);
         DrawMeshes(s, view, /*transparent=*/true);
-        DrawFx(view);
+        DrawFx(s, view, /*mainView=*/false);
         ++stats.overlayCameras;
     }
 }

@@ -2,6 +2,7 @@
 // draws into besides the window (pictures for the interface, a smaller scene, a frame of
 // another size than the window).
 #include <algorithm>
+#include <string>
 
 #include "platform/camera/RenderTexture.h"
 #include "platform/log/Log.h"
@@ -24,11 +25,18 @@ void Attribute(GLuint index, int n, std::size_t offset) {
 
 bool Renderer::Impl::Init() {
     using namespace shaders;
-    meshProgram = gl::Program("mesh", kMeshVS, kMeshFS, kGradeGLSL);
+    const std::string meshPrefix = std::string(kGradeGLSL) + kShadowGLSL;
+    meshProgram = gl::Program("mesh", kMeshVS, kMeshFS, meshPrefix.c_str());
+    shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
     skyProgram = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL);
     fxProgram = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);
-    if (!meshProgram || !skyProgram || !fxProgram || !uiProgram) return false;
+    if (!meshProgram || !skyProgram || !fxProgram || !uiProgram || !shadowProgram) return false;
+    shadowViewProjU = glGetUniformLocation(shadowProgram, "uLightViewProj");
+    meshShadow = {glGetUniformLocation(meshProgram, "uShadowOn"), glGetUniformLocation(meshProgram, "uLightViewProj"),
+                  glGetUniformLocation(meshProgram, "uShadowMap"), glGetUniformLocation(meshProgram, "uShadowTexel")};
+    glUseProgram(meshProgram);
+    glUniform1i(meshShadow.map, 2);
 
     meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
              glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
@@ -109,7 +117,11 @@ void Renderer::Impl::Free() {
     pictures.clear();
     FreeTarget(frameTarget);
     FreeTarget(sceneTarget);
-    for (GLuint* p : {&meshProgram, &skyProgram, &fxProgram, &uiProgram}) {
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowMap) glDeleteTextures(1, &shadowMap);
+    shadowFbo = shadowMap = 0;
+    shadowSize = 0;
+    for (GLuint* p : {&meshProgram, &skyProgram, &fxProgram, &uiProgram, &shadowProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
     }

@@ -1,4 +1,5 @@
 // Keeping what the renderer hands the GPU while a trace is set (see RenderTrace.h).
+#include <algorithm>
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -93,6 +94,9 @@ void Renderer::Impl::TraceUniforms(render::SceneUniforms& u, const RenderSetting
                               g.curves != nullptr ? 1.f : 0.f,
                               Clamp01(g.curvesWeight)};
     std::memcpy(u.grade, values, sizeof(u.grade));
+    std::memcpy(u.lightViewProj, glm::value_ptr(lightViewProj), sizeof(u.lightViewProj));
+    u.shadow[0] = shadowOn ? 1.f : 0.f;
+    u.shadow[1] = 1.f / static_cast<float>(std::max(shadowSize, 1));
 }
 
 }  // namespace eng

@@ -50,6 +50,45 @@ vec3 grade(vec3 c) {
 }
 )";
 
+const char* const kShadowGLSL = R"(uniform float uShadowOn;
+uniform mat4 uLightViewProj;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+float sunShadow(vec3 world, vec3 n) {
+    if (uShadowOn < 0.5) return 1.0;
+    // Pushed off the surface along its normal: no self-shadowing speckle on lit faces.
+    vec4 p = uLightViewProj * vec4(world + n * 0.04, 1.0);
+    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    float r = q.z - 0.0015;
+    float t = uShadowTexel * 1.5;
+    // Five filtered taps (each a 2x2 comparison): a soft edge a few texels wide.
+    float s = texture(uShadowMap, vec3(q.xy, r)) * 2.0;
+    s += texture(uShadowMap, vec3(q.xy + vec2(t, t), r));
+    s += texture(uShadowMap, vec3(q.xy + vec2(-t, t), r));
+    s += texture(uShadowMap, vec3(q.xy + vec2(t, -t), r));
+    s += texture(uShadowMap, vec3(q.xy + vec2(-t, -t), r));
+    return s / 6.0;
+}
+)";
+
+const char* const kShadowVS = R"(layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aM0;
+layout(location = 3) in vec4 aM1;
+layout(location = 4) in vec4 aM2;
+layout(location = 5) in vec4 aM3;
+layout(location = 7) in vec4 aEmission;
+uniform mat4 uLightViewProj;
+void main() {
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+    // Unlit things (flashes, markers) are light, not matter: outside every clip volume.
+    gl_Position = aEmission.a > 0.5 ? vec4(2.0, 2.0, 2.0, 1.0) : uLightViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+const char* const kShadowFS = R"(void main() {}
+)";
+
 const char* const kMeshVS = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aM0;
@@ -88,7 +127,8 @@ out vec4 oColor;
 void main() {
     vec3 c = vColor.rgb;
     if (vEmission.a < 0.5) {
-        float d = max(dot(normalize(vNormal), uToLight), 0.0);
+        vec3 n = normalize(vNormal);
+        float d = max(dot(n, uToLight), 0.0) * sunShadow(vWorld, n);
         c *= uAmbient + uLightColor * d;
     }
     c += vEmission.rgb;
@@ -141,7 +181,14 @@ in vec3 vUV;
 out vec4 oColor;
 void main() {
     float a = vColor.a;
-    if (vUV.z > 0.5) a *= 1.0 - smoothstep(0.6, 1.0, length(vUV.xy * 2.0 - 1.0));
+    float r = length(vUV.xy * 2.0 - 1.0);
+    if (vUV.z > 1.5) {
+        // A shadow on the ground: darkest in the middle, fading out to the rim.
+        float k = clamp(1.0 - r * r, 0.0, 1.0);
+        a *= k * k;
+    } else if (vUV.z > 0.5) {
+        a *= 1.0 - smoothstep(0.6, 1.0, r);
+    }
     if (a < 0.004) discard;
     oColor = vec4(grade(vColor.rgb), a);
 }

@@ -12,8 +12,16 @@ namespace eng::shaders {
 // uCurvesWeight. Put in front of the fragment shaders that use it.
 extern const char* const kGradeGLSL;
 
+// `float sunShadow(vec3 world, vec3 normal)`: 1 in the sun, down to 0 in the shadow map's
+// shadow, with soft edges (filtered taps); 1 where the map is off or does not reach.
+// Uniforms: uShadowOn, uLightViewProj, uShadowMap (unit 2), uShadowTexel.
+extern const char* const kShadowGLSL;
+// Depth only, from the light: the mesh instances' positions (unlit ones cast nothing).
+extern const char* const kShadowVS;
+extern const char* const kShadowFS;
+
 extern const char* const kMeshVS;
-extern const char* const kMeshFS;  // needs kGradeGLSL in front
+extern const char* const kMeshFS;  // needs kGradeGLSL and kShadowGLSL in front
 extern const char* const kSkyVS;
 extern const char* const kSkyFS;  // needs kGradeGLSL in front
 extern const char* const kFxVS;

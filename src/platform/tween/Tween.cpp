@@ -150,9 +150,12 @@ struct Pool {
         }
     }
 
+    // Called for every component that goes (thousands in a scene reload): the live bytes are
+    // looked at first, and an idle pool not at all.
     void KillAll(ObjectId target) {
+        if (live == 0) return;
         for (uint32_t i = 1; i < used; ++i) {
-            if (records[i].live && records[i].target == target) Release(i);
+            if (liveAt[i] != 0 && records[i].target == target) Release(i);
         }
     }
 

@@ -31,14 +31,30 @@ EM_JS(int, duel_web_audio_open, (float* samples, int block), {
         out.set(HEAPF32.subarray(samples >> 2, (samples >> 2) + out.length));
     };
     node.connect(ctx.destination);
+    var audio = {ctx: ctx, node: node, suspended: false};
+    // Not while the game holds still (SetSuspended): the tap that ends the pause is seen here
+    // before the game knows, and the game resumes the sound itself then.
     var resume = function() {
-        if (ctx.state !== 'running') ctx.resume();
+        if (!audio.suspended && ctx.state !== 'running') ctx.resume();
     };
     ['touchend', 'mousedown', 'keydown'].forEach(function(type) {
         document.addEventListener(type, resume, {capture: true, passive: true});
     });
-    Module.duelAudio = {ctx: ctx, node: node};
+    Module.duelAudio = audio;
     return ctx.sampleRate | 0;
+});
+
+// The context itself stops while the game is paused (no callbacks, no mixing), and runs again
+// after; a context the browser still holds for a first touch stays as it is.
+EM_JS(void, duel_web_audio_suspend, (int suspended), {
+    var a = Module.duelAudio;
+    if (!a) return;
+    a.suspended = !!suspended;
+    if (suspended) {
+        if (a.ctx.state === 'running') a.ctx.suspend();
+    } else if (a.ctx.state === 'suspended' && (!navigator.userActivation || navigator.userActivation.hasBeenActive)) {
+        a.ctx.resume();
+    }
 });
 
 EM_JS(void, duel_web_audio_close, (), {
@@ -82,6 +98,10 @@ void WebAudioOutput::Close() {
 
 void WebAudioOutput::Play(std::shared_ptr<const AudioClip> clip, float volume) {
     if (mixer_) mixer_->Add(std::move(clip), volume);
+}
+
+void WebAudioOutput::SetSuspended(bool suspended) {
+    if (mixer_) duel_web_audio_suspend(suspended ? 1 : 0);
 }
 
 void WebAudioOutput::StopAll() {

@@ -18,6 +18,8 @@ public:
     void Play(std::shared_ptr<const AudioClip> clip, float volume) override;
     void StopAll() override;
     bool IsDevice() const override { return true; }
+    // While the game is paused the AudioContext is suspended, not only silent.
+    void SetSuspended(bool suspended) override;
 
     // The node's callback: the next `frames` samples into the shared buffer.
     void Fill(int frames);

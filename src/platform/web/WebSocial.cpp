@@ -5,7 +5,10 @@
 
 #include <emscripten/emscripten.h>
 
+#include <string_view>
+
 #include "platform/web/WebStorage.h"
+#include "platform/web/WebTabs.h"
 
 EM_JS(void, duel_web_event, (const char* key, const char* line), {
     var text = UTF8ToString(line);
@@ -22,7 +25,9 @@ namespace eng::web {
 void WebSocial::LogAppEvent(std::string_view name, std::optional<float> valueToSum,
                             const std::optional<sdk::EventParameters>& parameters) {
     DesktopSocial::LogAppEvent(name, valueToSum, parameters);
-    duel_web_event(kStorageKey, EventLine(name, valueToSum, parameters).c_str());
+    // The player's events are kept by the tab that has the game (the bot's are its own).
+    if (std::string_view(storageKey_) == kStorageKey && !HoldsGame()) return;
+    duel_web_event(storageKey_, EventLine(name, valueToSum, parameters).c_str());
     FlushStorage();  // the appended events.jsonl line
 }
 

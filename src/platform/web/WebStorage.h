@@ -15,8 +15,12 @@ constexpr const char* kDataDir = "/data";
 void MountStorage(void (*ready)());
 
 // Writes what changed in the data directory to IndexedDB (one flush at a time; a flush asked
-// for during another runs right after it).
+// for during another runs right after it). Only in the tab that has the game (WebTabs.h).
 void FlushStorage();
+
+// Reads the data directory back from IndexedDB (what another tab kept there), replacing the
+// copy in memory, then calls `done`.
+void ReloadStorage(void (*done)());
 
 // Flushes written files of the data directory; the hook of platform/storage's atomic writes.
 void FlushAfterWrite(const std::string& path);

@@ -2,8 +2,8 @@
 // its own layout.
 // clang-format off
 // The page's window back end: the canvas "#canvas" with a WebGL2 context, sized to the page in
-// device pixels, and its touches and mouse presses fed to eng::Input (the first finger is the
-// pointer until it lifts; y from the bottom). The game reaches it only through eng::Window.
+// device pixels, and its touches and mouse presses fed to eng::Input (the newest finger is the
+// pointer; y from the bottom). The game reaches it only through eng::Window.
 #include "platform/window/Window.h"
 
 #include <emscripten/emscripten.h>
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/app/Pause.h"
+#include "platform/engine/Engine.h"
 #include "platform/gl/GL.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -36,6 +38,25 @@ EM_JS(void, duel_web_safe_insets, (float* out), {
     for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = parseFloat(v[i]) || 0;
 });
 
+// A phone, as far as the page can tell: a finger is the main pointer (a mouse or a pen is not
+// coarse).
+EM_JS(int, duel_web_coarse_pointer, (), {
+    return typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches ? 1 : 0;
+});
+
+// pagehide and pageshow (the page put away whole, or back from the browser's cache), beside
+// visibilitychange, which emscripten reports.
+EM_JS(void, duel_web_watch_page, (), {
+    window.addEventListener('pagehide', function() { Module._duel_web_page_shown(0); });
+    window.addEventListener('pageshow', function() {
+        if (document.visibilityState === 'visible') Module._duel_web_page_shown(1);
+    });
+});
+
+// Shorter sides than this (CSS pixels) are phones; tablets turned sideways are not asked to
+// turn back (the interface keeps a portrait column there).
+constexpr double kPhoneShortSide = 600.0;
+
 class WebWindow final : public WindowBackend {
 public:
     bool Open(const WindowOptions& options) override;
@@ -58,7 +79,12 @@ public:
     int refreshRate() const override { return 60; }
     bool showsOnScreen() const override { return true; }
 
+    // The page hidden (another tab, the phone locked, the app switcher) or shown again: the
+    // game holds (eng::Pause) and the browser is asked for no frames meanwhile.
+    static void SetShown(bool shown);
+
 private:
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
     void UpdateSize();
@@ -70,6 +96,8 @@ private:
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     long finger_ = 0;
+    Vec2 fingerAt_{0.f, 0.f};
+    bool landscapePhone_ = false;
 };
 
 // Canvas pixels for a point in CSS pixels from the canvas's top left.
@@ -103,6 +131,32 @@ void WebWindow::UpdateSize() {
     const auto px = [&](float css) { return static_cast<float>(std::lround(css * ratio)); };
     Screen::cutout = {px(inset[0]), px(inset[1]), px(inset[2]), px(inset[3])};
     glViewport(0, 0, w, h);
+    // A portrait game on a phone held sideways asks to be turned back, paused behind it.
+    const bool landscapePhone = cssW > cssH && std::min(cssW, cssH) < kPhoneShortSide && duel_web_coarse_pointer() != 0;
+    if (landscapePhone != landscapePhone_) {
+        landscapePhone_ = landscapePhone;
+        Pause::SetLandscapePhone(landscapePhone);
+    }
+}
+
+bool g_shown = true;
+
+void WebWindow::SetShown(bool shown) {
+    if (shown == g_shown) return;
+    g_shown = shown;
+    Pause::SetHidden(!shown);
+    if (!shown) {
+        // One held step lets the engine stop the sound; then no frames until the page is back.
+        Engine::Step(0.f);
+        emscripten_pause_main_loop();
+    } else {
+        emscripten_resume_main_loop();
+    }
+}
+
+EM_BOOL WebWindow::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    SetShown(!e->hidden);
+    return EM_FALSE;
 }
 
 EM_BOOL WebWindow::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
@@ -126,7 +180,9 @@ EM_BOOL WebWindow::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) 
 }
 
 // Handled touches are not turned into mouse events by the browser (the page also keeps them
-// from scrolling or zooming), so one finger is one pointer.
+// from scrolling or zooming). The pointer is the newest finger: every finger that lands is a
+// tap of its own, also while another is still down (two thumbs take turns), so the one before
+// it lets go of the pointer first; a finger that is no longer the pointer is not followed.
 EM_BOOL WebWindow::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     WebWindow& w = *static_cast<WebWindow*>(self);
     for (int i = 0; i < e->numTouches; ++i) {
@@ -134,11 +190,13 @@ EM_BOOL WebWindow::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) 
         if (!t.isChanged) continue;
         const Vec2 p = w.CanvasPoint(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            if (w.fingerDown_) continue;
+            if (w.fingerDown_) Input::PushPointerUp(w.fingerAt_.x, w.fingerAt_.y);
             w.fingerDown_ = true;
             w.finger_ = t.identifier;
+            w.fingerAt_ = p;
             w.Down(p);
         } else if (w.fingerDown_ && t.identifier == w.finger_) {
+            w.fingerAt_ = p;
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                 Input::PushPointerMove(p.x, p.y);
             } else {
@@ -171,6 +229,7 @@ bool WebWindow::Open(const WindowOptions&) {
     emscripten_webgl_make_context_current(context_);
     drawableW_ = drawableH_ = 0;
     mouseDown_ = fingerDown_ = false;
+    landscapePhone_ = false;
     UpdateSize();
     emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
@@ -179,6 +238,8 @@ bool WebWindow::Open(const WindowOptions&) {
     emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
     emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
     emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
+    duel_web_watch_page();
     Log::Info(std::string("Window: ") + std::to_string(drawableW_) + "x" + std::to_string(drawableH_) + ", " +
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return true;
@@ -197,4 +258,6 @@ void WebWindow::Close() {
 std::unique_ptr<WindowBackend> MakePlatformWindow() { return std::make_unique<WebWindow>(); }
 
 }  // namespace eng
+
+extern "C" EMSCRIPTEN_KEEPALIVE void duel_web_page_shown(int shown) { eng::WebWindow::SetShown(shown != 0); }
 // clang-format on

@@ -1,6 +1,8 @@
 #pragma once
 // The account record in its save file form: one MS-NRBF stream of the AccountData graph, with
 // class and library names that the .NET binary formatter resolves to the game's own classes.
+// AccountGraph.cpp builds and reads the graph; AccountCodec.cpp turns it into bytes and back,
+// patching the values of a known shape of record into bytes it wrote before.
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -44,6 +44,43 @@ TEST(ApplicationTest, OnlyStoreLinksAreOpened) {
     EXPECT_EQ(log.Count(eng::LogLevel::Warning), static_cast<int>(std::size(cases)) - allowed);
 }
 
+// The page's store address comes from a server: only a plain https address is taken, and the
+// desktop keeps its market link whatever is set.
+TEST(ApplicationTest, OnlyHttpsStoreAddressesAreTakenAndTheDesktopKeepsItsLink) {
+    struct Case {
+        const char* url;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"https://example.com/duel", true},
+        {"https://example.com", true},
+        {"https://shop.example.com:8443/app?id=7#top", true},
+        {"http://example.com/duel", false},
+        {"market://details?id=com.example.game", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://user@evil.example/", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\"onload", false},
+        {"https://example.com/\n", false},
+        {"https://example.com/<script>", false},
+        {"HTTPS://example.com", false},
+    };
+    const std::string market = std::string(eng::Application::kStoreLinkPrefix) + eng::Application::identifier();
+    ASSERT_TRUE(eng::Application::SetStorePageAddress("https://first.example/"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(eng::Application::IsHttpsAddress(c.url), c.taken) << c.url;
+        EXPECT_EQ(eng::Application::SetStorePageAddress(c.url), c.taken) << c.url;
+        EXPECT_EQ(eng::Application::storePageAddress(), c.taken ? c.url : "https://first.example/") << c.url;
+        EXPECT_EQ(eng::Application::StorePageLink(), market) << "the desktop keeps its link";
+        ASSERT_TRUE(eng::Application::SetStorePageAddress("https://first.example/"));
+    }
+    EXPECT_TRUE(eng::Application::SetStorePageAddress(""));
+    EXPECT_EQ(eng::Application::storePageAddress(), "");
+    EXPECT_EQ(eng::Application::StorePageLink(), market);
+}
+
 TEST(ApplicationTest, VibrationIsRecordedWhileARecorderLives) {
     {
         eng::VibrationRecorder rec;

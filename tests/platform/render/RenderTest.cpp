@@ -536,9 +536,10 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     });
     eng::SceneManager::LoadScene("Many");
     eng::Engine::Step();
-    // Ground, two mesh batches, sky; no interface, and a neutral post pass is skipped.
+    // The shadow map's two batches (the ground casts none), then ground, two mesh batches, sky;
+    // no interface.
     EXPECT_EQ(renderer.stats().meshInstances, 51);
-    EXPECT_EQ(renderer.stats().drawCalls, 1 + 2 + 1);
+    EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1);
 }
 
 TEST_F(RenderTest, ResizeFollowsTheScreenSize) {

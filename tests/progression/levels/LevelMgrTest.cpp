@@ -77,6 +77,7 @@ struct LevelMgrTest : ::testing::Test {
     std::vector<Level> authored;
     bool withEnemy = false;
     bool withPlayer = true;
+    game::LevelGenerator generator;
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "duel-levels-XXXXXX").string();
@@ -90,7 +91,9 @@ struct LevelMgrTest : ::testing::Test {
             s.CreateGameObject("Bonus").AddComponent<game::BonusLevelMgr>();
             auto& game = s.CreateGameObject("GameMgr").AddComponent<game::GameMgr>();
             s.CreateGameObject("UpgradeMgr").AddComponent<game::UpgradeMgr>();
-            s.CreateGameObject("LevelMgr").AddComponent<LevelMgr>().Levels = authored;
+            auto& catalogue = s.CreateGameObject("LevelMgr").AddComponent<LevelMgr>();
+            catalogue.Levels = authored;
+            catalogue.Generator = generator;
             // The player's fighter first: a generated enemy is computed from its stats.
             if (withPlayer) game.Player = &s.CreateGameObject("Player").AddComponent<game::Player>();
             if (withEnemy) game.Enemy = &s.CreateGameObject("Enemy").AddComponent<game::PlayerController>();
@@ -231,6 +234,26 @@ TEST_F(LevelMgrTest, AFreshPlayersStrengthBoundsTheEnemy) {
     EXPECT_LT(lowest, 45);
     EXPECT_GT(highest, 65);
     EXPECT_EQ(damages, (std::set<int32_t>{7, 8, 11})) << "35 divided by 3, 4 or 5";
+}
+
+// The numbers come from the generator the scene sets (data/generator.json), not from the code.
+TEST_F(LevelMgrTest, AChangedGeneratorDrawsFromItsOwnNumbers) {
+    generator.HealthFactorMin = generator.HealthFactorMax = 9.f;
+    generator.DamageDivisorMin = 7;
+    generator.DamageDivisorMax = 8;
+    generator.HealthGrowthLevels = 2.f;  // d = 3: R(2.5) = 2
+    generator.DamageGrowthLevels = 1.f;  // d = 3: 4
+    generator.ChestArmorChance = generator.HeadArmorChance = generator.LegArmorChance = 1.f;
+    generator.BossFrom = 3;
+    generator.BossEvery = 3;
+    generator.BossSkin = 6;
+    LoadAt(3);
+    const Level l = Generate(5);
+    EXPECT_EQ(l.Health, 90 * 2);
+    EXPECT_EQ(l.Damage, 35 / 7 * 4);
+    EXPECT_EQ(l.SkinId, 6);
+    ASSERT_TRUE(l.Variety);
+    EXPECT_TRUE(l.Variety->ChestArmor && l.Variety->HeadArmor && l.Variety->LegArmor);
 }
 
 TEST_F(LevelMgrTest, EveryTenthLevelFromTwentyWearsSkinFourWithoutASkinDraw) {

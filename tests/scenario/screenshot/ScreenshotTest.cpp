@@ -38,6 +38,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Quality.h"
 #include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
@@ -408,6 +409,72 @@ TEST_F(ScreenshotTest, DuelCrosshairIsRedOverTheEnemyAndWhiteOverTheSkyAndTheFig
     // In colour again: the enemy's face is skin, red above blue.
     const Color skin = with.At(points[0]);
     EXPECT_GT(skin.r - skin.b, 0.1f) << Show(skin);
+}
+
+// The sun casts the enemy's shadow on the street: where the light through his head meets the
+// ground, the street is darker than the same street drawn without him, and a little way across
+// it is not. In low quality there is no shadow map: that point keeps its light, and the ground
+// beside his feet darkens instead (the blob under what stands on it).
+TEST_F(ScreenshotTest, TheEnemysShadowFallsOnTheStreetAndInLowQualityABlobUnderHim) {
+    SaveAccount(1, 0, 0, 0);
+    LoadLevel();
+    TapToStart();
+    Engine::RunFrames(75);
+    GameMgr& gm = *GameMgr::Instance();
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    eng::Transform* hips = FindDeep(gm.Enemy->transform(), "Hips");
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(hips, nullptr);
+    const eng::RenderSettings& s = view.renderer().settings;
+    const Vec3 light = glm::normalize(s.lightDirection);
+    const Vec3 top = head->position();
+    const Vec3 shadow = top + light * ((top.y - s.groundHeight) / -light.y);
+    const Vec3 across = glm::normalize(Vec3(-light.z, 0.f, light.x)) * 1.2f;
+    const Vec3 feet(hips->position().x, s.groundHeight, hips->position().z);
+    // Beside his feet on the side away from the player's gun (its laser comes from the right).
+    const Vec3 right = gm.MainCamera->transform().right();
+    const Vec3 left = -glm::normalize(Vec3(right.x, 0.f, right.z));
+    auto screen = [&](const Vec3& w) {
+        const Vec3 p = gm.MainCamera->WorldToScreenPoint(w);
+        return eng::Vec2(p.x, p.y);
+    };
+    // The mean brightness of 5 x 5 pixels around a point.
+    auto lum = [](const Frame& f, eng::Vec2 p) {
+        float sum = 0.f;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const Color c = f.At(eng::Vec2(p.x + static_cast<float>(dx), p.y + static_cast<float>(dy)));
+                sum += c.r + c.g + c.b;
+            }
+        return sum / 75.f;
+    };
+    const eng::Vec2 inShadow = screen(shadow), beside = screen(shadow + across), besideFeet = screen(feet + left * 0.3f);
+    for (const eng::Vec2& p : {inShadow, beside, besideFeet})
+        ASSERT_TRUE(p.x > 10.f && p.x < 530.f && p.y > 10.f && p.y < 950.f) << p.x << "," << p.y;
+    // Time stands still for the pairs of frames, so that only the fighter comes and goes.
+    const float timeScale = eng::Time::timeScale;
+    eng::Time::timeScale = 0.f;
+    auto pair = [&](const std::string& name, Frame& with, Frame& without) {
+        Engine::Step();
+        with = Capture(name);
+        ShowRenderers(gm.Enemy->transform(), false);
+        Engine::Step();
+        without = Capture(name + "_without_enemy");
+        ShowRenderers(gm.Enemy->transform(), true);
+    };
+    Frame with, without;
+    pair("shadow_high", with, without);
+    EXPECT_LT(lum(with, inShadow), lum(without, inShadow) * 0.8f) << "his shadow on the street";
+    EXPECT_NEAR(lum(with, beside), lum(without, beside), 0.02f) << "the lit street beside it";
+    EXPECT_GT(view.renderer().stats().shadowMaps, 0);
+
+    eng::Graphics::quality = eng::Quality::Low;
+    pair("shadow_low", with, without);
+    eng::Graphics::quality = eng::Quality::High;
+    eng::Time::timeScale = timeScale;
+    EXPECT_EQ(view.renderer().stats().shadowMaps, 0);
+    EXPECT_NEAR(lum(with, inShadow), lum(without, inShadow), 0.02f) << "no shadow map in low quality";
+    EXPECT_LT(lum(with, besideFeet), lum(without, besideFeet) * 0.85f) << "the blob beside his feet";
 }
 
 TEST_F(ScreenshotTest, InSlowMotionTheEnemysShotShowsAndAHitTintsTheGreyPictureRed) {

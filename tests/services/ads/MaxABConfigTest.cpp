@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "AdsFixture.h"
+#include "platform/app/Application.h"
 #include "platform/log/Log.h"
 
 using namespace adtest;
@@ -105,6 +106,28 @@ TEST_F(MaxABConfigTest, AValueThatIsNotAUsableNumberKeepsTheFieldAndIsNotStored)
         EXPECT_EQ(log.Count(LogLevel::Warning), 1);
         EXPECT_TRUE(log.ContainsSubstring("ad_frequency"));
         EXPECT_EQ(MaxABConfig::debugLogString, "\nrefused :  ad_frequency : 30\nfromCache :  ad_start : 2");
+    }
+}
+
+// The page's store address: an https one is taken, anything else refused with a warning and
+// the one before kept; the trace and the pacing are not touched.
+TEST_F(MaxABConfigTest, TheStoreAddressIsTakenOnlyAsHttps) {
+    ads->SetRemoteValue("store_url", "https://games.example/duel");
+    BootAndStart();
+    EXPECT_EQ(eng::Application::storePageAddress(), "https://games.example/duel");
+    EXPECT_EQ(MaxABConfig::debugLogString, "\nfromCache :  ad_frequency : 30\nfromCache :  ad_start : 2");
+    EXPECT_FALSE(Settings::HasKey("maxstore_url"));
+
+    for (const char* bad : {"market://details?id=com.example", "http://games.example/", "games.example"}) {
+        SCOPED_TRACE(bad);
+        NewRun();
+        ads->SetRemoteValue("store_url", bad);
+        eng::LogCapture log;
+        BootAndStart();
+        EXPECT_EQ(eng::Application::storePageAddress(), "https://games.example/duel");
+        EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.ContainsSubstring("store_url"));
+        EXPECT_EQ(Mgr().DURATION, 30.f);
     }
 }
 
