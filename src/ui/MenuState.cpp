@@ -35,8 +35,11 @@ eng::Sequence MenuState::EnterState() {
         StartDuel.Raise();
         TutorialMgr::Instance()->ActivateTutorial();
     } else {
-        if (TutorialMgr::AskForUpgradeAgain(level, AccountMgr::AccountData)) TutorialMgr::Instance()->ActivateTutorial();
-        if (TutorialMgr::TutorialActive) TutorialMgr::Instance()->ChangeStep(3);
+        if (TutorialMgr::TutorialActive) {
+            TutorialMgr::Instance()->ChangeStep(3);
+        } else if (TutorialMgr::AskForUpgradeAgain(level, AccountMgr::AccountData)) {
+            TutorialMgr::Instance()->ShowUpgradeHint();
+        }
     }
     GameMgr::Instance()->SetVariety(LevelMgr::Instance()->GetLevel().Variety);
     co_await eng::NextFrame();

@@ -17,7 +17,7 @@ void TutorialMgr::ActivateTutorial() {
 }
 
 void TutorialMgr::ChangeStep(int32_t step) {
-    if (!TutorialActive || Step >= step) return;
+    if ((!TutorialActive && !hintOnly_) || Step >= step) return;
     Step = step;
     switch (step) {
         case 1: step1_ = StartSequence(Step1()); break;
@@ -31,6 +31,7 @@ void TutorialMgr::ChangeStep(int32_t step) {
         case 4:
             if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(Analytics::TutorialComplete());
             TutorialActive = false;
+            hintOnly_ = false;
             if (TutorialView) TutorialView->SetEnabled(false);
             if (TapToStartText) TapToStartText->SetActive(true);
             break;
@@ -39,7 +40,7 @@ void TutorialMgr::ChangeStep(int32_t step) {
 }
 
 void TutorialMgr::LeaveMenu() {
-    if (!TutorialActive || Step != 3) return;
+    if ((!TutorialActive && !hintOnly_) || Step != 3) return;
     if (UpgradeBlock) UpgradeBlock->SetActive(false);
     if (TutorialView) TutorialView->SetEnabled(false);
 }
@@ -49,6 +50,12 @@ void TutorialMgr::DuelOver() {
     StopSequence(step1_);
     StopSequence(step2_);
     ShowTip(false);
+}
+
+void TutorialMgr::ShowUpgradeHint() {
+    hintOnly_ = true;
+    Step = 0;
+    ChangeStep(3);
 }
 
 bool TutorialMgr::AskForUpgradeAgain(int32_t level, const AccountData& account) {

@@ -37,13 +37,16 @@ public:
     void DuelOver();
     // The first win's menu after a restart of the game (the page reloaded on the end screen):
     // the tutorial flag did not survive, but an account at level 1 that bought nothing is still
-    // asked for its upgrade.
+    // asked for its upgrade. Only the request (step 3) comes back: the duels go on as after a
+    // restart (the enemy fires), and the purchase ends it as it ends the tutorial.
     static bool AskForUpgradeAgain(int32_t level, const AccountData& account);
+    void ShowUpgradeHint();
 
 private:
     eng::Sequence Step1();
     eng::Sequence Step2();
     eng::SequenceHandle step1_{}, step2_{};
+    bool hintOnly_ = false;  // the request of step 3 without the rest of the tutorial
     void ShowTip(bool shown, const char* text = nullptr);
 };
 

@@ -25,6 +25,7 @@
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeButton.h"
+#include "progression/UpgradeMgr.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
 #include "progression/end/EndView.h"
@@ -124,11 +125,15 @@ TEST_F(LevelLoopTest, AfterARestartOnTheFirstWinTheMenuStillAsksForAnUpgrade) {
         SaveAccount(c.level, 300, 4, c.healthLevel);
         LoadLevel();
         TutorialMgr& tutorial = *TutorialMgr::Instance();
-        EXPECT_EQ(TutorialMgr::TutorialActive, c.asked);
+        EXPECT_FALSE(TutorialMgr::TutorialActive) << "the duels go on as after any restart";
         EXPECT_EQ(tutorial.UpgradeBlock->activeSelf(), c.asked);
+        EXPECT_EQ(tutorial.TutorialView->enabled(), c.asked);
         if (c.asked) {
             EXPECT_EQ(tutorial.TipText->text, "USE COINS TO UPGRADE STATS");
-            EXPECT_TRUE(tutorial.TutorialView->enabled());
+            // The purchase ends the request as it ends the tutorial.
+            UpgradeMgr::Purchased.Raise();
+            EXPECT_FALSE(tutorial.TutorialView->enabled());
+            EXPECT_EQ(Events("Tutorail Complete"), 1);
         }
     }
 }
