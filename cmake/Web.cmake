@@ -78,8 +78,9 @@ duel_build_in(duel_content data/profiles.json BuiltInProfiles)
 # same path as on the desktop; the module compiled at start-up
 # (node's fetch cannot read a file path, which this emscripten's loader would try).
 duel_web_sources(duel_srcs app/duel)
-# main.cpp is the desktop's entry point (its window loop); WebMain.cpp is this one's.
-list(FILTER duel_srcs EXCLUDE REGEX "/src/app/duel/main\\.cpp$")
+# main.cpp is the desktop's entry point (its window loop, and what it does when the X display
+# goes: LostDisplay.cpp); WebMain.cpp is this one's.
+list(FILTER duel_srcs EXCLUDE REGEX "/src/app/duel/(main|LostDisplay)\\.cpp$")
 add_executable(duel ${duel_srcs})
 target_compile_options(duel PRIVATE ${DUEL_WARNINGS})
 target_link_libraries(duel PRIVATE duel_content)

@@ -4,7 +4,7 @@
 
 DUEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libbullet-dev libglm-dev libstb-dev fonts-dejavu-core nlohmann-json3-dev
+  libsdl2-dev libbullet-dev libglm-dev libstb-dev libfreetype-dev fonts-dejavu-core nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mono-mcs mono-runtime
   xvfb xauth libgl1-mesa-dri

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves the page's folder (build/web/game/page) over HTTP for a browser or a phone.
 
-    tools/web_serve.py DIR [--host ADDR] [--port N]
+    tools/web_serve.py DIR [--host ADDR] [--port N] [--check-address]
 
 Prints the address to open. The files are served as they are on disk, never from a cache of
 the server's (the page's service worker keeps its own copy for offline starts). Where the
@@ -436,9 +436,23 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=8080)
+    parser.add_argument("--check-address", action="store_true",
+                        help="only check that --host and --port can be served (before a long build)")
     args = parser.parse_args()
     if not 0 <= args.port < 65536:
         parser.error(f"--port {args.port}: a port is 0 to 65535")
+    if args.check_address:
+        try:
+            addr = check_host(args.host)
+            with socket.socket(socket.AF_INET6 if ":" in addr else socket.AF_INET) as probe:
+                probe.bind((addr, 0))
+        except StartError as e:
+            print(f"web_serve: {e}", file=sys.stderr)
+            return 2
+        except OSError as e:
+            print(f"web_serve: cannot serve on {args.host}: {e.strerror}", file=sys.stderr)
+            return 2
+        return 0
     try:
         try:
             server = make_server(args.directory, args.host, args.port)

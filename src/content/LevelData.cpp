@@ -70,7 +70,7 @@ std::string LevelsFilePath() {
 std::vector<game::Level> BuiltInLevels() {
     // The build made this copy from the same file, which the tests read as well; a copy that
     // does not parse has been logged by ParseLevels, and every level is then a generated one.
-    std::optional<std::vector<game::Level>> levels = game::ParseLevels(BuiltInLevelsJson(), "the built-in levels");
+    std::optional<std::vector<game::Level>> levels = game::ParseLevels(BuiltInLevelsJson(), "the built-in levels", kSkinCount);
     return levels ? std::move(*levels) : std::vector<game::Level>{};
 }
 
@@ -80,7 +80,7 @@ const std::vector<game::Level>& AuthoredLevels() {
         std::optional<std::vector<game::Level>> read;
         if (!path.empty()) {
             // LoadLevels logs what is wrong with a file it cannot read or refuses.
-            read = game::LoadLevels(path);
+            read = game::LoadLevels(path, kSkinCount);
             if (!read) eng::Log::Error("Levels: could not use " + path + "; playing the built-in copy of the levels");
         }
         Cache() = read ? std::move(*read) : BuiltInLevels();
@@ -90,6 +90,7 @@ const std::vector<game::Level>& AuthoredLevels() {
 
 void ReloadAuthoredLevels() { Cache().reset(); }
 
+eng::Result<std::vector<game::Level>> CheckLevelsFile(const std::string& path) { return game::ReadLevelsFile(path, kSkinCount); }
 void SetGeneratorFile(std::string path) {
     GeneratorOverride() = std::move(path);
     GeneratorCache().reset();

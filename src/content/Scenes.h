@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/nrbf/Result.h"
 #include "progression/LevelGenerator.h"
 #include "progression/account/Level.h"
 
@@ -42,6 +43,9 @@ const std::vector<game::Level>& AuthoredLevels();
 void ReloadAuthoredLevels();
 // The built-in copy of data/levels.json.
 std::vector<game::Level> BuiltInLevels();
+// The levels of a file as the game would take them, or the reason the game would refuse the
+// whole file and play the built-in copy (one line naming the file, the level and the field).
+eng::Result<std::vector<game::Level>> CheckLevelsFile(const std::string& path);
 // The texts built in (for the balance tool's record of what it played).
 std::string_view BuiltInLevelsJson();
 std::string_view BuiltInGeneratorJson();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -92,14 +93,20 @@ struct ParseError {
     std::string message;
 };
 
-int32_t ReadInt(const nlohmann::json& entry, const char* key, const std::string& where) {
+std::string Range(int32_t lo, int32_t hi) { return "from " + std::to_string(lo) + " to " + std::to_string(hi); }
+
+// An integer member within [lo, hi]: anything else would break a rule of the duel (a fighter
+// who cannot die or cannot hurt, a sum past 32 bits, a skin the fighter does not have).
+int32_t ReadInt(const nlohmann::json& entry, const char* key, const std::string& where, int32_t lo, int32_t hi) {
     auto it = entry.find(key);
     if (it == entry.end()) throw ParseError{where + ": \"" + key + "\" is missing"};
     if (!it->is_number_integer()) throw ParseError{where + ": \"" + key + "\" must be an integer"};
-    constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
-    const bool inRange = it->is_number_unsigned() ? it->get<uint64_t>() <= static_cast<uint64_t>(hi)
-                                                  : (it->get<int64_t>() >= lo && it->get<int64_t>() <= hi);
-    if (!inRange) throw ParseError{where + ": \"" + key + "\" is out of range"};
+    // The parser keeps a number 0 or more as unsigned, one below 0 as signed.
+    const bool inRange = it->is_number_unsigned()
+                             ? it->get<uint64_t>() <= static_cast<uint64_t>(hi) && static_cast<int64_t>(it->get<uint64_t>()) >= lo
+                             : (it->get<int64_t>() >= lo && it->get<int64_t>() <= hi);
+    if (!inRange)
+        throw ParseError{where + ": \"" + key + "\" is " + it->dump() + ", out of range (it must be " + Range(lo, hi) + ")"};
     return static_cast<int32_t>(it->get<int64_t>());
 }
 
@@ -121,19 +128,43 @@ game::Variety ReadVariety(const nlohmann::json& obj, const std::string& where) {
     return v;
 }
 
+// The parser keeps the last of two equal keys without a word; an edited file with a field
+// twice is refused instead, naming the first key found twice.
+struct DuplicateKeys {
+    std::vector<std::vector<std::string>> open;  // the keys of each object being read
+    int level = -1;                              // the level entry being read
+    std::string found;
+
+    bool operator()(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        if (event == E::object_start) {
+            if (depth == 1) ++level;
+            open.emplace_back();
+        } else if (event == E::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == E::key && !open.empty() && found.empty()) {
+            const std::string key = parsed.get<std::string>();
+            std::vector<std::string>& keys = open.back();
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                found = (level >= 0 ? "level " + std::to_string(level) + ": " : std::string()) + "\"" + key + "\" is given twice";
+            }
+            keys.push_back(key);
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
-std::optional<std::vector<game::Level>> ParseLevels(std::string_view json, std::string_view source) {
+eng::Result<std::vector<game::Level>> ReadLevels(std::string_view json, std::string_view source, int32_t skinCount) {
     const std::string src(source);
-    nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        eng::Log::Error("Could not read the levels from " + src + ": not valid JSON");
-        return std::nullopt;
-    }
-    if (!doc.is_array()) {
-        eng::Log::Error("Could not read the levels from " + src + ": expected an array of levels");
-        return std::nullopt;
-    }
+    const auto refused = [&](const std::string& why) { return eng::Error{src + ": " + why}; };
+    DuplicateKeys duplicates;
+    nlohmann::json doc = nlohmann::json::parse(json, std::ref(duplicates), /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return refused("not valid JSON");
+    if (!duplicates.found.empty()) return refused(duplicates.found);
+    if (!doc.is_array()) return refused("expected an array of levels");
+    if (doc.empty()) return refused("no levels in the list");
     std::vector<game::Level> levels;
     levels.reserve(doc.size());
     try {
@@ -146,27 +177,42 @@ std::optional<std::vector<game::Level>> ParseLevels(std::string_view json, std::
                     throw ParseError{where + ": unknown field \"" + key + "\""};
             }
             game::Level level;
-            level.SkinId = ReadInt(entry, "SkinId", where);
-            level.Health = ReadInt(entry, "Health", where);
-            level.Damage = ReadInt(entry, "Damage", where);
+            constexpr int32_t anyInt = std::numeric_limits<int32_t>::max();
+            level.SkinId = ReadInt(entry, "SkinId", where, 0, skinCount > 0 ? skinCount - 1 : anyInt);
+            level.Health = ReadInt(entry, "Health", where, 1, kMaxLevelStat);
+            level.Damage = ReadInt(entry, "Damage", where, 1, kMaxLevelStat);
             if (auto it = entry.find("Variety"); it != entry.end() && !it->is_null()) level.Variety = ReadVariety(*it, where);
             levels.push_back(level);
         }
     } catch (const ParseError& e) {
-        eng::Log::Error("Could not read the levels from " + src + ": " + e.message);
-        return std::nullopt;
+        return refused(e.message);
     }
     return levels;
 }
 
-std::optional<std::vector<game::Level>> LoadLevels(const std::string& path) {
+eng::Result<std::vector<game::Level>> ReadLevelsFile(const std::string& path, int32_t skinCount) {
     eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path, 4u << 20);
-    if (!bytes) {
-        eng::Log::Error("Could not read the levels from " + path + ": " + bytes.error());
+    if (!bytes) return eng::Error{bytes.error()};
+    const auto& b = *bytes;
+    return ReadLevels(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), path, skinCount);
+}
+
+std::optional<std::vector<game::Level>> ParseLevels(std::string_view json, std::string_view source, int32_t skinCount) {
+    eng::Result<std::vector<game::Level>> read = ReadLevels(json, source, skinCount);
+    if (!read) {
+        eng::Log::Error("Could not read the levels: " + read.error());
         return std::nullopt;
     }
-    const auto& b = *bytes;
-    return ParseLevels(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), path);
+    return std::move(read).value();
+}
+
+std::optional<std::vector<game::Level>> LoadLevels(const std::string& path, int32_t skinCount) {
+    eng::Result<std::vector<game::Level>> read = ReadLevelsFile(path, skinCount);
+    if (!read) {
+        eng::Log::Error("Could not read the levels: " + read.error());
+        return std::nullopt;
+    }
+    return std::move(read).value();
 }
 
 }  // namespace game

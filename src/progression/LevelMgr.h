@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/Singleton.h"
+#include "platform/nrbf/Result.h"
 #include "progression/LevelGenerator.h"
 #include "progression/account/Level.h"
 #include "progression/account/Variety.h"
@@ -49,12 +50,22 @@ private:
     static bool VarietyRoll(float chance);
 };
 
-// Authored levels from JSON: an array of {"SkinId", "Health", "Damage"} with an optional
-// "Variety" object of the six flags (missing flags are false; a missing or null "Variety" is
-// none). Anything else is refused with an error naming the entry and field; `source` names the
-// text in that message.
-std::optional<std::vector<game::Level>> ParseLevels(std::string_view json, std::string_view source = "levels");
-// The same from a file.
-std::optional<std::vector<game::Level>> LoadLevels(const std::string& path);
+// Authored levels from JSON: a non-empty array of {"SkinId", "Health", "Damage"} with an
+// optional "Variety" object of the six flags (missing flags are false; a missing or null
+// "Variety" is none). Every value must be playable: Health and Damage from 1 to kMaxLevelStat
+// (no sum of the duel can pass 32 bits, and every level can be won and lost), SkinId a skin of
+// the fighters (0 to skinCount - 1; not checked when skinCount is 0), no field twice.
+// Anything else refuses the whole list with one message that names `source`, the level
+// (counted from 0) and the field: "levels.json: level 3: "Health" is 0, out of range (it must
+// be from 1 to 1000000)".
+inline constexpr int32_t kMaxLevelStat = 1'000'000;
+eng::Result<std::vector<game::Level>> ReadLevels(std::string_view json, std::string_view source, int32_t skinCount);
+// The same from a file; `source` is its path. A file that cannot be read is refused too.
+eng::Result<std::vector<game::Level>> ReadLevelsFile(const std::string& path, int32_t skinCount);
+
+// As above, logging the refusal as an error ("Could not read the levels: " and the message).
+std::optional<std::vector<game::Level>> ParseLevels(std::string_view json, std::string_view source = "levels",
+                                                    int32_t skinCount = 0);
+std::optional<std::vector<game::Level>> LoadLevels(const std::string& path, int32_t skinCount = 0);
 
 }  // namespace game

@@ -63,9 +63,11 @@ std::optional<float> MaxABConfig::ParseFloatValue(std::string_view text) {
     const std::optional<float> read = eng::ParseFixedFloat(*s);
     if (!read) return std::nullopt;
     const float v = *read;
-    if (!std::isfinite(v) || v < 0.f) return std::nullopt;
+    if (!UsableValue(v)) return std::nullopt;
     return v == 0.f ? 0.f : v;  // "-0" counts as 0
 }
+
+bool MaxABConfig::UsableValue(float v) { return std::isfinite(v) && v >= 0.f; }
 
 std::optional<int32_t> MaxABConfig::ParseIntValue(std::string_view text) {
     auto s = PlainDecimal(text, false);
@@ -110,8 +112,17 @@ void MaxABConfig::Mapvalue(std::string_view sourceString, float& targetVariable)
     const std::string key = CacheKey(sourceString);
     std::string_view prefix;
     if (text.empty()) {
-        targetVariable = eng::Settings::GetFloat(key, targetVariable);
-        prefix = kFromCache;
+        // The cache was written by an earlier run, or by hand: it passes the same check as an
+        // answer of the server.
+        const float cached = eng::Settings::GetFloat(key, targetVariable);
+        if (UsableValue(cached)) {
+            targetVariable = cached;
+            prefix = kFromCache;
+        } else {
+            eng::Log::Warning("Stored remote value \"" + key + "\" in " + eng::Settings::FilePath() +
+                              " is not a usable number (" + FloatText(cached) + "); keeping " + FloatText(targetVariable));
+            prefix = kRefused;
+        }
     } else if (std::optional<float> v = ParseFloatValue(text)) {
         targetVariable = *v;
         eng::Settings::SetFloat(key, targetVariable);
@@ -129,8 +140,16 @@ void MaxABConfig::Mapvalue(std::string_view sourceString, int32_t& targetVariabl
     const std::string key = CacheKey(sourceString);
     std::string_view prefix;
     if (text.empty()) {
-        targetVariable = eng::Settings::GetInt(key, targetVariable);
-        prefix = kFromCache;
+        const int32_t cached = eng::Settings::GetInt(key, targetVariable);
+        if (cached >= 0) {
+            targetVariable = cached;
+            prefix = kFromCache;
+        } else {
+            eng::Log::Warning("Stored remote value \"" + key + "\" in " + eng::Settings::FilePath() +
+                              " is not a usable number (" + std::to_string(cached) + "); keeping " +
+                              std::to_string(targetVariable));
+            prefix = kRefused;
+        }
     } else if (std::optional<int32_t> v = ParseIntValue(text)) {
         targetVariable = *v;
         eng::Settings::SetInt(key, targetVariable);

@@ -5,7 +5,7 @@
 //
 // A remote value that is not a plain non-negative decimal number ("30", "2.5") is refused: the
 // field keeps its value, nothing is stored, and a warning is logged. Taking it as 0 would show
-// an interstitial at every opportunity.
+// an interstitial at every opportunity. A stored value is checked the same way.
 //
 // One more remote value, "store_url", is the https address the page's rating prompt opens (a
 // browser has no store for the market link; the desktop keeps that link). It is not cached in
@@ -37,6 +37,9 @@ public:
     // point (".5" and "5." too); finite and not negative. Anything else gives nothing.
     static std::optional<float> ParseFloatValue(std::string_view text);
     static std::optional<int32_t> ParseIntValue(std::string_view text);
+    // The check every value passes, from the server or from the stored settings: finite and
+    // not negative.
+    static bool UsableValue(float value);
 
     void Awake() override;
 

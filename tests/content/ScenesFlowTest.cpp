@@ -1,5 +1,6 @@
 // The authored levels file, the start-up scene and a whole menu-to-duel run of the level scene.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -95,14 +96,23 @@ TEST_F(AuthoredLevelsTest, ANamedFileThatIsMissingOrBadIsAnErrorAndTheBuiltInCop
     std::ofstream(bad) << "[{\"SkinId\": 1, \"Health\": \"lots\"}]";
     const std::string notJson = (dir / "cut.json").string();
     std::ofstream(notJson) << "[{\"SkinId\": 1, \"Health\": 40";
+    // One good level and one that could never be won: the whole file is refused.
+    const std::string unplayable = (dir / "unplayable.json").string();
+    std::ofstream(unplayable)
+        << R"([{"SkinId": 1, "Health": 30, "Damage": 5}, {"SkinId": 2, "Health": 2147483647, "Damage": 0}])";
+    const std::string fifo = (dir / "fifo.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string path;
         bool byVariable;
-    } cases[] = {{"missing", (dir / "none.json").string(), false},
-                 {"bad", bad, false},
-                 {"missing, named by the variable", (dir / "none.json").string(), true},
-                 {"not JSON, named by the variable", notJson, true}};
+        std::string reason;  // what the message says of the file, after its path
+    } cases[] = {{"missing", (dir / "none.json").string(), false, ""},
+                 {"bad", bad, false, ": level 0: \"Health\" must be an integer"},
+                 {"missing, named by the variable", (dir / "none.json").string(), true, ""},
+                 {"not JSON, named by the variable", notJson, true, ": not valid JSON"},
+                 {"unplayable", unplayable, false, ": level 1: \"Health\" is 2147483647, out of range"},
+                 {"a FIFO, read without waiting on it", fifo, true, " is not a regular file"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<LevelsFileVariable> variable;
@@ -118,6 +128,11 @@ TEST_F(AuthoredLevelsTest, ANamedFileThatIsMissingOrBadIsAnErrorAndTheBuiltInCop
         EXPECT_GE(log.Count(eng::LogLevel::Error), 1);
         EXPECT_TRUE(log.ContainsSubstring("could not use " + c.path + "; playing the built-in copy of the levels"))
             << Problems(log);
+        EXPECT_TRUE(log.ContainsSubstring(c.path + c.reason)) << Problems(log);
+        // The balance tool asks the same question and gets the same answer.
+        eng::Result<std::vector<Level>> checked = content::CheckLevelsFile(c.path);
+        ASSERT_FALSE(checked.ok());
+        EXPECT_NE(checked.error().find(c.path + c.reason), std::string::npos) << checked.error();
         content::SetLevelsFile("");
     }
 }

@@ -29,6 +29,7 @@ namespace duel_test {
 void ResetClassWideState() {
     eng::Graphics::quality = eng::Quality::High;
     game::AccountMgr::AccountData = game::AccountData{};
+    game::AccountMgr::ResetForTests();
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;

@@ -233,12 +233,17 @@ def main():
         ("a missing folder", [os.path.join(top, "nope"), "--port", "0"], "no such folder"),
         ("a file for a folder", [os.path.join(page, "index.html"), "--port", "0"], "no such folder"),
         ("a bad port", [page, "--port", "70000"], "65535"),
+        ("a bad --host, checked before a build", [page, "--host", "999.1.1.1", "--check-address"], "999.1.1.1"),
+        ("a foreign address, checked before a build", [page, "--host", "192.0.2.77", "--check-address"], "192.0.2.77"),
     ):
         r = subprocess.run([sys.executable, SERVE, *args], capture_output=True, text=True, timeout=30)
         ok = r.returncode == 2 and words in r.stderr and "Traceback" not in r.stderr
         check(ok, f"{what}: exit {r.returncode}, {r.stderr.strip().splitlines()[-1] if r.stderr.strip() else ''}")
 
     shutil.rmtree(top, ignore_errors=True)
+    r = subprocess.run([sys.executable, SERVE, os.path.join(top, "not-built-yet"), "--check-address"],
+                       capture_output=True, text=True, timeout=30)
+    check(r.returncode == 0 and not r.stderr, f"the default address checks out before the folder exists (exit {r.returncode})")
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1

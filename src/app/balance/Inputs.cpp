@@ -9,7 +9,6 @@
 
 #include "app/balance/Sha256.h"
 #include "content/Scenes.h"
-#include "platform/log/Log.h"
 #include "progression/LevelMgr.h"
 
 namespace balance {
@@ -70,15 +69,6 @@ bool Take(const std::string& path, std::string_view builtIn, const char* name, I
     return true;
 }
 
-// The lines the game's level reader logged as errors.
-std::string Errors(const eng::LogCapture& log) {
-    std::string out;
-    for (const eng::LogEntry& e : log.Entries()) {
-        if (e.level == eng::LogLevel::Error) out += (out.empty() ? "" : "; ") + e.message;
-    }
-    return out;
-}
-
 }  // namespace
 
 bool LoadInputs(const Options& o, Inputs& in, std::string& error) {
@@ -104,14 +94,10 @@ bool LoadInputs(const Options& o, Inputs& in, std::string& error) {
     const std::string levelsPath = !o.levelsFile.empty() ? o.levelsFile : content::LevelsFilePath();
     if (!Take(levelsPath, content::BuiltInLevelsJson(), "data/levels.json", in.levels, error)) return false;
     {
-        // The game's own check of a levels file, as the scene would make it.
-        eng::LogCapture log;
-        eng::Log::SetConsoleEnabled(false);  // the message is ours to print, once
-        std::optional<std::vector<game::Level>> levels = game::ParseLevels(in.levels.text, in.levels.label);
-        eng::Log::SetConsoleEnabled(true);
+        // The game's own check of a levels file, with the skins the scene has.
+        eng::Result<std::vector<game::Level>> levels = game::ReadLevels(in.levels.text, in.levels.label, content::kSkinCount);
         if (!levels) {
-            error = Errors(log);
-            if (error.empty()) error = in.levels.label + ": refused by the game's level checks";
+            error = levels.error();
             return false;
         }
         in.authoredLevels = static_cast<int>(levels->size());

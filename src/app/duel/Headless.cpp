@@ -14,6 +14,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/storage/DataDir.h"
 #include "platform/storage/DirLock.h"
+#include "progression/account/AccountMgr.h"
 
 namespace duelapp {
 
@@ -35,6 +36,12 @@ Launch Begin(int argc, char** argv) {
         return launch;
     }
     if (!parsed->dataDir.empty()) eng::DataDir::SetPath(parsed->dataDir);
+    // A folder that cannot hold the save would lose every level played: refused at once.
+    if (const std::string problem = eng::DataDir::Problem(); !problem.empty()) {
+        std::fprintf(stderr, "duel: %s (choose another with --data-dir DIR)\n", problem.c_str());
+        launch.exitCode = 2;
+        return launch;
+    }
     const std::string dir = eng::DataDir::Path();
     launch.lock = std::make_unique<eng::DirLock>();
     switch (launch.lock->Acquire(dir, error)) {
@@ -48,7 +55,18 @@ Launch Begin(int argc, char** argv) {
             eng::Log::Warning("Data folder: " + error + "; a second game on it would not be stopped");
             break;
     }
+    // A save that is there but cannot be read may be whole: the game stops rather than play
+    // a new account beside it, and leaves it as it is.
+    if (const std::string problem = game::AccountMgr::ReadProblem(); !problem.empty()) {
+        std::fprintf(stderr,
+                     "duel: %s\nThe save file is left as it is and the game stops, so that nothing of it is lost; "
+                     "let the game read and write it, or move it away to start a new account.\n",
+                     problem.c_str());
+        launch.exitCode = 1;
+        return launch;
+    }
     launch.log = std::make_unique<eng::FileLogSink>(eng::DataDir::Path() + "/" + kLogFile);
+    if (!launch.log->IsOpen()) std::fprintf(stderr, "duel: no log file: %s\n", launch.log->error().c_str());
     launch.botSeed = SeedRandom(*parsed);
     content::RegisterScenes();
     launch.options = std::move(parsed);

@@ -20,13 +20,16 @@ bool ParseNumber(std::string_view text, T& out) {
 std::string Usage() {
     return "usage: duel [--headless] [--levels N] [--seed S] [--data-dir DIR] [--size WxH] [--quality Q] [--scale F]\n"
            "  --headless      no window: a bot plays at a fixed frame time\n"
-           "  --levels N      stop after N levels\n"
+           "  --levels N      stop after N levels (N at least 1; without it the game goes on)\n"
            "  --seed S        seed the random source (and the bot)\n"
-           "  --data-dir DIR  where the save file and the log live\n"
-           "  --size WxH      window size in pixels (default 540x960)\n"
+           "  --data-dir DIR  where the save file and the log live (a folder that can be written)\n"
+           "  --size WxH      window size in pixels (default 540x960; 64 to " +
+           std::to_string(kMaxWindowSide) + " each)\n" +
            "  --quality Q     high (shadows, every effect) or low (for weak machines)\n"
            "  --scale F       draw the 3D scene at F (0.5-1) of the screen's resolution\n"
-           "  --help          this text\n";
+           "  --help          this text\n"
+           "exit status: 0 played; 1 a level got stuck, the save file cannot be read (it is left as it is),\n"
+           "  or the display was lost; 2 a bad option or a data folder that cannot hold the save\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -55,8 +58,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.dataDir = std::string(v);
         } else if (arg == "--levels") {
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, o.levels) || o.levels < 0) {
-                error = "--levels wants a whole number >= 0, not '" + std::string(v) + "'";
+            if (!ParseNumber(v, o.levels) || o.levels < 1) {
+                error = "--levels wants a whole number >= 1, not '" + std::string(v) + "'";
                 return std::nullopt;
             }
         } else if (arg == "--seed") {
@@ -72,8 +75,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             const size_t x = v.find('x');
             int w = 0, h = 0;
             if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
-                h < 64) {
-                error = "--size wants WIDTHxHEIGHT (at least 64x64), not '" + std::string(v) + "'";
+                h < 64 || w > kMaxWindowSide || h > kMaxWindowSide) {
+                error = "--size wants WIDTHxHEIGHT, each from 64 to " + std::to_string(kMaxWindowSide) + ", not '" +
+                        std::string(v) + "'";
                 return std::nullopt;
             }
             o.width = w;

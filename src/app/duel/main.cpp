@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/duel/Headless.h"
+#include "app/duel/LostDisplay.h"
 #include "app/duel/Options.h"
 #include "content/GameView.h"
 #include "content/Scenes.h"
@@ -43,6 +44,7 @@ struct LevelCounter {
 int PlayWindowed(const duelapp::Options& options) {
     content::GameView view;
     if (!view.Open()) return 1;
+    duelapp::EndCleanlyOnLostDisplay();
     // The desktop draws at full quality and resolution unless told otherwise.
     eng::Graphics::quality = options.quality == "low" ? eng::Quality::Low : eng::Quality::High;
     if (options.scale > 0.f) view.renderer().sceneScale = options.scale;

@@ -1,10 +1,12 @@
 // The save tool: look into, check and write account save files.
 //   savetool dump FILE         the record as JSON
-//   savetool write FILE < JSON writes a save file from such JSON (atomically)
+//   savetool write FILE < JSON writes a save file from such JSON (atomically); every member
+//                              of the record is required; bad input (exit 2) writes nothing
 //   savetool check FILE        exit 0 if the file loads, else 1 with the reason; either way
 //                              one line per value the game would bring into range at load
 #include <cstdio>
 #include <iostream>
+#include <istream>
 #include <iterator>
 #include <string>
 
@@ -24,6 +26,18 @@ int Usage() {
                  "       savetool write FILE < JSON\n"
                  "       savetool check FILE\n");
     return 64;
+}
+
+constexpr size_t kMaxInputBytes = 1u << 20;
+
+// At most `cap` bytes of the stream into `out`; false when there is more.
+bool ReadInput(std::istream& in, size_t cap, std::string& out) {
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        out.append(chunk, static_cast<size_t>(in.gcount()));
+        if (out.size() > cap) return false;
+    }
+    return true;
 }
 
 eng::Result<game::AccountData> Load(const std::string& path) {
@@ -57,16 +71,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "write") {
-        std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        // A save is a few hundred bytes; endless input is refused before it fills the memory.
+        std::string text;
+        if (!ReadInput(std::cin, kMaxInputBytes, text)) {
+            std::fprintf(stderr, "the input is larger than %zu bytes; nothing was written\n", kMaxInputBytes);
+            return 2;
+        }
         nlohmann::ordered_json json = nlohmann::ordered_json::parse(text, nullptr, false);
         if (json.is_discarded()) {
-            std::fprintf(stderr, "the input is not JSON\n");
-            return 1;
+            std::fprintf(stderr, "the input is not JSON; nothing was written\n");
+            return 2;
         }
         eng::Result<game::AccountData> account = game::AccountFromJson(json);
         if (!account) {
-            std::fprintf(stderr, "%s\n", account.error().c_str());
-            return 1;
+            std::fprintf(stderr, "%s; nothing was written\n", account.error().c_str());
+            return 2;
         }
         std::vector<uint8_t> bytes = game::EncodeAccount(*account);
         if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s) {

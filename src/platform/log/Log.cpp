@@ -1,7 +1,13 @@
 #include "platform/log/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace eng {
 namespace {
@@ -73,8 +79,24 @@ int LogCapture::Count(LogLevel level) const {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.level == level; }));
 }
 
-FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {
-    if (file_ != nullptr) Log::AddSink(this);
+FileLogSink::FileLogSink(const std::string& path) {
+    // Without blocking, and only a regular file: a FIFO there would hold the start for ever.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    struct stat st;
+    if (fd < 0 && errno != ENXIO) {
+        error_ = "cannot open " + path + ": " + std::strerror(errno);
+    } else if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = path + " is not a regular file";
+    } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file_ = ::fdopen(fd, "a");
+        if (file_ == nullptr) error_ = "cannot open " + path + ": " + std::strerror(errno);
+    }
+    if (file_ != nullptr) {
+        Log::AddSink(this);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 FileLogSink::~FileLogSink() {

@@ -66,9 +66,12 @@ public:
     ~FileLogSink() override;
     void Write(LogLevel level, std::string_view message) override;
     bool IsOpen() const { return file_ != nullptr; }
+    // Why the file is not open (it is not a regular file, or cannot be opened); empty when open.
+    const std::string& error() const { return error_; }
 
 private:
     std::FILE* file_ = nullptr;
+    std::string error_;
 };
 
 }  // namespace eng

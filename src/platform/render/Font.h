@@ -38,8 +38,15 @@ public:
     // The full path of a font file, or empty if it is nowhere.
     static std::string FindFont(std::string_view fileName);
 
+    // How a font file is read. Checked: by FreeType, which is made for untrusted files; a file
+    // it refuses, or with a glyph of the atlas it cannot load, is passed over for the next
+    // folder's copy (logged). Trusted: by stb_truetype, which trusts the file's tables; for
+    // the fonts built into the game only (the web page has no others, and no FreeType).
+    // Either way the glyphs are drawn by the same rasteriser, so a good font looks the same.
+    enum class Reader { Checked, Trusted };
+
     // Bakes both faces; logs an error naming the missing file and returns false on failure.
-    bool Build(int atlasSize = 4096);
+    bool Build(int atlasSize = 4096, Reader reader = Reader::Checked);
     bool built() const { return built_; }
 
     int size() const { return atlasSize_; }

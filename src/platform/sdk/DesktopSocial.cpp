@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log/Log.h"
+#include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
 #include "platform/util/FloatText.h"
 
@@ -72,11 +73,13 @@ void DesktopSocial::LogAppEvent(std::string_view name, std::optional<float> valu
                                 const std::optional<EventParameters>& parameters) {
     const std::string path = DataDir::Path() + "/" + kEventsFile;
     const std::string line = EventLine(name, valueToSum, parameters) + "\n";
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    Result<std::FILE*> opened = OpenForAppend(path);
+    std::FILE* f = opened ? *opened : nullptr;
     bool ok = f != nullptr && std::fwrite(line.data(), 1, line.size(), f) == line.size();
     if (f != nullptr) ok = std::fclose(f) == 0 && ok;
     if (!ok && !writeFailed_) {
         Log::Warning("Could not append the analytics event \"" + std::string(name) + "\" to " + path +
+                     (opened ? std::string() : " (" + opened.error() + ")") +
                      "; events are dropped until the file can be written");
     }
     writeFailed_ = !ok;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace eng {
@@ -14,9 +16,7 @@ namespace {
 BeforeRenameHook g_beforeRename = nullptr;
 AfterWriteHook g_afterWrite = nullptr;
 
-Error SysError(const std::string& what, const std::string& path) {
-    return Error{what + " " + path + ": " + std::strerror(errno)};
-}
+Error SysError(const std::string& what, const std::string& path) { return Error{what + " " + path + ": " + ErrnoText(errno)}; }
 
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -38,7 +38,31 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// A new temporary file beside `path`, made by this call alone: O_EXCL never opens a name that
+// exists, so neither a link planted there nor another process writing the same file is written
+// through. The name is unique to this process and call ("<path>.tmp-<pid>-<n>").
+int CreateTemporary(const std::string& path, std::string& temp) {
+    static std::atomic<uint64_t> counter{0};
+    const uint64_t salt = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const uint64_t n = counter.fetch_add(1) ^ (attempt == 0 ? 0 : salt + static_cast<uint64_t>(attempt));
+        temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
+
+std::string ErrnoText(int error) {
+    std::string text = std::strerror(error);
+    // Read in the middle of a sentence: "cannot read F: permission denied".
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z')))
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
 
 void SetBeforeRenameHook(BeforeRenameHook hook) { g_beforeRename = hook; }
 
@@ -48,8 +72,8 @@ bool FileExists(const std::string& path) {
 }
 
 Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temp;
+    int fd = CreateTemporary(path, temp);
     if (fd < 0) return SysError("cannot create", temp);
     if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
         Error e = SysError("cannot write", temp);
@@ -79,21 +103,32 @@ Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) 
     return Ok();
 }
 
-Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SysError("cannot open", path);
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes, ReadFailure* failure) {
+    ReadFailure ignored;
+    ReadFailure& why = failure != nullptr ? *failure : ignored;
+    why = ReadFailure::None;
+    // Without blocking: opening a FIFO or a device for reading could wait for ever. Whatever
+    // is not a regular file is refused below, before a byte is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = ReadFailure::Io;
+        return SysError("cannot read", path);
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        Error e = SysError("cannot stat", path);
+        Error e = SysError("cannot read", path);
         ::close(fd);
+        why = ReadFailure::Io;
         return e;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
+        why = ReadFailure::NotRegular;
         return Error{path + " is not a regular file"};
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
+        why = ReadFailure::TooLarge;
         return Error{path + " is too large (" + std::to_string(st.st_size) + " bytes)"};
     }
     std::vector<uint8_t> data;
@@ -105,17 +140,41 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBy
             if (errno == EINTR) continue;
             Error e = SysError("cannot read", path);
             ::close(fd);
+            why = ReadFailure::Io;
             return e;
         }
         if (n == 0) break;
         if (data.size() + static_cast<size_t>(n) > maxBytes) {
             ::close(fd);
+            why = ReadFailure::TooLarge;
             return Error{path + " is too large"};
         }
         data.insert(data.end(), chunk, chunk + n);
     }
     ::close(fd);
     return data;
+}
+
+Result<std::FILE*> OpenForAppend(const std::string& path) {
+    // O_NONBLOCK: a FIFO without a reader is refused at once instead of waiting for one.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        if (errno == ENXIO) return Error{path + " is not a regular file"};
+        return SysError("cannot open", path);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Error{path + " is not a regular file"};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (f == nullptr) {
+        Error e = SysError("cannot open", path);
+        ::close(fd);
+        return e;
+    }
+    return f;
 }
 
 Result<std::string> MoveAside(const std::string& path, const std::string& suffix) {

@@ -1,7 +1,11 @@
 #include "platform/storage/DataDir.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +59,27 @@ std::string DataDir::Path() {
     std::filesystem::create_directories(dir, ec);
     if (ec) Log::Error("Could not create the data directory " + dir + ": " + ec.message());
     return dir;
+}
+
+std::string DataDir::Problem() {
+    const std::string dir = Resolve();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        if (std::filesystem::exists(dir)) return "the data folder " + dir + " is not a folder";
+        return "cannot make the data folder " + dir + (ec ? ": " + ec.message() : std::string());
+    }
+    // The one sure test of a folder's permissions (and of a read-only mount) is to write in it.
+    const std::string probe = dir + "/.write-test-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string why = std::strerror(errno);
+        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+        return "cannot write in the data folder " + dir + ": " + why;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 }  // namespace eng

@@ -16,6 +16,10 @@ public:
     static void SetPath(std::string path);
     // The directory Path() would use, without creating it.
     static std::string Resolve();
+    // Why the directory cannot hold the game's files (it is not a folder, cannot be made, or
+    // cannot be written: "cannot write in the data folder D: permission denied"); empty when
+    // it can. Makes the directory if missing.
+    static std::string Problem();
 
     static constexpr const char* kEnvironmentVariable = "DUEL_DATA_DIR";
 };

@@ -1,6 +1,8 @@
 #include "platform/storage/Settings.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <variant>
 
@@ -18,6 +20,8 @@ using Value = std::variant<float, int32_t>;
 struct Store {
     bool loaded = false;
     bool dirty = false;
+    // The file is there but cannot be read: its values may be whole, so it is never replaced.
+    std::string unreadable;
     std::map<std::string, Value, std::less<>> values;
 };
 
@@ -31,9 +35,17 @@ Store& S() {
 void ReadFile(Store& s) {
     const std::string path = Settings::FilePath();
     if (!FileExists(path)) return;
-    auto bytes = ReadWholeFile(path, 1u << 20);
+    ReadFailure failure = ReadFailure::None;
+    auto bytes = ReadWholeFile(path, 1u << 20, &failure);
+    if (!bytes && failure != ReadFailure::TooLarge) {
+        s.unreadable = bytes.error();
+        Log::Warning("Settings: " + bytes.error() + "; using defaults, and the file is left as it is");
+        return;
+    }
     if (!bytes) {
-        Log::Warning("Settings: could not read " + path + ": " + bytes.error() + "; using defaults");
+        auto moved = MoveAside(path);
+        Log::Warning("Settings: " + bytes.error() + "; " +
+                     (moved ? "kept as " + *moved : "could not be moved aside: " + moved.error()) + "; using defaults");
         return;
     }
     nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
@@ -43,24 +55,33 @@ void ReadFile(Store& s) {
                      (moved ? "kept as " + *moved : "could not be moved aside: " + moved.error()) + "; using defaults");
         return;
     }
-    int skipped = 0;
+    // Entries that are no value of their type (a float past the float range, a fraction among
+    // the integers) are left out and named, never turned into something else.
+    std::string skipped;
+    int count = 0;
+    const auto skip = [&](const std::string& name) {
+        skipped += (skipped.empty() ? "" : ", ") + name;
+        ++count;
+    };
     if (auto it = doc.find("floats"); it != doc.end() && it->is_object()) {
         for (auto& [key, v] : it->items()) {
-            if (v.is_number() && std::isfinite(v.get<double>()))
-                s.values[key] = v.get<float>();
+            if (v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= FLT_MAX)
+                s.values[key] = static_cast<float>(v.get<double>());
             else
-                ++skipped;
+                skip("floats." + key);
         }
     }
     if (auto it = doc.find("ints"); it != doc.end() && it->is_object()) {
         for (auto& [key, v] : it->items()) {
-            if (v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX)
+            if (v.is_number_integer() &&
+                (v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
+                                        : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX))
                 s.values[key] = static_cast<int32_t>(v.get<int64_t>());
             else
-                ++skipped;
+                skip("ints." + key);
         }
     }
-    if (skipped > 0) Log::Warning("Settings: ignored " + std::to_string(skipped) + " unreadable entries in " + path);
+    if (count > 0) Log::Warning("Settings: ignored " + std::to_string(count) + " unreadable entries in " + path + ": " + skipped);
 }
 
 Store& Loaded() {
@@ -68,6 +89,7 @@ Store& Loaded() {
     if (!s.loaded) {
         s.loaded = true;
         s.dirty = false;
+        s.unreadable.clear();
         s.values.clear();
         ReadFile(s);
     }
@@ -130,6 +152,10 @@ void Settings::DeleteKey(std::string_view key) {
 bool Settings::Save() {
     Store& s = Loaded();
     if (!s.dirty) return true;
+    if (!s.unreadable.empty()) {
+        Log::Error("Settings: not saved, so as not to replace a file that could not be read (" + s.unreadable + ")");
+        return false;
+    }
     nlohmann::json floats = nlohmann::json::object();
     nlohmann::json ints = nlohmann::json::object();
     for (const auto& [key, v] : s.values) {

@@ -57,7 +57,7 @@ public:
     }
     void Int(const json& j, const char* name, const std::string& where, int32_t& out) {
         auto it = j.find(name);
-        if (it == j.end()) return;
+        if (it == j.end()) return Missing(where, name);
         if (!it->is_number_integer() || *it < std::numeric_limits<int32_t>::min() || *it > std::numeric_limits<int32_t>::max()) {
             Fail(where + "." + name + " is not a 32-bit integer");
             return;
@@ -66,21 +66,39 @@ public:
     }
     void Bool(const json& j, const char* name, const std::string& where, bool& out) {
         auto it = j.find(name);
-        if (it == j.end()) return;
+        if (it == j.end()) return Missing(where, name);
         if (!it->is_boolean()) {
             Fail(where + "." + name + " is not true or false");
             return;
         }
         out = it->get<bool>();
     }
+    // A member left out: reported only when nothing is wrong with those given, so that a wrong
+    // value is named before a gap.
+    void Missing(const std::string& where, const std::string& name) {
+        if (missing_.empty()) missing_ = where + "." + name + " is missing";
+    }
+    // The member, which may be null but must be there.
+    const json* Member(const json& j, const char* name, const std::string& where) {
+        auto it = j.find(name);
+        if (it == j.end()) {
+            Missing(where, name);
+            return nullptr;
+        }
+        return &*it;
+    }
     bool Fail(std::string message) {
         if (error_.empty()) error_ = std::move(message);
         return false;
     }
-    bool ok() const { return error_.empty(); }
+    bool ok() {
+        if (error_.empty() && !missing_.empty()) error_ = missing_;
+        return error_.empty();
+    }
 
 private:
     std::string& error_;
+    std::string missing_;
 };
 
 }  // namespace
@@ -100,13 +118,13 @@ eng::Result<AccountData> AccountFromJson(const json& j) {
     r.Bool(j, "Vibrate", "AccountData", a.Vibrate);
     r.Bool(j, "Sound", "AccountData", a.Sound);
     r.Int(j, "RewardLevel", "AccountData", a.RewardLevel);
-    if (auto it = j.find("SavedLevel"); it != j.end() && !it->is_null()) {
+    if (const json* it = r.Member(j, "SavedLevel", "AccountData"); it != nullptr && !it->is_null()) {
         if (r.Object(*it, "SavedLevel", {"SkinId", "Health", "Damage", "Variety"})) {
             Level& l = a.SavedLevel.emplace();
             r.Int(*it, "SkinId", "SavedLevel", l.SkinId);
             r.Int(*it, "Health", "SavedLevel", l.Health);
             r.Int(*it, "Damage", "SavedLevel", l.Damage);
-            if (auto v = it->find("Variety"); v != it->end() && !v->is_null()) {
+            if (const json* v = r.Member(*it, "Variety", "SavedLevel"); v != nullptr && !v->is_null()) {
                 if (r.Object(*v, "Variety",
                              {"LegArmor", "ChestArmor", "HeadArmor", "LeftBarrel", "MiddleBarrel", "RightBarrel"})) {
                     Variety& out = l.Variety.emplace();
@@ -120,7 +138,7 @@ eng::Result<AccountData> AccountFromJson(const json& j) {
             }
         }
     }
-    if (auto it = j.find("Upgrades"); it != j.end() && !it->is_null()) {
+    if (const json* it = r.Member(j, "Upgrades", "AccountData"); it != nullptr) {
         if (!it->is_object()) {
             r.Fail("Upgrades is not an object");
         } else {

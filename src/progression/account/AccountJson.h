@@ -9,7 +9,9 @@
 namespace game {
 
 nlohmann::ordered_json AccountToJson(const AccountData& account);
-// Members left out keep the value of a new record; unknown members and wrong types are errors.
+// Every member is required (SavedLevel and Variety may be null): a member left out is an error
+// naming it ("AccountData.Currency is missing"), as are unknown members and wrong types. The
+// Upgrades map holds the kinds it names (the game's load adds a missing one at 0, and says so).
 eng::Result<AccountData> AccountFromJson(const nlohmann::ordered_json& json);
 
 }  // namespace game

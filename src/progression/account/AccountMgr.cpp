@@ -12,11 +12,22 @@ namespace game {
 std::string AccountMgr::FilePath() { return eng::DataDir::Path() + std::string(SavePath()); }
 
 void AccountMgr::Save() {
+    // A save that could not be read is the player's still: never replaced by this run.
+    if (!unreadable_.empty()) return;
     std::vector<uint8_t> bytes;
     bytes.reserve(2048);
     EncodeAccount(AccountData, bytes);
     const std::string path = FilePath();
     if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s) eng::Log::Error("Could not save the account: " + s.error());
+}
+
+std::string AccountMgr::ReadProblem() {
+    const std::string path = FilePath();
+    if (!eng::FileExists(path)) return {};
+    eng::ReadFailure failure = eng::ReadFailure::None;
+    eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path, kMaxFileBytes, &failure);
+    if (bytes || failure == eng::ReadFailure::TooLarge) return {};
+    return bytes.error();
 }
 
 void AccountMgr::StartFirstRun(bool save) {
@@ -37,13 +48,16 @@ void AccountMgr::StartFirstRun(bool save) {
 
 void AccountMgr::Load(const AccountLimits& limits) {
     const std::string path = FilePath();
+    const bool wasUnreadable = !unreadable_.empty();
+    unreadable_.clear();
     if (!eng::FileExists(path)) {
         StartFirstRun(true);
         return;
     }
 
     std::string problem;
-    eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path);
+    eng::ReadFailure failure = eng::ReadFailure::None;
+    eng::Result<std::vector<uint8_t>> bytes = eng::ReadWholeFile(path, kMaxFileBytes, &failure);
     if (bytes) {
         eng::Result<game::AccountData> read = DecodeAccount(*bytes);
         if (read) {
@@ -55,8 +69,17 @@ void AccountMgr::Load(const AccountLimits& limits) {
             return;
         }
         problem = read.error();
-    } else {
+    } else if (failure == eng::ReadFailure::TooLarge) {
         problem = bytes.error();
+    } else {
+        // Not damage: the bytes may be whole and the player's. They stay where they are, and
+        // nothing of this run is written over them.
+        unreadable_ = bytes.error();
+        if (wasUnreadable) return;  // the record of this run goes on from level to level
+        eng::Log::Error(unreadable_ + "; the save file is left as it is, and this run plays a new account without saving");
+        AccountData = game::AccountData{};
+        StartFirstRun(false);
+        return;
     }
 
     // Keep the player's old bytes: move the file aside before starting over.

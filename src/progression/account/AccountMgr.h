@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,16 +27,33 @@ public:
     static void Save();
 
     // Makes the file's record the live record. Without a file (the first run) sets up and
-    // saves the new account. A file that does not read back as an account is moved aside
-    // ("SaveData.nak.bad", ".bad.1", ...), logged, and the run starts as a first run.
+    // saves the new account. A file that reads but does not decode as an account is moved
+    // aside ("SaveData.nak.bad", ".bad.1", ...), logged, and the run starts as a first run.
+    // A file that cannot be read (permission denied, not a regular file, an I/O error) is not
+    // damage: it stays where it is, the error is logged once, and the run plays a new account
+    // that is never saved (Save() does nothing while the file stays unreadable).
     // Values the game cannot use are brought into range with one warning each (FixAccount);
     // skin ids are checked against `limits`, the skins of the scene being built.
     static void Load(const AccountLimits& limits);
     // As above, for a caller without fighters: skin ids are not checked.
     static void Load() { Load(AccountLimits{}); }
 
+    // Why the save file, which exists, cannot be read ("cannot read F: permission denied",
+    // "F is not a regular file"); empty when it reads or there is none. The desktop game asks
+    // before it starts, and stops rather than play over a save it cannot see.
+    static std::string ReadProblem();
+
+    // Larger files are no save of the game's: they count as damaged.
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+
+    // As a fresh process: no unreadable file seen.
+    static void ResetForTests() { unreadable_.clear(); }
+
 private:
     static void StartFirstRun(bool save);
+
+    // Set by Load while the file exists and cannot be read; Save() then writes nothing.
+    static inline std::string unreadable_;
 };
 
 }  // namespace game

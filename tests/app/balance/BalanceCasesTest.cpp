@@ -129,6 +129,12 @@ TEST(BalanceTool, RefusesBadInputAndNamesFailedWorkersWithoutLosingAFile) {
              return few + " --levels-file " + Q(d / "l.json") + " --out " + Q(d / "out");
          },
          2, "l.json: level 0", nothingWritten, true},
+        {"a levels file with a skin the scene lacks",
+         [&](const fs::path& d) {
+             std::ofstream(d / "l.json") << R"([{"SkinId": 99, "Health": 30, "Damage": 5}])";
+             return few + " --levels-file " + Q(d / "l.json") + " --out " + Q(d / "out");
+         },
+         2, "l.json: level 0: \"SkinId\" is 99, out of range", nothingWritten, true},
         {"a levels file that is missing",
          [&](const fs::path& d) { return few + " --levels-file " + Q(d / "none.json") + " --out " + Q(d / "out"); }, 2,
          "none.json: No such file", nothingWritten, true},

@@ -1,9 +1,11 @@
 // The save tool's check reports what the game's load would bring into range, in the same words.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
+#include "progression/account/AccountJson.h"
 #include "progression/account/AccountMgr.h"
 
 namespace {
@@ -91,6 +94,50 @@ TEST_F(SaveToolTest, CheckOfAFileTheGameWritesFindsNothing) {
     Write(accounttest::Samples()[1].account);
     EXPECT_EQ(Check(true).out, "");
     EXPECT_EQ(Check(false).status, 0);
+}
+
+// Bad input to the tool: one line saying what is wrong, a status of 2 (1 where the file itself
+// cannot be read), and nothing written or changed; nothing waits for ever or fills the memory.
+TEST_F(SaveToolTest, BadInputIsRefusedWithOneLineAndNothingWritten) {
+    const std::string file = dir.path() + "/out.nak";
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string whole = game::AccountToJson(accounttest::Samples()[1].account).dump();
+    const std::string input = dir.path() + "/input.json";
+    const std::string tool = std::string(DUEL_SAVETOOL);
+    struct Case {
+        const char* name;
+        std::string command;
+        int status;
+        std::string message;  // the first line of stderr starts so
+    };
+    const Case cases[] = {
+        {"partial JSON", "echo '{\"Level\":3}' | " + tool + " write " + file, 2,
+         "AccountData.Currency is missing; nothing was written"},
+        {"not JSON", "echo '{\"Level\":' | " + tool + " write " + file, 2, "the input is not JSON; nothing was written"},
+        {"endless input", "yes | " + tool + " write " + file, 2, "the input is larger than 1048576 bytes; nothing was written"},
+        {"input just over the cap", "head -c 1048577 /dev/zero | " + tool + " write " + file, 2, "the input is larger than"},
+        {"dump of a FIFO", tool + " dump " + fifo, 1, fifo + ": " + fifo + " is not a regular file"},
+        {"check of a FIFO", tool + " check " + fifo, 1, fifo + ": " + fifo + " is not a regular file"},
+        {"dump of a missing file", tool + " dump " + file, 1, file + ": cannot read " + file + ": no such file or directory"},
+        {"a whole record is written", tool + " write " + file + " < " + input, 0, ""},
+    };
+    std::ofstream(input) << whole;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = Shell("(" + c.command + ") 2>&1");
+        EXPECT_EQ(run.status, c.status) << run.out;
+        const std::vector<std::string> lines = Lines(run.out);
+        if (c.message.empty()) {
+            EXPECT_EQ(run.out, "");
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << run.out;
+            EXPECT_TRUE(lines[0].starts_with(c.message)) << lines[0];
+        }
+        EXPECT_EQ(std::filesystem::exists(file), c.status == 0) << "written only when whole";
+    }
+    const ToolRun dumped = Shell(tool + " dump " + file);
+    EXPECT_EQ(nlohmann::ordered_json::parse(dumped.out).dump(), whole);
 }
 
 }  // namespace

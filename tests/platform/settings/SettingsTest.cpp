@@ -134,14 +134,16 @@ TEST_F(SettingsTest, ADamagedFileIsMovedAsideAndTheRunStartsFromDefaults) {
 }
 
 TEST_F(SettingsTest, EntriesOfTheWrongShapeAreSkippedAndTheRestRead) {
-    WriteFile(R"({"floats": {"good": 1.5, "text": "7", "nothing": null, "whole": 2},
+    WriteFile(R"({"floats": {"good": 1.5, "text": "7", "nothing": null, "whole": 2, "past": 1e39},
                   "ints": {"n": 4, "frac": 1.5, "huge": 99999999999}})");
     eng::LogCapture log;
     EXPECT_EQ(Settings::GetFloat("good", 0.f), 1.5f);
     EXPECT_EQ(Settings::GetFloat("whole", 0.f), 2.f);
     EXPECT_EQ(Settings::GetInt("n", 0), 4);
-    for (const char* key : {"text", "nothing", "frac", "huge"}) EXPECT_FALSE(Settings::HasKey(key)) << key;
-    EXPECT_TRUE(log.ContainsSubstring("ignored 4"));
+    // "past" is beyond the largest float: no float could hold it.
+    for (const char* key : {"text", "nothing", "frac", "huge", "past"}) EXPECT_FALSE(Settings::HasKey(key)) << key;
+    EXPECT_TRUE(log.ContainsSubstring("ignored 5 unreadable entries"));
+    EXPECT_TRUE(log.ContainsSubstring("floats.past"));
 }
 
 TEST_F(SettingsTest, AFailedSaveKeepsTheValuesAndTheOldFile) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "BuildConfig.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,19 @@ std::string Slurp(const std::string& path) {
 eng::Status Put(const std::string& path, std::string_view text) {
     return eng::WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
+
+// The temporary files of writes of `path` left in its folder.
+std::vector<std::string> Temporaries(const std::string& path) {
+    std::vector<std::string> found;
+    const fs::path p(path);
+    for (const auto& e : fs::directory_iterator(p.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(p.filename().string() + ".tmp")) found.push_back(e.path().string());
+    }
+    return found;
+}
+
+std::string g_stoppedTemp;
 
 }  // namespace
 
@@ -90,7 +106,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
     ASSERT_TRUE(Put(path, "first, longer content").ok());
     ASSERT_TRUE(Put(path, "second").ok());
     EXPECT_EQ(Slurp(path), "second");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(Temporaries(path), std::vector<std::string>{});
     auto back = eng::ReadWholeFile(path);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(std::string(back->begin(), back->end()), "second");
@@ -100,15 +116,19 @@ TEST(AtomicFile, AnInterruptedWriteLeavesTheOldFileWhole) {
     TempDir tmp;
     const std::string path = tmp.path() + "/f";
     ASSERT_TRUE(Put(path, "old").ok());
-    eng::SetBeforeRenameHook([](const std::string&) { return false; });
+    eng::SetBeforeRenameHook([](const std::string& temp) {
+        g_stoppedTemp = temp;
+        return false;
+    });
     eng::Status s = Put(path, "new content");
     eng::SetBeforeRenameHook(nullptr);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(Slurp(path), "old");
-    EXPECT_EQ(Slurp(path + ".tmp"), "new content");  // what a crash right before the rename leaves
+    EXPECT_EQ(Temporaries(path), std::vector<std::string>{g_stoppedTemp});
+    EXPECT_EQ(Slurp(g_stoppedTemp), "new content");  // what a crash right before the rename leaves
     ASSERT_TRUE(Put(path, "newer").ok());            // a leftover temporary does not get in the way
     EXPECT_EQ(Slurp(path), "newer");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(Temporaries(path), std::vector<std::string>{g_stoppedTemp}) << "nor is it touched";
 }
 
 // The hook the browser's storage flushes through: told of each whole write once it is in place,
@@ -143,7 +163,8 @@ TEST(AtomicFile, FailuresAreReportedWithThePath) {
 
     auto missing = eng::ReadWholeFile(tmp.path() + "/none");
     ASSERT_FALSE(missing.ok());
-    EXPECT_NE(missing.error().find("cannot open"), std::string::npos);
+    EXPECT_NE(missing.error().find("cannot read " + tmp.path() + "/none: no such file or directory"), std::string::npos)
+        << missing.error();
     auto dir = eng::ReadWholeFile(tmp.path());
     ASSERT_FALSE(dir.ok());
     EXPECT_NE(dir.error().find("not a regular file"), std::string::npos);
@@ -165,4 +186,147 @@ TEST(AtomicFile, MoveAsideNeverReplacesAnEarlierCopy) {
     EXPECT_EQ(Slurp(path + ".bad"), "copy 0");
     EXPECT_EQ(Slurp(path + ".bad.1"), "copy 1");
     EXPECT_EQ(Slurp(path + ".bad.2"), "copy 2");
+}
+
+// What stands where the files are read and written, planted by someone else or left by another
+// program: nothing is written through a link, nothing waits on a FIFO, a file that cannot be
+// read says why in words, and every refusal leaves the thing as it was.
+TEST(AtomicFile, WhatStandsInTheWayIsRefusedOrLeftAloneWithoutWaiting) {
+    TempDir tmp;
+    const std::string path = tmp.path() + "/save";
+    const std::string victim = tmp.path() + "/victim";
+    ASSERT_TRUE(Put(victim, "the user's own file").ok());
+    ASSERT_TRUE(Put(path, "old").ok());
+    // Links at the old fixed name and at every name this process's next writes would try first.
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+    for (int n = 0; n < 64; ++n) {
+        const std::string name = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+    }
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Put(path, "new " + std::to_string(i)).ok());
+    EXPECT_EQ(Slurp(path), "new 7");
+    EXPECT_EQ(Slurp(victim), "the user's own file");
+    EXPECT_FALSE(fs::is_symlink(path));
+
+    const std::string fifo = tmp.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string secret = tmp.path() + "/secret";
+    ASSERT_TRUE(Put(secret, "kept").ok());
+    ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        eng::ReadFailure failure;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, eng::ReadFailure::NotRegular, fifo + " is not a regular file"},
+        {"a folder", tmp.path(), eng::ReadFailure::NotRegular, tmp.path() + " is not a regular file"},
+        {"no such file", tmp.path() + "/none", eng::ReadFailure::Io,
+         "cannot read " + tmp.path() + "/none: no such file or directory"},
+        {"too large", victim, eng::ReadFailure::TooLarge, victim + " is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::ReadFailure failure = eng::ReadFailure::None;
+        auto read = eng::ReadWholeFile(c.path, 4, &failure);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
+    }
+    // Permission denied, as a user the mode binds.
+    EXPECT_EQ(duel_test::RunUnprivileged([&] {
+                  eng::ReadFailure failure = eng::ReadFailure::None;
+                  auto read = eng::ReadWholeFile(secret, 1024, &failure);
+                  if (read.ok() || failure != eng::ReadFailure::Io) return 1;
+                  return read.error() == "cannot read " + secret + ": permission denied" ? 0 : 2;
+              }),
+              0);
+    ::chmod(secret.c_str(), 0600);
+    EXPECT_EQ(Slurp(secret), "kept");
+
+    // Appending: a FIFO is refused at once, with or without a reader; a file is appended to.
+    auto toFifo = eng::OpenForAppend(fifo);
+    ASSERT_FALSE(toFifo.ok());
+    EXPECT_EQ(toFifo.error(), fifo + " is not a regular file");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto withReader = eng::OpenForAppend(fifo);
+    EXPECT_FALSE(withReader.ok());
+    ::close(reader);
+    auto log = eng::OpenForAppend(tmp.path() + "/log");
+    ASSERT_TRUE(log.ok()) << log.error();
+    std::fputs("line\n", *log);
+    std::fclose(*log);
+    EXPECT_EQ(Slurp(tmp.path() + "/log"), "line\n");
+}
+
+// Two programs saving the same file at once never share a temporary file: each write lands
+// whole, and the file holds one of them.
+TEST(AtomicFile, TwoProcessesWritingTheSameFileEachLandWhole) {
+    TempDir tmp;
+    const std::string path = tmp.path() + "/shared";
+    const std::string mine(3000, 'a'), theirs(5000, 'b');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = 0;
+        for (int i = 0; i < 300; ++i) failed += Put(path, theirs).ok() ? 0 : 1;
+        ::_exit(failed == 0 ? 0 : 1);
+    }
+    int failed = 0;
+    for (int i = 0; i < 300; ++i) {
+        failed += Put(path, mine).ok() ? 0 : 1;
+        const std::string now = Slurp(path);
+        if (now != mine && now != theirs) ++failed;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(failed, 0);
+    const std::string last = Slurp(path);
+    EXPECT_TRUE(last == mine || last == theirs);
+    EXPECT_EQ(Temporaries(path), std::vector<std::string>{});
+}
+
+// A data folder that cannot hold the save is found before the game starts.
+TEST(DataDir, AFolderThatCannotHoldTheFilesIsNamedWithTheReason) {
+    TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    const std::string file = tmp.path() + "/a-file";
+    ASSERT_TRUE(Put(file, "x").ok());
+    const std::string closed = tmp.path() + "/closed";
+    fs::create_directory(closed);  // 0755 and the tests' own: another user cannot write in it
+    struct Case {
+        const char* name;
+        std::string dir;
+        bool unprivileged;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"a new folder is made", tmp.path() + "/new/deeper", false, ""},
+        {"a file", file, false, "the data folder " + file + " is not a folder"},
+        {"under a file", file + "/sub", false, "cannot make the data folder " + file + "/sub"},
+        {"a folder that cannot be written", closed, true, "cannot write in the data folder " + closed + ": permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::DataDir::SetPath(c.dir);
+        if (c.unprivileged) {
+            const std::string expected = c.problem;
+            EXPECT_EQ(duel_test::RunUnprivileged([&] { return eng::DataDir::Problem().starts_with(expected) ? 0 : 1; }), 0);
+        } else {
+            const std::string problem = eng::DataDir::Problem();
+            if (c.problem.empty()) {
+                EXPECT_EQ(problem, "");
+                EXPECT_TRUE(fs::is_directory(c.dir));
+            } else {
+                EXPECT_TRUE(problem.starts_with(c.problem)) << problem;
+            }
+        }
+    }
+    eng::DataDir::SetPath("");
+    EXPECT_TRUE(fs::is_empty(closed)) << "nothing is left behind";
+    EXPECT_TRUE(fs::is_empty(tmp.path() + "/new/deeper")) << "the test file is gone again";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/storage/DataDir.h"
 #include "progression/account/AccountCodec.h"
 #include "progression/account/AccountMgr.h"
+#include "support/Unprivileged.h"
 
 using namespace game;
 namespace fs = std::filesystem;
@@ -51,6 +53,13 @@ protected:
         return a.ok() ? *a : AccountData{};
     }
     static AccountData FirstRun() { return accounttest::Samples()[0].account; }
+    // Temporary files of the save's writes in the folder.
+    int Temporaries() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            n += e.path().filename().string().starts_with("SaveData.nak.tmp");
+        return n;
+    }
 
     accounttest::TempDir dir_;
     eng::LogCapture log_;
@@ -121,7 +130,8 @@ TEST_F(AccountMgrTest, SavedChangesComeBackAtTheNextBuild) {
         expected.Upgrades.insert(UpgradeType::Damage, 0);
         for (int k = 2; k < 6; ++k) expected.Upgrades.erase(static_cast<UpgradeType>(k));
         EXPECT_EQ(AccountMgr::AccountData, expected) << name;
-        EXPECT_FALSE(fs::exists(File() + ".tmp")) << name;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            EXPECT_FALSE(e.path().filename().string().starts_with("SaveData.nak.tmp")) << name;
     }
 }
 
@@ -280,14 +290,66 @@ TEST_F(AccountMgrTest, DamagedFileIsMovedAsideAndTheRunStartsAnew) {
     EXPECT_EQ(Slurp(File() + ".bad"), "") << "earlier copies are never replaced";
 }
 
-TEST_F(AccountMgrTest, AFileThatIsNoAccountIsMovedAside) {
-    Spit(File(), "");
-    std::filesystem::remove(File());
-    fs::create_directory(File());  // something that is not a file at all
+// A save that cannot be read is not a damaged one: it may be whole and the player's. It stays
+// where it is, untouched, and the run plays a new account that is never written over it.
+TEST_F(AccountMgrTest, ASaveThatCannotBeReadIsLeftInPlaceAndNeverWrittenOver) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    const std::string good = Encoded(accounttest::Samples()[1].account);
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool unprivileged;  // permission denied binds only an ordinary user
+        std::string error;
+    };
+    const Case cases[] = {
+        {"permission denied",
+         [&] {
+             Spit(File(), good);
+             ::chmod(File().c_str(), 0);
+         },
+         true, "cannot read " + File() + ": permission denied"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(File().c_str(), 0666), 0); }, false, File() + " is not a regular file"},
+        {"a folder", [&] { fs::create_directory(File()); }, false, File() + " is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(File());
+        c.plant();
+        const auto check = [&]() -> int {
+            AccountMgr::ResetForTests();  // a new run of the game
+            eng::LogCapture log;
+            AccountMgr::AccountData.Currency = 1234;
+            if (AccountMgr::ReadProblem() != c.error) return 1;
+            AccountMgr::Load();
+            if (!(AccountMgr::AccountData == FirstRun())) return 2;
+            if (log.Count(eng::LogLevel::Error) != 1 || !log.ContainsSubstring(c.error + "; the save file is left as it is"))
+                return 3;
+            // Play goes on in memory, from level to level, and nothing is written.
+            AccountMgr::AccountData.Level = 3;
+            AccountMgr::Save();
+            AccountMgr::Load();
+            if (AccountMgr::AccountData.Level != 3 || log.Count(eng::LogLevel::Error) != 1) return 4;
+            if (fs::exists(File() + ".bad")) return 5;
+            for (const auto& e : fs::directory_iterator(dir_.path()))
+                if (e.path().filename().string().starts_with("SaveData.nak.")) return 6;
+            return 0;
+        };
+        EXPECT_EQ(c.unprivileged ? duel_test::RunUnprivileged(check) : check(), 0);
+        if (c.unprivileged) {
+            ::chmod(File().c_str(), 0600);
+            EXPECT_EQ(Slurp(File()), good) << "the bytes are as they were";
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(File())) << "it is still what it was, where it was";
+        }
+    }
+    // Once the file reads again, it is loaded, and saving goes on.
+    fs::remove_all(File());
+    Spit(File(), good);
     AccountMgr::Load();
-    EXPECT_TRUE(fs::is_directory(File() + ".bad"));
-    EXPECT_EQ(AccountMgr::AccountData, FirstRun());
-    EXPECT_TRUE(log_.ContainsSubstring("is not a regular file"));
+    EXPECT_EQ(AccountMgr::AccountData, accounttest::Samples()[1].account);
+    AccountMgr::AccountData.Currency = 77;
+    AccountMgr::Save();
+    EXPECT_EQ(FileRecord().Currency, 77);
 }
 
 TEST_F(AccountMgrTest, AnUnwritableSaveIsLoggedAndTheRecordKept) {
@@ -321,7 +383,7 @@ TEST_F(AccountMgrTest, ASaveCutOffBeforeTheRenameLeavesTheOldRecordWhole) {
     AccountMgr::Save();
     eng::SetBeforeRenameHook(nullptr);
 
-    EXPECT_TRUE(fs::exists(File() + ".tmp")) << "the half-done write is left as a crash would leave it";
+    EXPECT_EQ(Temporaries(), 1) << "the half-done write is left as a crash would leave it";
     EXPECT_EQ(FileRecord(), old);
     AccountMgr::Load();  // the next start
     EXPECT_EQ(AccountMgr::AccountData, old);
@@ -330,5 +392,5 @@ TEST_F(AccountMgrTest, ASaveCutOffBeforeTheRenameLeavesTheOldRecordWhole) {
     AccountMgr::AccountData.Currency = 2;
     AccountMgr::Save();
     EXPECT_EQ(FileRecord().Currency, 2);
-    EXPECT_FALSE(fs::exists(File() + ".tmp"));
+    EXPECT_EQ(Temporaries(), 1) << "the next write makes its own";
 }

@@ -234,12 +234,25 @@ TEST(AccountJson, RoundTripsAndRefusesUnknownMembers) {
         const char* json;
         const char* error;
     };
-    for (Bad b : {Bad{R"({"Coins": 3})", "unknown member \"Coins\""},
-                  Bad{R"({"Level": "3"})", "AccountData.Level is not a 32-bit integer"},
-                  Bad{R"({"Level": 4294967296})", "not a 32-bit integer"},
-                  Bad{R"({"Sound": 1})", "AccountData.Sound is not true or false"},
-                  Bad{R"({"Upgrades": {"Speed": 1}})", "unknown kind \"Speed\""},
-                  Bad{R"({"SavedLevel": {"Variety": 3}})", "Variety is not an object"}, Bad{R"([1])", "not an object"}}) {
+    for (
+        Bad b :
+        {Bad{R"({"Coins": 3})", "unknown member \"Coins\""},
+         Bad{R"({"Level": "3"})", "AccountData.Level is not a 32-bit integer"},
+         Bad{R"({"Level": 4294967296})", "not a 32-bit integer"},
+         Bad{R"({"Sound": 1})", "AccountData.Sound is not true or false"},
+         Bad{R"({"Upgrades": {"Speed": 1}})", "unknown kind \"Speed\""},
+         Bad{R"({"SavedLevel": {"Variety": 3}})", "Variety is not an object"}, Bad{R"([1])", "not an object"},
+         // Every member is required: one left out would silently become 0 or empty.
+         Bad{R"({"Level": 3})", "AccountData.Currency is missing"}, Bad{R"({})", "AccountData.Level is missing"},
+         Bad{R"({"Level": 3, "Currency": 5, "Lost": 0, "Skin": 1, "Rank": 0, "Vibrate": true, "Sound": false, "RewardLevel": 4, "SavedLevel": null})",
+             "AccountData.Upgrades is missing"},
+         Bad{R"({"Level": 3, "Currency": 5, "Lost": 0, "Skin": 1, "Rank": 0, "Vibrate": true, "Sound": false, "RewardLevel": 4, "Upgrades": {"Health": 1, "Damage": 2}})",
+             "AccountData.SavedLevel is missing"},
+         Bad{R"({"Level": 3, "Currency": 5, "Lost": 0, "Skin": 1, "Rank": 0, "Vibrate": true, "Sound": false, "RewardLevel": 4, "SavedLevel": {"SkinId": 1, "Health": 5, "Damage": 1}, "Upgrades": {"Health": 1, "Damage": 0}})",
+             "SavedLevel.Variety is missing"},
+         Bad{R"({"Level": 3, "Currency": 5, "Lost": 0, "Skin": 1, "Rank": 0, "Vibrate": true, "Sound": false, "RewardLevel": 4, "SavedLevel": {"SkinId": 1, "Health": 5, "Damage": 1, "Variety": {"LegArmor": true}},
+                          "Upgrades": {"Health": 1, "Damage": 0}})",
+             "Variety.ChestArmor is missing"}}) {
         eng::Result<AccountData> a = AccountFromJson(nlohmann::ordered_json::parse(b.json));
         ASSERT_FALSE(a.ok()) << b.json;
         EXPECT_NE(a.error().find(b.error), std::string::npos) << b.json << ": got \"" << a.error() << "\"";

@@ -390,7 +390,10 @@ TEST(LevelFile, ReadsLevelsWithAndWithoutVariety) {
     EXPECT_EQ((*levels)[1], (Level{2, 55, 9, game::Variety{.ChestArmor = true, .LeftBarrel = true}}));
     EXPECT_EQ((*levels)[2], (Level{3, 70, 10, game::Variety{}}));
     EXPECT_EQ((*levels)[3], (Level{0, 1, 1, std::nullopt}));
-    EXPECT_EQ(game::ParseLevels("[]")->size(), 0u);
+    // The ends of the playable ranges are taken.
+    const auto ends = game::ParseLevels(R"([{"SkinId": 7, "Health": 1000000, "Damage": 1000000}])", "test.json", 8);
+    ASSERT_TRUE(ends.has_value());
+    EXPECT_EQ(ends->front(), (Level{7, game::kMaxLevelStat, game::kMaxLevelStat, std::nullopt}));
 }
 
 TEST(LevelFile, RefusesBadFilesWithAnErrorNamingTheProblem) {
@@ -405,7 +408,28 @@ TEST(LevelFile, RefusesBadFilesWithAnErrorNamingTheProblem) {
         {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8}, {\"SkinId\": 1, \"Health\": \"many\", \"Damage\": 8}]",
          "level 1: \"Health\" must be an integer"},
         {"[{\"SkinId\": 1, \"Health\": 40.5, \"Damage\": 8}]", "\"Health\" must be an integer"},
-        {"[{\"SkinId\": 1, \"Health\": 4000000000, \"Damage\": 8}]", "\"Health\" is out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 4000000000, \"Damage\": 8}]", "\"Health\" is 4000000000, out of range"},
+        // Values no duel can be played with: a fighter who cannot die or cannot hurt, a sum
+        // past 32 bits, a skin the fighters do not have; an empty list; a field given twice.
+        {"[{\"SkinId\": 1, \"Health\": 2147483647, \"Damage\": 8}]", "level 0: \"Health\" is 2147483647, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": -2147483648, \"Damage\": 8}]", "\"Health\" is -2147483648, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 2147483647}]", "\"Damage\" is 2147483647, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": -2147483648}]", "\"Damage\" is -2147483648, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 2147483647, \"Damage\": 0}]", "\"Health\" is 2147483647, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8}, {\"SkinId\": 1, \"Health\": 0, \"Damage\": 8}]",
+         "level 1: \"Health\" is 0, out of range (it must be from 1 to 1000000)"},
+        {"[{\"SkinId\": 1, \"Health\": -1, \"Damage\": 8}]", "\"Health\" is -1, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 1000001, \"Damage\": 8}]", "\"Health\" is 1000001, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 0}]", "\"Damage\" is 0, out of range"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": -100}]", "\"Damage\" is -100, out of range"},
+        {"[{\"SkinId\": -1, \"Health\": 40, \"Damage\": 8}]", "\"SkinId\" is -1, out of range (it must be from 0 to 7)"},
+        {"[{\"SkinId\": 99, \"Health\": 40, \"Damage\": 8}]", "\"SkinId\" is 99, out of range"},
+        {"[{\"SkinId\": 8, \"Health\": 40, \"Damage\": 8}]", "\"SkinId\" is 8, out of range"},
+        {"[]", "no levels in the list"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8}, {\"SkinId\": 1, \"Health\": 40, \"Health\": 50, \"Damage\": 8}]",
+         "level 1: \"Health\" is given twice"},
+        {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Variety\": {\"LegArmor\": true, \"LegArmor\": false}}]",
+         "level 0: \"LegArmor\" is given twice"},
         {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Helth\": 3}]", "unknown field \"Helth\""},
         {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Variety\": {\"Chest\": true}}]", "unknown Variety flag \"Chest\""},
         {"[{\"SkinId\": 1, \"Health\": 40, \"Damage\": 8, \"Variety\": {\"LegArmor\": 1}}]",
@@ -414,7 +438,7 @@ TEST(LevelFile, RefusesBadFilesWithAnErrorNamingTheProblem) {
     };
     for (const auto& c : cases) {
         eng::LogCapture log;
-        EXPECT_FALSE(game::ParseLevels(c.json, "test.json").has_value()) << c.json;
+        EXPECT_FALSE(game::ParseLevels(c.json, "test.json", 8).has_value()) << c.json;
         ASSERT_EQ(log.Count(eng::LogLevel::Error), 1) << c.json;
         EXPECT_NE(log.Entries()[0].message.find("test.json"), std::string::npos) << log.Entries()[0].message;
         EXPECT_NE(log.Entries()[0].message.find(c.mention), std::string::npos) << log.Entries()[0].message;

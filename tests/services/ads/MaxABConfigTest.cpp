@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "AdsFixture.h"
@@ -142,6 +143,39 @@ TEST_F(MaxABConfigTest, ARefusedValueLeavesAnEarlierStoredValueInTheStore) {
     NewRun();
     BootAndStart();
     EXPECT_EQ(Mgr().MIN_LEVEL_SHOW_AD, 3.f);
+}
+
+// The stored settings are a file a user can edit: what it holds under the cache's keys passes
+// the same check as a fresh answer of the server, and a value refused there is refused here.
+TEST_F(MaxABConfigTest, StoredValuesPassTheSameCheckAsAFreshAnswer) {
+    struct Case {
+        const char* stored;  // the JSON of "maxad_frequency" in the file
+        float used;
+        const char* says;  // a warning holds this; empty: no warning
+    };
+    const Case cases[] = {
+        {"45", 45.f, ""},
+        {"0", 0.f, ""},
+        {"1e39", 30.f, "floats.maxad_frequency"},  // past the float range: no float at all
+        {"-5", 30.f, "Stored remote value \"maxad_frequency\""},
+        {"-1e30", 30.f, "is not a usable number (-1e+30); keeping 30"},
+        {"\"45\"", 30.f, "floats.maxad_frequency"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        NewRun();
+        std::ofstream(dir / Settings::kFileName) << R"({"floats": {"maxad_frequency": )" << c.stored << R"(}, "ints": {}})";
+        Settings::Reload();
+        eng::LogCapture log;
+        BootAndStart();
+        EXPECT_EQ(Mgr().DURATION, c.used);
+        if (*c.says == '\0') {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        } else {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+            EXPECT_TRUE(log.ContainsSubstring(c.says));
+        }
+    }
 }
 
 TEST_F(MaxABConfigTest, PlainDecimalsInTheirUsualSpellingsAreRead) {
