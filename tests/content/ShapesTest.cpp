@@ -120,4 +120,29 @@ TEST_F(ShapesTest, WiderThanTallTheInterfaceStandsInAPortraitColumnAndBackdropsF
     }
 }
 
+// The end screen's amount pops to twice its size when the count-up begins: it grows away from
+// the coin beside it, on every shape.
+TEST_F(ShapesTest, TheCountUpsPopKeepsClearOfTheCoin) {
+    SaveAccount(2, 500);
+    LoadLevel();
+    eng::GameObject* amount = nullptr;
+    for (const auto& go : eng::SceneManager::ActiveScene()->objects()) {
+        if (go->name() == "CurrencyText") amount = go.get();
+    }
+    ASSERT_NE(amount, nullptr);
+    amount->transform().SetLocalScale(eng::Vec3(2.f));
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(Name(s));
+        eng::Screen::SetSize(s.w, s.h);
+        Engine::RunFrames(2);
+        eng::Rect coin;
+        for (eng::Transform* t : amount->transform().parent()->children()) {
+            if (t->gameObject().name() == "CoinIcon") coin = t->gameObject().GetComponent<eng::RectTransform>()->ScreenRect();
+        }
+        ASSERT_GT(coin.width, 0.f);
+        const eng::Rect popped = amount->GetComponent<eng::RectTransform>()->ScreenRect();
+        EXPECT_GE(popped.x, coin.xMax());
+    }
+}
+
 }  // namespace
