@@ -45,6 +45,10 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
     p.top = at("uTop");
     p.horizon = at("uHorizon");
     p.screen = at("uScreen");
+    p.ground = at("uGround");
+    p.rim = at("uRim");
+    p.exposure = at("uSceneExposure");
+    p.clouds = at("uClouds");
     p.tex = at("uTex");
     const char* grade[8] = {"uGradeOn",    "uFilter", "uExposure", "uContrast",
                             "uSaturation", "uCurves", "uCurvesOn", "uCurvesWeight"};
@@ -62,7 +66,7 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
 
 bool RenderReplay::Init() {
     using namespace eng::shaders;
-    const std::string meshPrefix = std::string(kGradeGLSL) + kShadowGLSL;
+    const std::string meshPrefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
     mesh_ = Make("floor mesh", kMeshVS, kMeshFS, meshPrefix.c_str());
     sky_ = Make("floor sky", kSkyVS, kSkyFS, kGradeGLSL);
     fx_ = Make("floor effects", kFxVS, kFxFS, kGradeGLSL);
@@ -235,6 +239,10 @@ void RenderReplay::SetScene(const Program& p, const SceneUniforms& u) {
     if (p.fog >= 0) glUniform2fv(p.fog, 1, u.fog);
     if (p.top >= 0) glUniform3fv(p.top, 1, u.skyTop);
     if (p.horizon >= 0) glUniform3fv(p.horizon, 1, u.skyHorizon);
+    if (p.ground >= 0) glUniform3fv(p.ground, 1, u.ground);
+    if (p.rim >= 0) glUniform3fv(p.rim, 1, u.rim);
+    if (p.exposure >= 0) glUniform1f(p.exposure, u.exposure);
+    if (p.clouds >= 0) glUniform1f(p.clouds, u.clouds);
     if (p.shadowOn >= 0) glUniform1f(p.shadowOn, u.shadow[0]);
     if (p.lightViewProj >= 0) glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, u.lightViewProj);
     if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, u.shadow[1]);

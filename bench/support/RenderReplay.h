@@ -45,6 +45,7 @@ private:
         GLuint id = 0;
         GLint viewProj = -1, invViewProj = -1, camPos = -1, toLight = -1, lightColor = -1, ambient = -1;
         GLint fogColor = -1, fog = -1, top = -1, horizon = -1, screen = -1, tex = -1;
+        GLint ground = -1, rim = -1, exposure = -1, clouds = -1;
         GLint grade[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         GLint shadowOn = -1, lightViewProj = -1, shadowTexel = -1;
     };

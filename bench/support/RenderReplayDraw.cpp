@@ -150,7 +150,7 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glEnable(GL_DEPTH_TEST);
                 glDepthMask(GL_FALSE);
                 glEnable(GL_BLEND);
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // as the renderer: the effects are premultiplied
                 SetScene(fx_, pass.u);
                 glBindVertexArray(fxVao_);
                 glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(pass.fx.size()));

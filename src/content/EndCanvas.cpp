@@ -2,6 +2,7 @@
 // button to the next level (a retry after a loss).
 #include <string>
 
+#include "content/CoinShower.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -30,7 +31,7 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     view.Container = &body.AddComponent<eng::CanvasGroup>(0.f);
     Transform* b = &body.transform();
     // The coin left of the amount, the pair about the middle; the amount grows to the right.
-    Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
+    eng::Image& coinIcon = Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
     view.CurrencyText =
         &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
     // The count-up's pop (twice the size, then back) grows from the amount's left edge, never
@@ -39,6 +40,7 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
         amount->pivot = Vec2(0.f, 0.5f);
         view.CurrencyText->transform().SetPosition(eng::Vec3(245.f, 600.f, 0.f));
     }
+    BuildCoinShower(s, canvas, *view.CurrencyText, coinIcon.transform());
 
     // The reward track: a bar behind four bubbles, all under one parent.
     GameObject& track = Element(s, "ProgressTrack", b, Vec2(270.f, 450.f), Vec2(440.f, 90.f));

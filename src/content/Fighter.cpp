@@ -4,6 +4,7 @@
 #include <map>
 
 #include "content/Assets.h"
+#include "content/Effects.h"
 #include "content/SceneParts.h"
 #include "core/base/SceneNames.h"
 #include "fighters/Player.h"
@@ -191,6 +192,7 @@ eng::ParticleSystem& AddMuzzleFlash(GameObject& go, bool player) {
     fx.startSizeMax = player ? 0.1f : 0.3f;
     fx.startColor = player ? eng::Color(1.f, 0.85f, 0.35f, 1.f) : eng::Color(1.f, 0.95f, 0.7f, 1.f);
     fx.shapeRadius = player ? 0.02f : 0.05f;
+    fx.drawn = !content::fx::Shown();  // where a renderer draws, the shot's own effects show the flash
     return fx;
 }
 

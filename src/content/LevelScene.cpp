@@ -3,10 +3,12 @@
 // wake and update in the order they are made here.
 #include <vector>
 
+#include "content/Effects.h"
 #include "content/Fighter.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "content/Scenes.h"
+#include "content/ViewModel.h"
 #include "core/GameMgr.h"
 #include "core/flow/StateMachine.h"
 #include "fighters/PPSEffects.h"
@@ -16,8 +18,10 @@
 #include "platform/fx/LineRenderer.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
@@ -92,6 +96,16 @@ void BuildLevelScene(eng::Scene& s) {
     PlaceOverEnemy(enemy, camera);
 
     BuildPools(s, popups);
+    BuildEffects(s);
+    {
+        // The arm keeps clear of the magazine, the reload button and the end screen's button.
+        std::vector<eng::Graphic*> keepClear;
+        if (eng::Transform* plate = uiMgr.GameCanvas->transform().Find("Back"))
+            keepClear.push_back(plate->gameObject().GetComponent<eng::Graphic>());
+        for (eng::Button* b : {gm.ReloadButton.get(), uiMgr.EndCanvas->NextButton.get()})
+            if (b != nullptr) keepClear.push_back(b->gameObject().GetComponent<eng::Graphic>());
+        BuildViewModel(s, camera, player, menu, keepClear);
+    }
 
     gm.MainCamera = &camera;
     gm.Player = static_cast<game::Player*>(player.controller);

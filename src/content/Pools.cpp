@@ -1,5 +1,6 @@
 // The object pools of the level scene: the template of every pooled copy (bullets, hit
 // effects, floating texts) and how many of each a duel needs.
+#include "content/Effects.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "core/base/SceneNames.h"
@@ -50,11 +51,16 @@ eng::Prefab BulletTemplate(bool enemy) {
                        }};
 }
 
-eng::Prefab EffectTemplate(PoolTag effect, Color colour, int burst, float gravity) {
-    return eng::Prefab{game::Tag(effect), [colour, burst, gravity](GameObject& go) {
+// The particle system times the copy (it hides itself once the burst is over); where a
+// renderer draws, the burst it stands for is the viewer's effect of `look`.
+eng::Prefab EffectTemplate(PoolTag effect, Color colour, int burst, float gravity, fx::Burst look) {
+    return eng::Prefab{game::Tag(effect), [colour, burst, gravity, look](GameObject& go) {
                            go.SetLayer(eng::Layers::IgnoreRaycast);
-                           Effect(go, colour, burst, 0.45f, 0.8f, 2.6f, 0.03f, 0.09f, gravity);
+                           eng::ParticleSystem& timing = Effect(go, colour, burst, 0.45f, 0.8f, 2.6f, 0.03f, 0.09f, gravity);
                            go.AddComponent<PooledEffect>();
+                           if (!fx::Shown()) return;
+                           timing.drawn = false;
+                           go.AddComponent<FxBurst>().Kind = look;
                        }};
 }
 
@@ -126,10 +132,12 @@ void BuildPools(eng::Scene& s, const PopupParents& popups) {
     pooler.pools = {
         {game::Tag(PoolTag::Bullet), BulletTemplate(false), 12, nullptr},
         {game::Tag(PoolTag::EnemyBullet), BulletTemplate(true), 8, nullptr},
-        {game::Tag(PoolTag::Blood), EffectTemplate(PoolTag::Blood, Color(0.75f, 0.05f, 0.05f, 1.f), 24, 7.f), 8, nullptr},
-        {game::Tag(PoolTag::MetalHit), EffectTemplate(PoolTag::MetalHit, Color(1.f, 0.9f, 0.55f, 1.f), 18, 3.f), 6, nullptr},
-        {game::Tag(PoolTag::LiquidExplode), EffectTemplate(PoolTag::LiquidExplode, Color(0.55f, 0.85f, 0.6f, 0.9f), 30, 6.f), 8,
+        {game::Tag(PoolTag::Blood), EffectTemplate(PoolTag::Blood, Color(0.75f, 0.05f, 0.05f, 1.f), 24, 7.f, fx::Burst::Blood), 8,
          nullptr},
+        {game::Tag(PoolTag::MetalHit),
+         EffectTemplate(PoolTag::MetalHit, Color(1.f, 0.9f, 0.55f, 1.f), 18, 3.f, fx::Burst::Sparks), 6, nullptr},
+        {game::Tag(PoolTag::LiquidExplode),
+         EffectTemplate(PoolTag::LiquidExplode, Color(0.55f, 0.85f, 0.6f, 0.9f), 30, 6.f, fx::Burst::Glass), 8, nullptr},
         {game::Tag(PoolTag::HeadshotText), PopupTemplate(PoolTag::HeadshotText, 44, pal::kGold), 8, popups.game},
         {game::Tag(PoolTag::DamageText), DamageTextTemplate(), 12, popups.avatars},
         {game::Tag(PoolTag::BottleBreakText), BottleBreakTemplate(), 10, popups.bonus},

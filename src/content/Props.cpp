@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/Effects.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "core/base/SceneNames.h"
@@ -109,6 +110,10 @@ std::vector<eng::Ref<GameObject>> BuildBarrels(eng::Scene& s) {
         auto& fx = Effect(explosion, Color(1.f, 0.55f, 0.12f, 1.f), 80, 0.9f, 2.f, 7.f, 0.25f, 0.6f, -1.f);
         fx.playOnAwake = true;
         fx.shapeRadius = 0.3f;
+        if (content::fx::Shown()) {
+            fx.drawn = false;
+            explosion.AddComponent<FxBurst>().Kind = content::fx::Burst::Explosion;
+        }
         explosion.SetActive(false);
         barrel.SetActive(false);
         barrels.emplace_back(&barrel);

@@ -224,6 +224,7 @@ void GameState::PlayerShoot() {
     eng::Vec3 velocity;
     eng::GameObject* bullet = FireBullet(velocity);
     ShotFeedback(velocity);
+    RaiseFired(velocity);
     // One collider carries one tag, so at most one of the two acts.
     if (eng::Collider* collider = hitInfo.collider.get()) {
         if (collider->gameObject().CompareTag(tags::kBarrel)) ExplodeBarrel(collider->gameObject());
@@ -271,6 +272,26 @@ void GameState::ShotFeedback(const eng::Vec3& velocity) {
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
     if (InSlowMo) DisableSloMo();
     if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->HapticVibrate(eng::sdk::HapticKind::LightImpact);
+}
+
+// What the effects need of this shot: from the muzzle to what the aim ray met.
+void GameState::RaiseFired(const eng::Vec3& velocity) const {
+    ShotFx shot;
+    shot.player = true;
+    shot.muzzle = GameMgr::Instance()->Player->ShootSpot->position();
+    shot.velocity = velocity;
+    shot.end = shot.muzzle + velocity;  // a second of flight: far past anything
+    if (const eng::Collider* collider = hitInfo.collider.get()) {
+        const eng::GameObject& struck = collider->gameObject();
+        shot.end = hitInfo.point;
+        shot.strike = ShotStrike::Scenery;
+        if (struck.CompareTag(tags::kBarrel)) shot.strike = ShotStrike::Barrel;
+        if (struck.CompareTag(tags::kArmor)) shot.strike = ShotStrike::Armor;
+        if (struck.CompareTag(tags::kBottle)) shot.strike = ShotStrike::Bottle;
+        if (struck.CompareTag(tags::kBodyPart))
+            shot.strike = SetTarget(struck.name()) == Target::Head ? ShotStrike::Head : ShotStrike::Body;
+    }
+    Fired.Raise(shot);
 }
 
 // The enemy takes the shot in the zone of the body part the ray met; a fatal one wins the duel.
@@ -359,6 +380,11 @@ void GameState::EnemyShoot() {
     Play(gm->Enemy->Animator.get(), states::kShoot);
     FlashMuzzle(*gm->Enemy, velocity);
     AudioMgr::Instance()->PlayOneShot(Sounds::GunShot);
+    ShotFx shot;
+    shot.muzzle = muzzle;
+    shot.velocity = velocity;
+    shot.end = muzzle + velocity * 0.1f;  // twice the way to his aim point, past the player
+    Fired.Raise(shot);
 }
 
 void GameState::Disarm() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/base/State.h"
+#include "duel/ShotFx.h"
 #include "fighters/Target.h"
 #include "platform/object/Event.h"
 #include "platform/physics/Physics.h"
@@ -47,6 +48,8 @@ public:
     // Raised once per duel by its end, with the outcome: the state machine hands it to the end
     // state and changes to it.
     static inline eng::Event<DuelOutcome> Ended;
+    // Raised for every shot fired, the player's and the enemy's, for the effects to show it.
+    static inline eng::Event<const ShotFx&> Fired;
 
     static constexpr float kSlowMoScale = 0.25f;
     static constexpr float kPhysicsStep = 0.02f;
@@ -80,6 +83,7 @@ private:
     void SpendBullet();
     eng::GameObject* FireBullet(eng::Vec3& velocity);
     void ShotFeedback(const eng::Vec3& velocity);
+    void RaiseFired(const eng::Vec3& velocity) const;
     void HitBodyPart(const eng::Collider& part, eng::GameObject* bullet);
     void EndBonusLevelAfterLastMagazine();
     void ShowReloadButton();

@@ -129,6 +129,17 @@ void PlayerController::UpdateAvatar(int32_t damage) {
     label->alignment = healthText->alignment;
     eng::Transform* t = &copy->transform();
     t->SetPosition(healthText->transform().position());
+    if (eng::GameObject* last = lastDamageText_.get(); last != nullptr && last != copy && last->activeSelf()) {
+        // Both rise by the same ease-out; the newer one, behind in its rise, moves faster, so
+        // the gap it starts with never narrows.
+        const float above = last->transform().localPosition().y + kDamageTextStep;
+        eng::Vec3 p = t->localPosition();
+        if (p.y < above) {
+            p.y = above;
+            t->SetLocalPosition(p);
+        }
+    }
+    lastDamageText_ = copy;
     label->text = "-" + std::to_string(damage);
     eng::Tween::Float(
         t, [t] { return t->localPosition().y; },

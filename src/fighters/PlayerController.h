@@ -10,6 +10,7 @@
 #include "platform/object/Ref.h"
 
 namespace eng {
+class GameObject;
 class Animator;
 class ParticleSystem;
 class Rigidbody;
@@ -73,8 +74,14 @@ protected:
     // The number and both bars show the current health at once.
     void SetAvatar();
 
+    // A damage number this far (the interface's units) above the last one that is still up:
+    // hits that come close together stack upward instead of printing over each other.
+    static constexpr float kDamageTextStep = 42.f;
+
 private:
     void LockRagdoll();
+    // The latest damage number, while it shows.
+    eng::Ref<eng::GameObject> lastDamageText_;
 };
 
 }  // namespace game

@@ -38,6 +38,8 @@ public:
     float gravity = 0.f;  // metres per second squared, downwards
     int maxParticles = 256;
     uint32_t randomSeed = 1;
+    // Off: simulated (its timing still counts) but not drawn, where another effect shows it.
+    bool drawn = true;
 
     void Play();
     // Stops emitting; the particles alive finish their lives. With clear, they go at once.

@@ -1,16 +1,28 @@
 #pragma once
-// The look of the world around the scene: one directional light, ambient light, the sky
-// gradient, the ground plane and distance fog. Content sets it; the renderer only reads it.
+// The look of the world around the scene: the sun and the sky's light, the sky (gradient, sun
+// disc, clouds), the ground plane, the haze and the shadows. Content sets it; the renderer only
+// reads it.
+#include <cmath>
+
 #include "platform/math/Math.h"
 
 namespace eng {
 
 struct RenderSettings {
-    // The direction the light travels (from the sun towards the ground), world space.
+    // The light, in linear units (colours are authored as the screen shows them and lit in
+    // linear light, then brought back through the tone curve): a warm sun, a hemisphere fill
+    // from the cool sky above (`ambient`) to the warm bounce off the sand below, and a rim
+    // where a surface turns away from the eye, which lifts the fighters off the street.
+    // The direction the sunlight travels (from the sun towards the ground), world space.
     Vec3 lightDirection = glm::normalize(Vec3(0.35f, -1.f, 0.55f));
-    Color lightColor{1.f, 0.97f, 0.9f, 1.f};
-    float lightIntensity = 0.75f;
-    Color ambient{0.42f, 0.44f, 0.5f, 1.f};
+    Color lightColor{1.f, 0.85f, 0.66f, 1.f};
+    float lightIntensity = 1.7f;
+    Color ambient{0.34f, 0.42f, 0.58f, 1.f};
+    Color groundBounce{0.46f, 0.34f, 0.22f, 1.f};
+    Color rim{0.55f, 0.5f, 0.42f, 1.f};
+    float exposure = 0.72f;
+    // A few clouds in the sky.
+    bool clouds = true;
 
     Color skyTop{0.33f, 0.56f, 0.86f, 1.f};
     Color skyHorizon{0.82f, 0.88f, 0.94f, 1.f};
@@ -20,7 +32,8 @@ struct RenderSettings {
     float groundSize = 600.f;
     Color groundColor{0.56f, 0.5f, 0.4f, 1.f};
 
-    // Linear fog towards the horizon colour, in metres from the camera; fogEnd <= fogStart is off.
+    // Haze towards the horizon colour, growing from fogStart to fogEnd metres from the camera;
+    // fogEnd <= fogStart is off.
     float fogStart = 60.f;
     float fogEnd = 250.f;
 
@@ -29,7 +42,7 @@ struct RenderSettings {
     // renderer darkens the ground under what stands on it (contact and blob shadows).
     bool shadows = true;
     float shadowDistance = 40.f;
-    int shadowMapSize = 2048;
+    int shadowMapSize = 1024;
 
     // Without the sky, the camera's background colour (or this one, without a camera) shows.
     bool drawSky = true;
@@ -39,6 +52,32 @@ struct RenderSettings {
     float Diffuse(Vec3 normal) const {
         const float d = glm::dot(glm::normalize(normal), -glm::normalize(lightDirection));
         return d > 0.f ? d : 0.f;
+    }
+
+    // The colour on screen of a lit surface of colour `albedo` facing `normal`, seen from
+    // `toEye`, in the sun (`sun` = 1) or its shadow (0), before any haze and grading: what the
+    // mesh shader computes, for tests and tools that reason about the picture.
+    Color Shade(const Color& albedo, Vec3 normal, Vec3 toEye, float sun = 1.f) const {
+        const Vec3 n = glm::normalize(normal);
+        const float d = Diffuse(n) * sun;
+        const float up = n.y * 0.5f + 0.5f;
+        const float facing = glm::dot(n, glm::normalize(toEye));
+        const float rimK = std::pow(1.f - (facing > 0.f ? facing : 0.f), 4.f);
+        auto channel = [&](float a, float light, float sky, float ground, float rimC) {
+            const float lit =
+                std::pow(a > 0.f ? a : 0.f, 2.2f) * (light * lightIntensity * d + ground + (sky - ground) * up + rimC * rimK);
+            return Display(lit * exposure);
+        };
+        return {channel(albedo.r, lightColor.r, ambient.r, groundBounce.r, rim.r),
+                channel(albedo.g, lightColor.g, ambient.g, groundBounce.g, rim.g),
+                channel(albedo.b, lightColor.b, ambient.b, groundBounce.b, rim.b), albedo.a};
+    }
+    // The tone curve and sRGB of one linear channel.
+    static float Display(float x) {
+        x = x > 0.f ? x : 0.f;
+        float y = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
+        y = y < 0.f ? 0.f : (y > 1.f ? 1.f : y);
+        return std::pow(y, 1.f / 2.2f);
     }
 };
 

@@ -34,7 +34,8 @@ struct SceneUniforms {
     float viewProj[16];
     float invViewProj[16];
     float camPos[3];
-    float toLight[3], lightColor[3], ambient[3];
+    float toLight[3], lightColor[3], ambient[3], ground[3], rim[3];
+    float exposure, clouds;
     float fogColor[3], fog[2];
     float skyTop[3], skyHorizon[3];
     // The grading: on, filter rgba, exposure, contrast, saturation, curves on, curves weight.

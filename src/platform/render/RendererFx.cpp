@@ -46,7 +46,7 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
         return layer >= 0 && layer < 32 && ((view.cullingMask >> layer) & 1u) != 0;
     };
     for (const ParticleSystem* ps : particleScratch) {
-        if (!ps->enabled() || !seen(*ps)) continue;
+        if (!ps->enabled() || !ps->drawn || !seen(*ps)) continue;
         for (const Particle& p : ps->particles()) {
             const float h = p.size * 0.5f;
             const Vec3 r = right * h, u = up * h;
@@ -75,6 +75,7 @@ void Renderer::Impl::CollectFx(const CameraView& view) {
             quad(a - side * w0, b - side * w1, b + side * w1, a + side * w0, c0, c1, 0.f);
         }
     }
+    CollectFxWorld(view, right, up);
 }
 
 void Renderer::Impl::DrawFx(const RenderSettings& s, const CameraView& view, bool mainView) {
@@ -87,7 +88,7 @@ void Renderer::Impl::DrawFx(const RenderSettings& s, const CameraView& view, boo
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the shader's colour is premultiplied
     glUseProgram(fxProgram);
     SetGrade(fxGrade);
     glUniformMatrix4fv(fxU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));

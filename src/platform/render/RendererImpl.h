@@ -81,10 +81,10 @@ struct Renderer::Impl {
 
     GLuint meshProgram = 0, skyProgram = 0, fxProgram = 0, uiProgram = 0;
     struct {
-        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog;
+        GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog, ground, rim, exposure;
     } meshU{};
     struct {
-        GLint invViewProj, camPos, top, horizon;
+        GLint invViewProj, camPos, top, horizon, toLight, lightColor, clouds;
     } skyU{};
     struct {
         GLint viewProj;
@@ -232,6 +232,8 @@ struct Renderer::Impl {
     void DrawSky(const RenderSettings& s, const CameraView& view);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
+    // The viewer's effects (FxWorld), appended to fxVertices.
+    void CollectFxWorld(const CameraView& view, const Vec3& right, const Vec3& up);
     void DrawFx(const RenderSettings& s, const CameraView& view, bool mainView);
     // A new pass of the trace's current frame, or null while no trace is kept.
     render::RenderTrace::Pass* TracePass(render::RenderTrace::Op op);

@@ -168,6 +168,9 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
     glUniform3fv(meshU.camPos, 1, glm::value_ptr(view.position));
     glUniform3f(meshU.fogColor, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
     glUniform2f(meshU.fog, s.fogStart, s.fogEnd);
+    glUniform3f(meshU.ground, s.groundBounce.r, s.groundBounce.g, s.groundBounce.b);
+    glUniform3f(meshU.rim, s.rim.r, s.rim.g, s.rim.b);
+    glUniform1f(meshU.exposure, std::max(s.exposure, 1e-3f));
 
     if (transparentPass) {
         glEnable(GL_BLEND);

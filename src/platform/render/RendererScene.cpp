@@ -84,6 +84,11 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
     glUniform3fv(skyU.camPos, 1, glm::value_ptr(view.position));
     glUniform3f(skyU.top, s.skyTop.r, s.skyTop.g, s.skyTop.b);
     glUniform3f(skyU.horizon, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
+    const Vec3 toLight = -glm::normalize(s.lightDirection);
+    glUniform3fv(skyU.toLight, 1, glm::value_ptr(toLight));
+    glUniform3f(skyU.lightColor, s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity,
+                s.lightColor.b * s.lightIntensity);
+    glUniform1f(skyU.clouds, s.clouds ? 1.f : 0.f);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);

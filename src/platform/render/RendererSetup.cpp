@@ -25,7 +25,7 @@ void Attribute(GLuint index, int n, std::size_t offset) {
 
 bool Renderer::Impl::Init() {
     using namespace shaders;
-    const std::string meshPrefix = std::string(kGradeGLSL) + kShadowGLSL;
+    const std::string meshPrefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
     meshProgram = gl::Program("mesh", kMeshVS, kMeshFS, meshPrefix.c_str());
     shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
     skyProgram = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL);
@@ -41,9 +41,12 @@ bool Renderer::Impl::Init() {
     meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
              glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
              glGetUniformLocation(meshProgram, "uCamPos"),     glGetUniformLocation(meshProgram, "uFogColor"),
-             glGetUniformLocation(meshProgram, "uFog")};
+             glGetUniformLocation(meshProgram, "uFog"),        glGetUniformLocation(meshProgram, "uGround"),
+             glGetUniformLocation(meshProgram, "uRim"),        glGetUniformLocation(meshProgram, "uSceneExposure")};
     skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
-            glGetUniformLocation(skyProgram, "uTop"), glGetUniformLocation(skyProgram, "uHorizon")};
+            glGetUniformLocation(skyProgram, "uTop"),         glGetUniformLocation(skyProgram, "uHorizon"),
+            glGetUniformLocation(skyProgram, "uToLight"),     glGetUniformLocation(skyProgram, "uLightColor"),
+            glGetUniformLocation(skyProgram, "uClouds")};
     fxU = {glGetUniformLocation(fxProgram, "uViewProj")};
     uiU = {glGetUniformLocation(uiProgram, "uScreen"), glGetUniformLocation(uiProgram, "uTex")};
     const auto GradeLocations = [](GLuint p) {

@@ -77,6 +77,10 @@ void Renderer::Impl::TraceUniforms(render::SceneUniforms& u, const RenderSetting
     Put3(u.lightColor,
          Color(s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity, s.lightColor.b * s.lightIntensity, 1.f));
     Put3(u.ambient, s.ambient);
+    Put3(u.ground, s.groundBounce);
+    Put3(u.rim, s.rim);
+    u.exposure = std::max(s.exposure, 1e-3f);
+    u.clouds = s.clouds ? 1.f : 0.f;
     Put3(u.fogColor, s.skyHorizon);
     u.fog[0] = s.fogStart;
     u.fog[1] = s.fogEnd;

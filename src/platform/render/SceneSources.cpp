@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/camera/Camera.h"
+#include "platform/fx/FxWorld.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/render/Volume.h"
@@ -28,6 +29,13 @@ bool DefaultView(float aspect, CameraView& out) {
     if (cam == nullptr) return false;
     (void)aspect;  // the camera takes its aspect from the screen, as the renderer's target does
     out = ViewOf(*cam);
+    // The effects' punch and shake move only the picture, never the camera the game aims with.
+    const FxWorld& fx = FxWorld::Get();
+    if (fx.kickPitch() != 0.f || fx.kickOffset() != Vec3(0.f)) {
+        const Mat4 kick = glm::translate(Mat4(1.f), fx.kickOffset()) * glm::mat4_cast(EulerDegrees(fx.kickPitch(), 0.f, 0.f));
+        out.view = glm::inverse(kick) * out.view;
+        out.position = cam->transform().TransformPoint(fx.kickOffset());
+    }
     return true;
 }
 

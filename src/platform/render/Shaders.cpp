@@ -50,6 +50,27 @@ vec3 grade(vec3 c) {
 }
 )";
 
+const char* const kLightGLSL = R"(uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uGround;
+uniform vec3 uRim;
+uniform float uSceneExposure;
+vec3 toLinear(vec3 c) { return pow(max(c, 0.0), vec3(2.2)); }
+vec3 toDisplay(vec3 c) {
+    // A filmic curve (a fit of the usual film response): soft highlights, a gentle toe, then sRGB.
+    vec3 x = max(c * uSceneExposure, 0.0);
+    x = clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+    return pow(x, vec3(1.0 / 2.2));
+}
+vec3 sceneLight(vec3 n, vec3 toEye, float sun) {
+    float d = max(dot(n, uToLight), 0.0) * sun;
+    vec3 fill = mix(uGround, uAmbient, n.y * 0.5 + 0.5);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 4.0);
+    return uLightColor * d + fill + uRim * rim;
+}
+)";
+
 const char* const kShadowGLSL = R"(uniform float uShadowOn;
 uniform mat4 uLightViewProj;
 uniform highp sampler2DShadow uShadowMap;
@@ -113,13 +134,13 @@ void main() {
 }
 )";
 
+// Colours are authored as the screen shows them: lit in linear light (sun, hemisphere fill,
+// rim), hazed toward the horizon, through the tone curve back to the screen, then graded.
+// Unlit colours go to the screen as they are.
 const char* const kMeshFS = R"(in vec3 vNormal;
 in vec3 vWorld;
 flat in vec4 vColor;
 flat in vec4 vEmission;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
@@ -128,13 +149,15 @@ void main() {
     vec3 c = vColor.rgb;
     if (vEmission.a < 0.5) {
         vec3 n = normalize(vNormal);
-        float d = max(dot(n, uToLight), 0.0) * sunShadow(vWorld, n);
-        c *= uAmbient + uLightColor * d;
-    }
-    c += vEmission.rgb;
-    if (uFog.y > uFog.x) {
-        float f = clamp((distance(vWorld, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-        c = mix(c, uFogColor, f);
+        vec3 toEye = normalize(uCamPos - vWorld);
+        vec3 lit = toLinear(c) * sceneLight(n, toEye, sunShadow(vWorld, n)) + toLinear(vEmission.rgb);
+        if (uFog.y > uFog.x) {
+            float f = smoothstep(uFog.x, uFog.y, distance(vWorld, uCamPos));
+            lit = mix(lit, toLinear(uFogColor) / uSceneExposure, f * 0.85);
+        }
+        c = toDisplay(lit);
+    } else {
+        c += vEmission.rgb;
     }
     oColor = vec4(grade(c), vColor.a);
 }
@@ -153,13 +176,35 @@ void main() {
 }
 )";
 
+// The gradient from the horizon up, the sun's disc with its glow, and a few soft clouds drifting
+// nowhere (value noise on the dome).
 const char* const kSkyFS = R"(in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform float uClouds;
 out vec4 oColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 void main() {
-    float t = sqrt(clamp(normalize(vRay).y, 0.0, 1.0));
-    oColor = vec4(grade(mix(uHorizon, uTop, t)), 1.0);
+    vec3 r = normalize(vRay);
+    float t = sqrt(clamp(r.y, 0.0, 1.0));
+    vec3 c = mix(uHorizon, uTop, t);
+    float s = max(dot(r, uToLight), 0.0);
+    c += uLightColor * (pow(s, 600.0) * 0.6 + pow(s, 24.0) * 0.07);
+    if (uClouds > 0.5 && r.y > 0.02) {
+        vec2 p = r.xz / (r.y + 0.15) * 1.6;
+        float n = noise(p) * 0.65 + noise(p * 2.3 + 7.0) * 0.35;
+        float cloud = smoothstep(0.63, 0.85, n) * smoothstep(0.02, 0.2, r.y);
+        c = mix(c, vec3(1.0, 0.97, 0.93), cloud * 0.8);
+    }
+    oColor = vec4(grade(c), 1.0);
 }
 )";
 
@@ -179,18 +224,52 @@ void main() {
 const char* const kFxFS = R"(in vec4 vColor;
 in vec3 vUV;
 out vec4 oColor;
+// Premultiplied output: a look that adds light writes no coverage (alpha 0), so glows and
+// blended puffs share one draw. Looks: 0 line, 1 round dot, 2 ground shadow, 3 soft blob,
+// 4 glow, 5 lit smoke, 6 streak, 7 ground mark, 8 chunk.
 void main() {
+    vec3 rgb = vColor.rgb;
     float a = vColor.a;
-    float r = length(vUV.xy * 2.0 - 1.0);
-    if (vUV.z > 1.5) {
+    int look = int(vUV.z + 0.5);
+    vec2 q = vUV.xy * 2.0 - 1.0;
+    float r2 = dot(q, q);
+    bool adds = false;
+    if (look == 1) {
+        a *= 1.0 - smoothstep(0.6, 1.0, sqrt(r2));
+    } else if (look == 2) {
         // A shadow on the ground: darkest in the middle, fading out to the rim.
-        float k = clamp(1.0 - r * r, 0.0, 1.0);
+        float k = clamp(1.0 - r2, 0.0, 1.0);
         a *= k * k;
-    } else if (vUV.z > 0.5) {
-        a *= 1.0 - smoothstep(0.6, 1.0, r);
+    } else if (look == 3) {
+        float k = max(1.0 - r2, 0.0);
+        a *= k * sqrt(k);
+    } else if (look == 4) {
+        float k = max(1.0 - r2, 0.0);
+        a *= k * k * (0.35 + 0.65 * exp(-r2 * 6.0));
+        rgb = mix(rgb, vec3(1.0), 0.55 * exp(-r2 * 14.0));
+        adds = true;
+    } else if (look == 5) {
+        if (r2 > 1.0) discard;
+        vec3 n = vec3(q.x, -q.y, sqrt(1.0 - r2));
+        float lit = 0.62 + 0.38 * max(dot(n, normalize(vec3(-0.35, 0.8, 0.45))), 0.0);
+        rgb *= lit;
+        float k = 1.0 - r2;
+        a *= k * (1.3 - 0.3 * k);
+    } else if (look == 6) {
+        float across = 1.0 - q.y * q.y;
+        a *= across * across;
+        rgb = mix(rgb, vec3(1.0), 0.5 * across * vUV.x);
+        adds = true;
+    } else if (look == 7) {
+        float r = sqrt(r2) + 0.08 * sin(atan(q.y, q.x) * 5.0 + vColor.r * 9.0);
+        a *= 1.0 - smoothstep(0.55, 1.0, r);
+    } else if (look == 8) {
+        float e = max(abs(q.x), abs(q.y));
+        a *= 1.0 - smoothstep(0.7, 1.0, e);
+        rgb *= 0.8 + 0.35 * (1.0 - vUV.y);
     }
     if (a < 0.004) discard;
-    oColor = vec4(grade(vColor.rgb), a);
+    oColor = vec4(grade(rgb) * a, adds ? 0.0 : a);
 }
 )";
 

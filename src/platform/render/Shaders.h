@@ -12,6 +12,11 @@ namespace eng::shaders {
 // uCurvesWeight. Put in front of the fragment shaders that use it.
 extern const char* const kGradeGLSL;
 
+// `vec3 toLinear(vec3)`, `vec3 toDisplay(vec3)` (the tone curve, then sRGB) and
+// `vec3 sceneLight(vec3 normal, vec3 toEye, float sun)`: the sun (uToLight, uLightColor) times
+// `sun`, the hemisphere's fill from the sky (uAmbient) to the ground's bounce (uGround), a rim
+// (uRim) where the surface turns away from the eye. Linear light; uSceneExposure before the curve.
+extern const char* const kLightGLSL;
 // `float sunShadow(vec3 world, vec3 normal)`: 1 in the sun, down to 0 in the shadow map's
 // shadow, with soft edges (filtered taps); 1 where the map is off or does not reach.
 // Uniforms: uShadowOn, uLightViewProj, uShadowMap (unit 2), uShadowTexel.
@@ -21,7 +26,7 @@ extern const char* const kShadowVS;
 extern const char* const kShadowFS;
 
 extern const char* const kMeshVS;
-extern const char* const kMeshFS;  // needs kGradeGLSL and kShadowGLSL in front
+extern const char* const kMeshFS;  // needs kGradeGLSL, kLightGLSL and kShadowGLSL in front
 extern const char* const kSkyVS;
 extern const char* const kSkyFS;  // needs kGradeGLSL in front
 extern const char* const kFxVS;

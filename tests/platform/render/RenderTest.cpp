@@ -140,11 +140,12 @@ TEST_F(RenderTest, LitBoxAtTheCentreUiImageAtItsPlaceAndSkyElsewhere) {
     BuildScene();
     eng::Engine::Step();
 
-    // The face towards the camera (normal -Z) lit by ambient + the directional light.
+    // The face towards the camera (normal -Z) lit by the sun, the sky's fill and the rim.
     const auto& s = renderer.settings;
-    const float expected = s.ambient.r + s.lightColor.r * s.lightIntensity * s.Diffuse({0.f, 0.f, -1.f});
+    const eng::Color expected = s.Shade(eng::Color::Red(), {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f});
+    ASSERT_GT(expected.r, 0.3f);
     const eng::Color centre = Pixel(270, 480);
-    EXPECT_NEAR(centre.r, std::min(expected, 1.f), kTol);
+    EXPECT_NEAR(centre.r, expected.r, kTol);
     EXPECT_NEAR(centre.g, 0.f, kTol);
     EXPECT_NEAR(centre.b, 0.f, kTol);
 
@@ -282,8 +283,8 @@ TEST_F(RenderTest, TheMainCameraGivesTheViewAndItsBackground) {
     renderer.settings.drawSky = false;
     eng::Engine::Step();
     const auto& s = renderer.settings;
-    const float expected = s.ambient.r + s.lightColor.r * s.lightIntensity * s.Diffuse({-1.f, 0.f, 0.f});
-    EXPECT_NEAR(Pixel(270, 480).r, std::min(expected, 1.f), kTol);
+    const eng::Color expected = s.Shade(eng::Color::Red(), {-1.f, 0.f, 0.f}, {-1.f, 0.f, 0.f});
+    EXPECT_NEAR(Pixel(270, 480).r, expected.r, kTol);
     // The box is 1 m at 3 m: well inside the middle; the corner shows the background.
     const eng::Color corner = Pixel(5, 950);
     EXPECT_NEAR(corner.r, 0.f, kTol);

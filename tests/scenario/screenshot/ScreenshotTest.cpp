@@ -668,16 +668,23 @@ Model ModelPixels(const Frame& with, const Frame& without, const eng::Rect& r) {
     return m;
 }
 
-// Of the model's pixels, those showing `c` lit by the scene's light and ambient at some angle.
-int CountLit(const Frame& f, const Model& m, Color c, const eng::RenderSettings& s, float tol) {
-    const Color light(s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity, s.lightColor.b * s.lightIntensity);
+// Of the model's pixels, those showing `c` as the scene's light shows it on a surface facing
+// some way towards the eye (seen along `toEye`).
+int CountLit(const Frame& f, const Model& m, Color c, const eng::RenderSettings& s, Vec3 toEye, float tol) {
+    std::vector<Color> shades;
+    constexpr int kNormals = 400;
+    for (int i = 0; i < kNormals; ++i) {
+        // Spread evenly over the sphere (a golden-angle spiral); only those that face the eye.
+        const float y = 1.f - 2.f * (static_cast<float>(i) + 0.5f) / kNormals;
+        const float r = std::sqrt(std::max(0.f, 1.f - y * y));
+        const float a = 2.39996f * static_cast<float>(i);
+        const Vec3 n(r * std::cos(a), y, r * std::sin(a));
+        if (glm::dot(n, toEye) > 0.f) shades.push_back(s.Shade(c, n, toEye));
+    }
     int n = 0;
     for (const eng::Vec2& p : m.pixels) {
         const Color px = f.At(p);
-        for (int k = 0; k <= 25; ++k) {
-            const float d = static_cast<float>(k) / 25.f;
-            const Color lit(std::min(c.r * (s.ambient.r + light.r * d), 1.f), std::min(c.g * (s.ambient.g + light.g * d), 1.f),
-                            std::min(c.b * (s.ambient.b + light.b * d), 1.f));
+        for (const Color& lit : shades) {
             if (Distance(px, lit) <= tol) {
                 ++n;
                 break;
@@ -727,9 +734,11 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     const Model m = ModelPixels(a, empty, r);
 
     // The offered skin's shirt, trousers and face, lit.
-    const int shirt = CountLit(a, m, look.shirt, renderer.settings, 0.03f);
-    const int pants = CountLit(a, m, look.pants, renderer.settings, 0.03f);
-    const int face = CountLit(a, m, look.skin, renderer.settings, 0.03f);
+    // The reward camera looks along +Z at him.
+    const Vec3 toEye(0.f, 0.f, -1.f);
+    const int shirt = CountLit(a, m, look.shirt, renderer.settings, toEye, 0.03f);
+    const int pants = CountLit(a, m, look.pants, renderer.settings, toEye, 0.03f);
+    const int face = CountLit(a, m, look.skin, renderer.settings, toEye, 0.03f);
     EXPECT_GT(shirt, 1500) << "shirt " << Show(look.shirt);
     EXPECT_GT(pants, 1000) << "trousers " << Show(look.pants);
     EXPECT_GT(face, 300) << "face and hands " << Show(look.skin);
