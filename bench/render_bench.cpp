@@ -25,7 +25,7 @@
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/AdsView.h"
 #include "platform/window/Window.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/RewardMgr.h"
 #include "support/BenchWorld.h"
 #include "support/DuelDriver.h"
 #include "support/RenderReplay.h"

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
+#include "account/AccountCodec.h"
 #include "platform/log/Log.h"
-#include "progression/account/AccountCodec.h"
 
 namespace {
 

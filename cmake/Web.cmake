@@ -62,7 +62,7 @@ target_link_libraries(duel_platform PUBLIC duel_web_deps)
 include(cmake/FloatTrig.cmake)
 duel_float_trig(duel_platform)
 
-duel_web_library(duel_gamelib core duel fighters progression ui services)
+duel_web_library(duel_gamelib base account services pool progression fighters world ui duel rewards flow)
 target_link_libraries(duel_gamelib PUBLIC duel_platform)
 
 duel_web_library(duel_content content)

@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "account/AccountMgr.h"
 #include "content/Scenes.h"
-#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
+#include "flow/StateMachine.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
@@ -24,7 +25,6 @@
 #include "platform/storage/DataDir.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
 
 namespace bench {

@@ -4,15 +4,15 @@
 // and an enemy whose health is topped up so that he never dies.
 #include <cstdint>
 
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/Button.h"
+#include "world/GameMgr.h"
 
 namespace bench {
 

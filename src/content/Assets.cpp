@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/SceneNames.h"
 #include "content/SoundSynth.h"
-#include "core/base/SceneNames.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/render/Mesh.h"

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "account/UpgradeType.h"
 #include "content/PlayerProfile.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Math.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
-#include "progression/account/UpgradeType.h"
 
 namespace eng {
 class Button;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/SceneNames.h"
+#include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/physics/Collider.h"
@@ -12,7 +13,6 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "progression/account/AccountMgr.h"
 
 namespace content::botkit {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/GameMgr.h"
-#include "core/base/SceneNames.h"
-#include "core/flow/StateMachine.h"
+#include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
+#include "flow/StateMachine.h"
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -30,12 +30,12 @@
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/EndView.h"
+#include "rewards/RewardMgr.h"
 #include "ui/RateMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 #include "content/BotKit.h"
 

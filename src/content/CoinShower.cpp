@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "account/AccountMgr.h"
 #include "content/Effects.h"
 #include "content/LevelParts.h"
 #include "platform/object/GameObject.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/account/AccountMgr.h"
 
 namespace content {
 

@@ -2,10 +2,9 @@
 // crosshair, drawn over everything of the duel.
 #include <string>
 
+#include "base/SceneChildren.h"
+#include "base/SceneNames.h"
 #include "content/LevelParts.h"
-#include "core/GameMgr.h"
-#include "core/base/SceneChildren.h"
-#include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "platform/anim/Animator.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace content {
 

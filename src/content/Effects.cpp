@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "content/ViewModel.h"
-#include "core/GameMgr.h"
 #include "duel/GameState.h"
 #include "duel/ShotFx.h"
 #include "fighters/Player.h"
@@ -16,6 +15,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/screen/Quality.h"
 #include "platform/time/Time.h"
+#include "world/GameMgr.h"
 
 namespace content {
 

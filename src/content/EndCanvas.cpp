@@ -10,8 +10,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "progression/end/EndView.h"
-#include "progression/end/ProgressBubbleUI.h"
+#include "rewards/EndView.h"
+#include "rewards/ProgressBubbleUI.h"
 #include "services/AdMgr.h"
 #include "ui/UIMgr.h"
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <map>
 
+#include "base/SceneNames.h"
 #include "content/Assets.h"
 #include "content/Effects.h"
 #include "content/SceneParts.h"
-#include "core/base/SceneNames.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/anim/Animator.h"

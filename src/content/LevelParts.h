@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "account/ShootSpots.h"
 #include "content/Assets.h"
 #include "content/Fighter.h"
 #include "content/Interface.h"
 #include "content/Layout.h"
 #include "platform/math/Math.h"
 #include "platform/object/Ref.h"
-#include "progression/account/ShootSpots.h"
 
 namespace eng {
 class Camera;

@@ -1,8 +1,8 @@
 // The menu between duels: the top bar (level, coins), the tap prompt and the two upgrade cards.
 #include <string>
 
+#include "base/SceneNames.h"
 #include "content/LevelParts.h"
-#include "core/base/SceneNames.h"
 #include "platform/anim/Animator.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"

@@ -1,12 +1,11 @@
 // The object pools of the level scene: the template of every pooled copy (bullets, hit
 // effects, floating texts) and how many of each a duel needs.
+#include "base/SceneNames.h"
 #include "content/Effects.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
-#include "core/base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/EnemyBullet.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 
 namespace content {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/SceneNames.h"
 #include "content/Effects.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
-#include "core/base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "platform/anim/IKChain.h"

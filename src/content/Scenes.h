@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "account/Level.h"
 #include "platform/nrbf/Result.h"
 #include "progression/LevelGenerator.h"
-#include "progression/account/Level.h"
 
 namespace eng {
 class Scene;

@@ -1,9 +1,9 @@
 // The skin offer, every fourth win: the fighter in the offered skin (a picture that the reward
 // camera takes of a turning model on a stage of its own), a claim button and a refusal.
+#include "base/SceneNames.h"
 #include "content/LevelParts.h"
 #include "content/SceneParts.h"
 #include "content/Scenes.h"
-#include "core/base/SceneNames.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/RenderTexture.h"
 #include "platform/object/GameObject.h"
@@ -13,7 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/RewardMgr.h"
 
 namespace content {
 

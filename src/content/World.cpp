@@ -2,8 +2,8 @@
 // post-processing; and the helpers every part of the level scene builds with.
 #include <memory>
 
+#include "base/SceneNames.h"
 #include "content/LevelParts.h"
-#include "core/base/SceneNames.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/CameraShake.h"
 #include "fighters/PPSEffects.h"

@@ -1,7 +1,6 @@
 #include "duel/Bottle.h"
 
-#include "core/GameMgr.h"
-#include "core/base/SceneChildren.h"
+#include "base/SceneChildren.h"
 #include "platform/camera/Camera.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
@@ -10,6 +9,7 @@
 #include "platform/random/Random.h"
 #include "platform/render/MeshRenderer.h"
 #include "progression/BonusLevelMgr.h"
+#include "world/GameMgr.h"
 
 namespace game {
 

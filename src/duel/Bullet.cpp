@@ -1,13 +1,13 @@
 #include "duel/Bullet.h"
 
-#include "core/base/SceneNames.h"
+#include "base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "pool/ObjectPooler.h"
 
 namespace game {
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/GameMgr.h"
-#include "core/base/SceneChildren.h"
+#include "base/SceneChildren.h"
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -13,6 +12,7 @@
 #include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "world/GameMgr.h"
 
 namespace game {
 

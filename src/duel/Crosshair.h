@@ -7,12 +7,12 @@
 // and its target are carried over through the world points they stood for.
 #include <cstdint>
 
+#include "account/ShootSpots.h"
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/sequence/Sequence.h"
 #include "platform/ui/Image.h"
-#include "progression/account/ShootSpots.h"
 
 namespace eng {
 class Camera;

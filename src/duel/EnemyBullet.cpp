@@ -1,11 +1,11 @@
 #include "duel/EnemyBullet.h"
 
-#include "core/GameMgr.h"
-#include "core/base/SceneNames.h"
+#include "base/SceneNames.h"
 #include "fighters/Player.h"
 #include "fighters/Target.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Collision.h"
+#include "world/GameMgr.h"
 
 namespace game {
 

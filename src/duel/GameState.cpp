@@ -2,16 +2,15 @@
 
 #include <string>
 
-#include "core/GameMgr.h"
-#include "core/base/SceneChildren.h"
-#include "core/base/SceneNames.h"
+#include "account/AccountMgr.h"
+#include "base/SceneChildren.h"
+#include "base/SceneNames.h"
 #include "duel/Bullet.h"
 #include "duel/Crosshair.h"
 #include "duel/EnemyBullet.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
@@ -31,12 +30,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/DuelOutcome.h"
-#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/base/State.h"
+#include "base/State.h"
 #include "duel/ShotFx.h"
 #include "fighters/Target.h"
 #include "platform/object/Event.h"

@@ -1,11 +1,11 @@
 #include "fighters/AudioMgr.h"
 
+#include "account/AccountMgr.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/random/Random.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

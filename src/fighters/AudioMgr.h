@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 #include "fighters/Sounds.h"
 #include "platform/object/Ref.h"
 

@@ -1,8 +1,8 @@
 #include "fighters/Player.h"
 
+#include "account/AccountMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 
 namespace game {

@@ -1,10 +1,10 @@
 #pragma once
 // The player's own fighter: stats from the bought upgrades (and again after every purchase),
 // a flash and a pulse on every hit, and a lost duel at death.
+#include "account/AccountData.h"
 #include "fighters/FighterStats.h"
 #include "fighters/PlayerController.h"
 #include "platform/object/Event.h"
-#include "progression/account/AccountData.h"
 
 namespace game {
 

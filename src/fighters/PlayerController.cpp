@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/base/SceneChildren.h"
-#include "core/base/SceneNames.h"
+#include "base/SceneChildren.h"
+#include "base/SceneNames.h"
 #include "fighters/AvatarUI.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/anim/Animator.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
@@ -18,6 +17,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/LevelMgr.h"
 
 namespace game {

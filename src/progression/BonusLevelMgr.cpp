@@ -1,15 +1,15 @@
 #include "progression/BonusLevelMgr.h"
 
-#include "core/base/SceneChildren.h"
-#include "core/base/SceneNames.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "account/AccountMgr.h"
+#include "base/SceneChildren.h"
+#include "base/SceneNames.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
+#include "pool/ObjectPooler.h"
 #include "progression/Coins.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

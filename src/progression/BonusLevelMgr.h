@@ -3,7 +3,7 @@
 // fourth magazine's end is a win.
 #include <cstdint>
 
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/object/Event.h"
 #include "platform/object/GameObject.h"

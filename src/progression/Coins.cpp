@@ -1,8 +1,8 @@
 #include "progression/Coins.h"
 
+#include "account/AccountMgr.h"
 #include "platform/math/Math.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

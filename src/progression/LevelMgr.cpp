@@ -6,11 +6,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "account/AccountMgr.h"
 #include "platform/log/Log.h"
 #include "platform/math/Math.h"
 #include "platform/random/Random.h"
 #include "platform/storage/AtomicFile.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/Singleton.h"
+#include "account/Level.h"
+#include "account/Variety.h"
+#include "base/Singleton.h"
 #include "platform/nrbf/Result.h"
 #include "progression/LevelGenerator.h"
-#include "progression/account/Level.h"
-#include "progression/account/Variety.h"
 
 namespace game {
 

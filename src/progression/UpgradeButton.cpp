@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "account/AccountMgr.h"
 #include "platform/anim/Animator.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/Rewards.h"
 

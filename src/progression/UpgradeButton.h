@@ -4,11 +4,11 @@
 // every upgrade given.
 #include <cstdint>
 
+#include "account/UpgradeType.h"
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Sprite.h"
-#include "progression/account/UpgradeType.h"
 
 namespace eng {
 class Animator;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "account/AccountMgr.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/log/Log.h"
 #include "platform/sdk/Haptics.h"
 #include "progression/Coins.h"
-#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 
 namespace game {

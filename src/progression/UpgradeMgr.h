@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "core/base/Singleton.h"
+#include "account/AccountData.h"
+#include "account/UpgradeType.h"
+#include "base/Singleton.h"
 #include "platform/object/Event.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
-#include "progression/account/AccountData.h"
-#include "progression/account/UpgradeType.h"
 
 namespace eng {
 class ParticleSystem;

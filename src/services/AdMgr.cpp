@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "account/AccountMgr.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"
-#include "progression/account/AccountMgr.h"
 #include "services/MaxABConfig.h"
 
 namespace game {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BuildConfig.h"
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/object/Ref.h"
 #include "platform/registry/Object.h"
 #include "platform/sdk/Ads.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 
 namespace game {
 

@@ -1,12 +1,12 @@
 #include "services/SdkMgr.h"
 
 #include "BuildConfig.h"
+#include "account/AccountMgr.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Services.h"
 #include "platform/time/Time.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

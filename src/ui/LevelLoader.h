@@ -2,7 +2,7 @@
 // Reloads the level behind a fading cover; a second request while one runs is ignored.
 #include <string>
 
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Canvas.h"
 

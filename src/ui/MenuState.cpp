@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "core/GameMgr.h"
+#include "account/AccountMgr.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UITween.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace game {
 

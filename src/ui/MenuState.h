@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/base/State.h"
+#include "base/State.h"
 #include "platform/object/Event.h"
 
 namespace game {

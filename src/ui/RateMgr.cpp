@@ -1,6 +1,6 @@
 #include "ui/RateMgr.h"
 
-#include "core/base/SceneChildren.h"
+#include "base/SceneChildren.h"
 #include "platform/app/Application.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"

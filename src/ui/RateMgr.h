@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/sequence/Sequence.h"

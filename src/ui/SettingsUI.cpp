@@ -1,10 +1,10 @@
 #include "ui/SettingsUI.h"
 
+#include "account/AccountMgr.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

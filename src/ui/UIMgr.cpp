@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "core/base/SceneNames.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
+#include "pool/ObjectPooler.h"
 #include "progression/Coins.h"
-#include "progression/account/AccountMgr.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The HUD manager: the scene's three canvases, the coin counter and duel number, the floating
 // "HEADSHOT!" / "DISARMED!" pop-ups, and whether the pointer is over the interface.
-#include "core/base/Singleton.h"
+#include "base/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"

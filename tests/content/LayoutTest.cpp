@@ -11,12 +11,11 @@
 
 #include "content/ContentFixture.h"
 #include "content/Layout.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/object/GameObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -24,11 +23,12 @@
 #include "platform/ui/UIDrawList.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
-#include "progression/end/EndView.h"
+#include "rewards/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using namespace level_test;

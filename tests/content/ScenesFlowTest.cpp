@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ContentFixture.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
+#include "account/AccountMgr.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/anim/IKChain.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/input/Input.h"
@@ -22,10 +22,10 @@
 #include "platform/object/Transform.h"
 #include "platform/scene/SceneManager.h"
 #include "progression/LevelMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"
 #include "services/SdkMgr.h"
+#include "world/GameMgr.h"
 
 namespace {
 

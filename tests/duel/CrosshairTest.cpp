@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/GameMgr.h"
 #include "duel/Crosshair.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
@@ -23,6 +22,7 @@
 #include "platform/storage/DataDir.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Image.h"
+#include "world/GameMgr.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
+#include "account/AccountMgr.h"
+#include "account/Variety.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
@@ -28,11 +28,11 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/account/Variety.h"
 #include "support/DuelFixture.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "progression/account/AccountCodec.h"
+#include "account/AccountCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto first = game::DecodeAccount(std::span<const uint8_t>(data, size));

@@ -18,13 +18,14 @@ fi
 
 srcs=(
   "$here/SaveFileFuzz.cpp"
-  "$root/src/progression/account/AccountCodec.cpp"
-  "$root/src/progression/account/AccountData.cpp"
-  "$root/src/progression/account/UpgradeType.cpp"
+  "$root/src/account/AccountCodec.cpp"
+  "$root/src/account/AccountGraph.cpp"
+  "$root/src/account/AccountData.cpp"
+  "$root/src/account/UpgradeType.cpp"
   "$root"/src/platform/nrbf/*.cpp
 )
 bin="$out/save_fuzz"
-if [ ! -x "$bin" ] || [ -n "$(find "${srcs[@]}" "$root/src/progression" "$root/src/platform/nrbf" -newer "$bin" -print -quit)" ]; then
+if [ ! -x "$bin" ] || [ -n "$(find "${srcs[@]}" "$root/src/account" "$root/src/platform/nrbf" -newer "$bin" -print -quit)" ]; then
   "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root/src" "${srcs[@]}" -o "$bin"
 fi

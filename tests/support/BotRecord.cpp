@@ -8,13 +8,13 @@
 
 #include <unistd.h>
 
+#include "account/AccountCodec.h"
+#include "account/AccountMgr.h"
+#include "account/UpgradeType.h"
 #include "platform/engine/Engine.h"
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/account/UpgradeType.h"
 #include "ui/TutorialMgr.h"
 
 namespace bot_test {

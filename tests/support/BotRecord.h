@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/account/AccountData.h"
+#include "account/AccountData.h"
 
 namespace bot_test {
 

@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/GameMgr.h"
-#include "core/base/SceneNames.h"
-#include "core/flow/StateMachine.h"
+#include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
@@ -22,7 +21,7 @@
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/anim/AnimationClip.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
@@ -50,14 +49,15 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
+#include "rewards/EndView.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace duel_test {
 

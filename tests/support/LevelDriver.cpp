@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "account/AccountMgr.h"
+#include "account/ShootSpots.h"
 #include "content/Scenes.h"
-#include "core/GameMgr.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "platform/camera/Camera.h"
@@ -13,9 +14,8 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/account/ShootSpots.h"
 #include "ui/LevelLoader.h"
+#include "world/GameMgr.h"
 
 namespace level_test {
 

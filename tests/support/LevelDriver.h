@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/flow/StateMachine.h"
+#include "flow/StateMachine.h"
 #include "platform/math/Math.h"
 #include "platform/object/Transform.h"
 #include "platform/ui/Button.h"

@@ -5,24 +5,24 @@
 // otherwise carry from one test into the next.
 #include <gtest/gtest.h>
 
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
+#include "account/AccountMgr.h"
 #include "duel/GameState.h"
 #include "fighters/AudioMgr.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/app/Application.h"
 #include "platform/screen/Quality.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/RewardMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace duel_test {
 

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "account/AccountMgr.h"
 #include "app/balance/Record.h"
+#include "base/SceneNames.h"
 #include "content/Bot.h"
 #include "content/PlayerProfile.h"
 #include "content/Scenes.h"
-#include "core/GameMgr.h"
-#include "core/base/SceneNames.h"
-#include "core/flow/StateMachine.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
+#include "flow/StateMachine.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -24,7 +24,7 @@
 #include "platform/ui/Button.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
-#include "progression/account/AccountMgr.h"
+#include "world/GameMgr.h"
 
 namespace balance {
 

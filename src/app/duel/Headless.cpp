@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "account/AccountMgr.h"
 #include "content/Bot.h"
 #include "content/PlayerProfile.h"
 #include "content/Scenes.h"
@@ -14,7 +15,6 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/storage/DataDir.h"
 #include "platform/storage/DirLock.h"
-#include "progression/account/AccountMgr.h"
 
 namespace duelapp {
 

@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/AccountCheck.h"
+#include "account/AccountCodec.h"
+#include "account/AccountJson.h"
 #include "content/Scenes.h"
 #include "platform/storage/AtomicFile.h"
-#include "progression/account/AccountCheck.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountJson.h"
 
 namespace {
 

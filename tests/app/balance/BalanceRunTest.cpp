@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BalanceSupport.h"
+#include "account/AccountCodec.h"
 #include "platform/storage/AtomicFile.h"
-#include "progression/account/AccountCodec.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../progression/account/Samples.h"
+#include "../../account/Samples.h"
 
 namespace balancetest {
 

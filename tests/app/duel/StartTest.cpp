@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "../../progression/account/Samples.h"
-#include "progression/account/AccountCodec.h"
+#include "../../account/Samples.h"
+#include "account/AccountCodec.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

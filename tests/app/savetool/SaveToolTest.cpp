@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "../../progression/account/Samples.h"
+#include "../../account/Samples.h"
+#include "account/AccountCodec.h"
+#include "account/AccountJson.h"
+#include "account/AccountMgr.h"
 #include "content/Scenes.h"
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountJson.h"
-#include "progression/account/AccountMgr.h"
 
 namespace {
 

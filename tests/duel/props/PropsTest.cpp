@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/GameMgr.h"
+#include "account/AccountMgr.h"
 #include "duel/Armor.h"
 #include "duel/Bottle.h"
 #include "duel/Bullet.h"
 #include "duel/EnemyBullet.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/fx/ParticleSystem.h"
@@ -23,10 +22,11 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/storage/DataDir.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
+#include "world/GameMgr.h"
 
 using namespace eng;
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "core/GameMgr.h"
+#include "account/AccountMgr.h"
 #include "fighters/AudioMgr.h"
 #include "fighters/CameraShake.h"
 #include "fighters/PPSEffects.h"
@@ -26,7 +26,7 @@
 #include "platform/storage/DataDir.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
-#include "progression/account/AccountMgr.h"
+#include "world/GameMgr.h"
 
 namespace {
 

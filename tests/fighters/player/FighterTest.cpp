@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
+#include "account/AccountMgr.h"
 #include "duel/GameState.h"
 #include "fighters/AvatarUI.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/IKChain.h"
 #include "platform/engine/Engine.h"
@@ -29,10 +28,11 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
+#include "world/GameMgr.h"
 
 using namespace eng;
 using game::AvatarUI;

@@ -13,10 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "account/AccountCodec.h"
+#include "account/AccountMgr.h"
 #include "platform/log/Log.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountMgr.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameMgr.h"
+#include "account/AccountMgr.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/engine/Engine.h"
@@ -22,7 +22,7 @@
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
+#include "world/GameMgr.h"
 
 namespace fs = std::filesystem;
 using game::AccountMgr;

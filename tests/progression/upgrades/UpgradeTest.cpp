@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GameMgr.h"
+#include "account/AccountMgr.h"
 #include "fighters/Player.h"
 #include "platform/anim/Animator.h"
 #include "platform/engine/Engine.h"
@@ -22,10 +22,10 @@
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/SdkMgr.h"
 #include "ui/TutorialMgr.h"
+#include "world/GameMgr.h"
 
 namespace fs = std::filesystem;
 using eng::sdk::EventParameters;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountCodec.h"
+#include "account/AccountMgr.h"
 #include "content/Bot.h"
 #include "content/Scenes.h"
 #include "platform/engine/Engine.h"
@@ -30,9 +32,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
+#include "rewards/EndView.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
 

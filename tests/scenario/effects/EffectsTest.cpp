@@ -16,17 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "content/CoinShower.h"
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
 #include "content/ViewModel.h"
-#include "core/GameMgr.h"
-#include "core/base/SceneNames.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
 #include "platform/camera/Camera.h"
 #include "platform/fx/FxWorld.h"
 #include "platform/object/GameObject.h"
@@ -35,10 +34,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/window/Window.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/account/AccountMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using namespace level_test;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountCodec.h"
+#include "account/AccountMgr.h"
 #include "content/Bot.h"
 #include "content/Scenes.h"
 #include "platform/audio/AudioOutput.h"
@@ -27,8 +29,6 @@
 #include "platform/sdk/Ads.h"
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountMgr.h"
 #include "support/BotRecord.h"
 #include "ui/TutorialMgr.h"
 

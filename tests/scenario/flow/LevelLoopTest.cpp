@@ -6,13 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "account/AccountCodec.h"
+#include "account/AccountMgr.h"
 #include "content/ContentFixture.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -26,15 +27,14 @@
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/EndView.h"
+#include "rewards/RewardMgr.h"
 #include "support/LevelDriver.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using eng::Engine;

@@ -2,22 +2,22 @@
 // after the other: the first death decides what the end screen shows, pays and saves.
 #include <gtest/gtest.h>
 
+#include "account/AccountMgr.h"
 #include "content/ContentFixture.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
+#include "rewards/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using namespace level_test;

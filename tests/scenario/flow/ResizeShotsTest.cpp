@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "content/ContentFixture.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/app/Pause.h"
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
@@ -21,6 +20,7 @@
 #include "platform/time/Time.h"
 #include "platform/window/Window.h"
 #include "support/LevelDriver.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using eng::Engine;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountMgr.h"
 #include "content/ContentFixture.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Bottle.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
+#include "flow/StateMachine.h"
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
@@ -26,12 +26,12 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDrawList.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
+#include "rewards/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using eng::Engine;

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "content/ContentFixture.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/CameraShake.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/anim/Animator.h"
 #include "platform/camera/Camera.h"
 #include "platform/object/GameObject.h"
@@ -31,13 +29,15 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/end/EndView.h"
+#include "rewards/EndView.h"
 #include "support/LevelDriver.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace {
 

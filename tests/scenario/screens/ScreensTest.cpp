@@ -19,7 +19,6 @@
 #include "content/GameView.h"
 #include "content/Interface.h"
 #include "content/Layout.h"
-#include "core/GameMgr.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/AvatarUI.h"
@@ -42,11 +41,12 @@
 #include "platform/ui/UIDrawList.h"
 #include "platform/window/Window.h"
 #include "progression/BonusLevelMgr.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/EndView.h"
+#include "rewards/RewardMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using eng::Engine;

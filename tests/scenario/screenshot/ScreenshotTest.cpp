@@ -19,17 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountMgr.h"
 #include "content/Assets.h"
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
 #include "content/Sprites.h"
-#include "core/GameMgr.h"
-#include "core/flow/StateMachine.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
 #include "fighters/PlayerController.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "flow/StateMachine.h"
 #include "platform/app/Application.h"
 #include "platform/camera/Camera.h"
 #include "platform/fx/ParticleSystem.h"
@@ -47,16 +46,17 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
+#include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/EndView.h"
+#include "rewards/RewardMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/RateMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 using namespace game;
 using eng::Color;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "account/AccountMgr.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/Ads.h"
@@ -15,7 +16,6 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
 #include "platform/storage/Settings.h"
-#include "progression/account/AccountMgr.h"
 #include "services/AdMgr.h"
 #include "services/MaxABConfig.h"
 #include "services/SdkMgr.h"

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "BuildConfig.h"
+#include "account/AccountMgr.h"
 #include "platform/app/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
@@ -20,7 +21,6 @@
 #include "platform/sdk/Services.h"
 #include "platform/storage/DataDir.h"
 #include "platform/time/Time.h"
-#include "progression/account/AccountMgr.h"
 #include "services/SdkMgr.h"
 
 namespace fs = std::filesystem;

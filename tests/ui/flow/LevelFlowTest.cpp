@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "account/AccountCodec.h"
+#include "account/AccountMgr.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
@@ -15,11 +17,9 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
-#include "progression/account/AccountCodec.h"
-#include "progression/account/AccountMgr.h"
-#include "progression/end/EndState.h"
-#include "progression/end/EndView.h"
-#include "progression/end/RewardMgr.h"
+#include "rewards/EndState.h"
+#include "rewards/EndView.h"
+#include "rewards/RewardMgr.h"
 #include "services/SdkMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/MenuState.h"

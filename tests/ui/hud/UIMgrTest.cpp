@@ -3,8 +3,7 @@
 
 #include <vector>
 
-#include "core/GameMgr.h"
-#include "fighters/pool/ObjectPooler.h"
+#include "account/AccountMgr.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
@@ -15,9 +14,10 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "pool/ObjectPooler.h"
 #include "progression/Coins.h"
-#include "progression/account/AccountMgr.h"
 #include "ui/UIMgr.h"
+#include "world/GameMgr.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "account/AccountMgr.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
-#include "progression/account/AccountMgr.h"
 #include "ui/SettingsUI.h"
 #include "ui/UIMgr.h"
 
