@@ -1,7 +1,7 @@
 #include "ui/TutorialMgr.h"
 
-#include "progression/UpgradeMgr.h"
 #include "account/AccountData.h"
+#include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"
 
 namespace game {

@@ -3,12 +3,12 @@
 // menu, and its end when the player does. Driven from outside by step numbers.
 #include <cstdint>
 
+#include "account/AccountData.h"
 #include "base/Singleton.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Ref.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
-#include "account/AccountData.h"
 
 namespace game {
 
