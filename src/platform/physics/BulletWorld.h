@@ -1,7 +1,8 @@
 #pragma once
 // The Bullet side of the physics module, shared by its parts: the world (PhysicsWorld.cpp: its
-// lifetime, the fixed step, Bullet kept in step with the components), its contacts (Contacts.cpp)
-// and its queries (Queries.cpp). Internal: only the physics module's own files include it, and
+// lifetime and the fixed step; PhysicsBodies.cpp: its shapes, bodies and joints; PhysicsSync.cpp:
+// Bullet kept in step with the components), its contacts (Contacts.cpp) and its queries
+// (Queries.cpp). Internal: only the physics module's own files include it, and
 // only they talk to Bullet.
 #include <btBulletDynamicsCommon.h>
 
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/object/Transform.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace eng::physics_detail {
@@ -232,5 +235,14 @@ struct World::Impl {
     void CollectAndDeliver();
     void Deliver(const Ref<Collider>& receiverRef, const Ref<Collider>& otherRef, const Collision& col, bool trigger);
 };
+
+// Where a collider sits in the world: its object's pose with the collider's centre.
+inline Pose ColliderPose(const Collider& c) {
+    const Transform& t = c.transform();
+    return {t.position() + t.rotation() * (c.center() * t.lossyScale()), t.rotation()};
+}
+
+// The library's shape for a collider at a scale (PhysicsBodies.cpp).
+std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scale);
 
 }  // namespace eng::physics_detail
