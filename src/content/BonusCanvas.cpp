@@ -34,7 +34,9 @@ void BuildBonusCanvas(eng::Scene& s, game::BonusLevelMgr& bonus, PopupParents& p
 
     Anchor(*v, "BonusLevelText", AnchorPreset::Top);
     Anchor(*v, "Hint", AnchorPreset::Top);
-    Anchor(*v, "ReloadContainer", AnchorPreset::BottomRight);
+    // Under the top bar, held to the top: the banner's push of the bottom rows must not lift it
+    // over the coin counter.
+    Anchor(*v, "ReloadContainer", AnchorPreset::TopRight);
     Anchor(*v, "Popups", AnchorPreset::BottomLeft);
 }
 

@@ -34,6 +34,12 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     eng::Image& coinIcon = Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
     view.CurrencyText =
         &Label(s, "CurrencyText", b, Vec2(345.f, 600.f), Vec2(200.f, 64.f), "+0", 52, pal::kGold, eng::TextAnchor::MiddleLeft);
+    // The count-up's pop (twice the size, then back) grows from the amount's left edge, never
+    // over the coin beside it.
+    if (auto* amount = view.CurrencyText->gameObject().GetComponent<eng::RectTransform>()) {
+        amount->pivot = Vec2(0.f, 0.5f);
+        view.CurrencyText->transform().SetPosition(eng::Vec3(245.f, 600.f, 0.f));
+    }
     BuildCoinShower(s, canvas, *view.CurrencyText, coinIcon.transform());
 
     // The reward track: a bar behind four bubbles, all under one parent.

@@ -23,7 +23,8 @@ eng::Canvas& MakeCanvas(eng::Scene& s, const std::string& name, int order, bool 
     eng::GameObject& go = s.CreateGameObject(name);
     go.SetLayer(eng::Layers::UI);
     go.AddComponent<eng::RectTransform>(eng::Vec2(kWidth, kHeight), eng::Vec2(0.f));
-    go.AddComponent<eng::CanvasScaler>(eng::Vec2(kWidth, kHeight), eng::CanvasScaler::ScreenMatchMode::Expand);
+    go.AddComponent<eng::CanvasScaler>(eng::Vec2(kWidth, kHeight), eng::CanvasScaler::ScreenMatchMode::Expand).portraitColumn =
+        true;
     auto& canvas = go.AddComponent<eng::Canvas>(order);
     if (group) go.AddComponent<eng::CanvasGroup>();
     canvas.SetEnabled(enabled);

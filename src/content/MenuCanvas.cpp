@@ -66,7 +66,7 @@ eng::Canvas& BuildMenuCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::TutorialMg
         icon.gameObject().AddComponent<eng::Animator>().AddState(game::states::kPulse, SharedInterfaceClips().pulse);
         button.UpgradeIcon = &icon;
         button.DescriptionText = &Label(s, "DescriptionText", &go.transform(), u.at + Vec2(0.f, -28.f), Vec2(220.f, 26.f),
-                                        u.description, 18, pal::kGrey, eng::TextAnchor::MiddleCenter, false);
+                                        u.description, 20, pal::kGrey, eng::TextAnchor::MiddleCenter, false);
         GameObject& price = Element(s, "CurrencyPanel", &go.transform(), u.at + Vec2(0.f, -68.f), Vec2(200.f, 44.f));
         button.CurrencyPanel = &price;
         // The coin picture carries its own gold: the button tints it white or fades it.

@@ -419,6 +419,7 @@ bool GameState::DecideOutcome(bool won) {
 void GameState::EndGame(bool won) {
     if (!DecideOutcome(won)) return;
     GameMgr* gm = GameMgr::Instance();
+    if (TutorialMgr* tutorial = TutorialMgr::Instance()) tutorial->DuelOver();
     if (won) {
         // The enemy is dead, or was never there: his fire stops now. After a loss it ends at
         // its own next check, which may still let one more shot go.

@@ -34,8 +34,12 @@ eng::Sequence MenuState::EnterState() {
         // starts with the player's tap.
         StartDuel.Raise();
         TutorialMgr::Instance()->ActivateTutorial();
-    } else if (TutorialMgr::TutorialActive) {
-        TutorialMgr::Instance()->ChangeStep(3);
+    } else {
+        if (TutorialMgr::TutorialActive) {
+            TutorialMgr::Instance()->ChangeStep(3);
+        } else if (TutorialMgr::AskForUpgradeAgain(level, AccountMgr::AccountData)) {
+            TutorialMgr::Instance()->ShowUpgradeHint();
+        }
     }
     GameMgr::Instance()->SetVariety(LevelMgr::Instance()->GetLevel().Variety);
     co_await eng::NextFrame();

@@ -1,5 +1,6 @@
 #include "ui/TutorialMgr.h"
 
+#include "account/AccountData.h"
 #include "progression/UpgradeMgr.h"
 #include "services/SdkMgr.h"
 
@@ -16,11 +17,11 @@ void TutorialMgr::ActivateTutorial() {
 }
 
 void TutorialMgr::ChangeStep(int32_t step) {
-    if (!TutorialActive || Step >= step) return;
+    if ((!TutorialActive && !hintOnly_) || Step >= step) return;
     Step = step;
     switch (step) {
-        case 1: StartSequence(Step1()); break;
-        case 2: StartSequence(Step2()); break;
+        case 1: step1_ = StartSequence(Step1()); break;
+        case 2: step2_ = StartSequence(Step2()); break;
         case 3:
             if (TapToStartText) TapToStartText->SetActive(false);
             if (TutorialView) TutorialView->SetEnabled(true);
@@ -30,6 +31,7 @@ void TutorialMgr::ChangeStep(int32_t step) {
         case 4:
             if (SdkMgr* sdk = SdkMgr::Instance.get()) sdk->LogEvent(Analytics::TutorialComplete());
             TutorialActive = false;
+            hintOnly_ = false;
             if (TutorialView) TutorialView->SetEnabled(false);
             if (TapToStartText) TapToStartText->SetActive(true);
             break;
@@ -38,9 +40,27 @@ void TutorialMgr::ChangeStep(int32_t step) {
 }
 
 void TutorialMgr::LeaveMenu() {
-    if (!TutorialActive || Step != 3) return;
+    if ((!TutorialActive && !hintOnly_) || Step != 3) return;
     if (UpgradeBlock) UpgradeBlock->SetActive(false);
     if (TutorialView) TutorialView->SetEnabled(false);
+}
+
+void TutorialMgr::DuelOver() {
+    if (!TutorialActive) return;
+    StopSequence(step1_);
+    StopSequence(step2_);
+    ShowTip(false);
+}
+
+void TutorialMgr::ShowUpgradeHint() {
+    hintOnly_ = true;
+    Step = 0;
+    ChangeStep(3);
+}
+
+bool TutorialMgr::AskForUpgradeAgain(int32_t level, const AccountData& account) {
+    const auto bought = [&](UpgradeType t) { return account.Upgrades.contains(t) && account.Upgrades.at(t) > 0; };
+    return level == 1 && !TutorialActive && !bought(UpgradeType::Health) && !bought(UpgradeType::Damage);
 }
 
 void TutorialMgr::ShowTip(bool shown, const char* text) {

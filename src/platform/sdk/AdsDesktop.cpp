@@ -24,7 +24,9 @@ ScreenRect CloseButtonRect() {
     const float h = static_cast<float>(Screen::height);
     const float size = std::max(32.f, std::round(0.09f * std::min(w, h)));
     const float margin = std::round(size * 0.4f);
-    return ScreenRect{w - margin - size, h - margin - size, size, size};
+    // Clear of what the display hides (a notch, a rounded corner), where a finger cannot reach.
+    const ScreenInsets& c = Screen::cutout;
+    return ScreenRect{w - c.right - margin - size, h - c.top - margin - size, size, size};
 }
 
 }  // namespace
@@ -204,7 +206,10 @@ std::optional<BannerView> DesktopAdNetwork::Banner() const {
         view.adUnitId = id;
         view.position = b.position;
         view.background = b.background;
-        view.rect = ScreenRect{0.f, b.position == BannerPosition::BottomCenter ? 0.f : h - height, w, height};
+        // Inside the safe area: above a home bar, below a notch, clear of rounded corners.
+        const ScreenInsets& c = Screen::cutout;
+        const float y = b.position == BannerPosition::BottomCenter ? c.bottom : h - c.top - height;
+        view.rect = ScreenRect{c.left, y, std::max(0.f, w - c.left - c.right), height};
         return view;
     }
     return std::nullopt;

@@ -61,6 +61,14 @@ void CanvasScaler::Apply(EdgePush* needed, const EdgePush* atLeast) {
     root->pivot = Vec2(0.f);
     root->anchorMin = root->anchorMax = Vec2(0.f);
     root->sizeDelta = Vec2(w, h) / scaleFactor_;
+    root->columnX = Vec2(0.f, 1.f);
+    if (portraitColumn && w > h && referenceResolution.y > 0.f) {
+        const float column = root->sizeDelta.y * referenceResolution.x / referenceResolution.y;
+        if (column < root->sizeDelta.x) {
+            const float side = (1.f - column / root->sizeDelta.x) * 0.5f;
+            root->columnX = Vec2(side, 1.f - side);
+        }
+    }
     transform().SetPosition(Vec3(0.f));
     transform().SetLocalScale(Vec3(scaleFactor_, scaleFactor_, 1.f));
     root->LayoutChildren(needed, atLeast);

@@ -11,6 +11,11 @@
 //                       wider ones (the smaller of the two ratios);
 //   Shrink:             the larger of the two ratios.
 //
+// On a screen wider than tall, with portraitColumn set, the root still covers the screen (what
+// stretches over it, a backdrop, covers it all) but its elements' points of anchoring across the
+// width lie in a column of the reference shape in the middle: the 3D scene fills the width, the
+// interface stands as on a phone.
+//
 // The root must carry a RectTransform; the scaler sets its pivot to the bottom left, its size,
 // scale and position. Children placed before the first layout are taken as placed for the
 // reference rectangle.
@@ -34,6 +39,7 @@ public:
     Vec2 referenceResolution{540.f, 960.f};
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.f;
+    bool portraitColumn = false;
 
     // The factor for a screen of w x h pixels.
     static float ScaleFactor(float w, float h, Vec2 reference, ScreenMatchMode mode, float match);

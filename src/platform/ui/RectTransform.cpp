@@ -91,13 +91,25 @@ Rect RectTransform::ScreenRect() const {
     return {p.x - pivot.x * w, p.y - pivot.y * h, w, h};
 }
 
+Vec2 RectTransform::ColumnX() const {
+    if (columnX != Vec2(0.f, 1.f)) return columnX;
+    const RectTransform* p = anchorMin.x == 0.f && anchorMax.x == 1.f && sizeDelta.x == 0.f ? parentRect() : nullptr;
+    return p != nullptr ? p->ColumnX() : Vec2(0.f, 1.f);
+}
+
 Vec2 RectTransform::AnchorPoint() const {
     const RectTransform* p = parentRect();
     if (p == nullptr) return Vec2(0.f);
     const Vec2 ps = p->size();
     const Vec2 origin = -p->pivot * ps;
-    const Vec2 lo = origin + anchorMin * ps;
-    const Vec2 hi = origin + anchorMax * ps;
+    Vec2 amin = anchorMin, amax = anchorMax;
+    if (amin.x == amax.x) {
+        // A point across the width lies in the parent's column.
+        const Vec2 c = p->ColumnX();
+        amin.x = amax.x = c.x + amin.x * (c.y - c.x);
+    }
+    const Vec2 lo = origin + amin * ps;
+    const Vec2 hi = origin + amax * ps;
     return lo + (hi - lo) * pivot;
 }
 

@@ -75,6 +75,11 @@ public:
     Vec2 anchorMax{0.5f, 0.5f};
     // Kept inside the safe area of the screen by the layout (see CanvasScaler).
     bool keepInSafeArea = true;
+    // Where the children's points of anchoring lie across the width, as a span of this
+    // rectangle (0..1): a canvas on a screen wider than tall keeps its elements in a portrait
+    // column in the middle (CanvasScaler), while what stretches over the width still covers it
+    // all. A child stretched over the whole width hands the column on to its own children.
+    Vec2 columnX{0.f, 1.f};
 
     // The anchors of a preset. A stretched axis keeps the element's present size as it is now
     // against its parent: sizeDelta becomes what the span does not cover.
@@ -93,6 +98,8 @@ public:
 private:
     // The anchors' reference point in the parent's local units.
     Vec2 AnchorPoint() const;
+    // The span of this rectangle's width that its children's point anchors fall in.
+    Vec2 ColumnX() const;
     // Moves the children to their anchors' points in this element's present rectangle, pushes
     // the anchored ones into the safe area, then lays out the children's own children. The
     // first layout of an element takes its present place as meant for the present rectangle.

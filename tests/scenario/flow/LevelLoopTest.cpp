@@ -26,6 +26,7 @@
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeButton.h"
+#include "progression/UpgradeMgr.h"
 #include "rewards/EndView.h"
 #include "rewards/RewardMgr.h"
 #include "support/LevelDriver.h"
@@ -92,6 +93,50 @@ struct LevelLoopTest : ContentTest {
         return n;
     }
 };
+
+// The first duel's last tip goes with the enemy: nothing asks for rapid fire over a dead man or
+// the end screen.
+TEST_F(LevelLoopTest, TheRapidFireTipLeavesWhenTheEnemyDies) {
+    LoadLevel();
+    TapToStart();
+    Fire();
+    Engine::RunFrames(30);
+    eng::Text& tip = *TutorialMgr::Instance()->TipText;
+    ASSERT_TRUE(tip.gameObject().activeInHierarchy());
+    ASSERT_EQ(tip.text, "TAP QUICKLY FOR RAPID FIRE");
+    WinByHeadshots();
+    EXPECT_FALSE(tip.gameObject().activeInHierarchy());
+    WaitForNextButton();
+    EXPECT_FALSE(tip.gameObject().activeInHierarchy()) << "no tip of the first duel comes back later";
+}
+
+// A restart of the game on the first win's end screen (the page reloaded) forgets the tutorial's
+// flag; the menu of level 1 still asks for the upgrade unless one was bought.
+TEST_F(LevelLoopTest, AfterARestartOnTheFirstWinTheMenuStillAsksForAnUpgrade) {
+    struct Case {
+        int level, healthLevel;
+        bool asked;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{1, 1, false}, Case{2, 0, false}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " health " + std::to_string(c.healthLevel));
+        TearDown();
+        SetUp();
+        TutorialMgr::TutorialActive = false;  // a new run of the game
+        SaveAccount(c.level, 300, 4, c.healthLevel);
+        LoadLevel();
+        TutorialMgr& tutorial = *TutorialMgr::Instance();
+        EXPECT_FALSE(TutorialMgr::TutorialActive) << "the duels go on as after any restart";
+        EXPECT_EQ(tutorial.UpgradeBlock->activeSelf(), c.asked);
+        EXPECT_EQ(tutorial.TutorialView->enabled(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(tutorial.TipText->text, "USE COINS TO UPGRADE STATS");
+            // The purchase ends the request as it ends the tutorial.
+            UpgradeMgr::Purchased.Raise();
+            EXPECT_FALSE(tutorial.TutorialView->enabled());
+            EXPECT_EQ(Events("Tutorail Complete"), 1);
+        }
+    }
+}
 
 TEST_F(LevelLoopTest, ANewAccountPlaysTheTutorialWinsItsFirstDuelAndEndsTheTutorialWithAPurchase) {
     // A first run: no save file yet.

@@ -205,6 +205,48 @@ TEST_F(DesktopAdNetworkTest, TheBannerIsAStripAtTheBottomOnceShown) {
     EXPECT_FALSE(net->Banner().has_value());
 }
 
+// A phone with a notch at the top and a home bar at the bottom (the page's safe-area insets, in
+// screen pixels): the close button and the banner stand inside what the display shows whole.
+TEST_F(DesktopAdNetworkTest, TheCloseButtonAndTheBannerStayInsideTheSafeArea) {
+    struct Case {
+        int w, h;
+        eng::ScreenInsets cutout;
+    };
+    const eng::ScreenInsets none{};
+    for (const Case& c :
+         {Case{780, 1688, {0.f, 0.f, 68.f, 94.f}}, Case{540, 960, none}, Case{1688, 780, {94.f, 94.f, 42.f, 0.f}}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        eng::Screen::SetSize(c.w, c.h);
+        eng::Screen::cutout = c.cutout;
+        float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+        eng::Screen::SafeArea(x0, y0, x1, y1);
+        const auto inside = [&](const eng::sdk::ScreenRect& r) {
+            return r.x >= x0 && r.y >= y0 && r.x + r.width <= x1 && r.y + r.height <= y1;
+        };
+
+        Loaded(AdFormat::Interstitial);
+        net->ShowInterstitial("i");
+        net->Pump(5.f);
+        ASSERT_NE(net->Overlay(), nullptr);
+        ASSERT_TRUE(net->Overlay()->closeVisible);
+        EXPECT_TRUE(inside(net->Overlay()->closeButton));
+        EXPECT_TRUE(net->HandlePointerDown(CloseCentre(*net->Overlay())));
+        net->Pump(0.f);
+        EXPECT_FALSE(net->OverlayActive());
+
+        for (const auto position : {eng::sdk::BannerPosition::BottomCenter, eng::sdk::BannerPosition::TopCenter}) {
+            net->CreateBanner("b", position);
+            net->ShowBanner("b");
+            ASSERT_TRUE(net->Banner().has_value());
+            EXPECT_TRUE(inside(net->Banner()->rect));
+            EXPECT_EQ(net->Banner()->rect.width, x1 - x0) << "across the safe width";
+            net->HideBanner("b");
+        }
+    }
+    eng::Screen::cutout = {};
+    eng::Screen::SetSize(540, 960);
+}
+
 TEST_F(DesktopAdNetworkTest, RemoteVariablesComeFromTheLocalFile) {
     WriteRemote(R"({"ad_frequency": 45, "ad_start": "2.5", "name": "x", "none": null, "flag": true})");
     net->InitializeSdk();
