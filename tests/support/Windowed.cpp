@@ -32,9 +32,8 @@ void OpenHiddenWindow(content::GameView& view) {
 
 std::filesystem::path ScreenshotDir() {
     const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
-    std::filesystem::path dir = named != nullptr && *named != '\0'
-                                    ? std::filesystem::path(named)
-                                    : std::filesystem::temp_directory_path() / "duel-screenshots";
+    std::filesystem::path dir = named != nullptr && *named != '\0' ? std::filesystem::path(named)
+                                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
     std::filesystem::create_directories(dir);
     return dir;
 }
