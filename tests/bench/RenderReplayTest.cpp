@@ -8,6 +8,8 @@
 // without one.
 #include <gtest/gtest.h>
 
+#include "support/Windowed.h"
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -35,12 +37,6 @@
 namespace {
 
 using eng::render::RenderTrace;
-
-bool HaveDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
-}
 
 std::vector<uint8_t> Read(GLuint fbo, int w, int h) {
     std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4);
@@ -122,7 +118,7 @@ struct Case {
 };
 
 TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
     eng::Engine::Reset();
     eng::WindowOptions o;
     o.hidden = true;

@@ -59,7 +59,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vec3& scale
     return std::make_unique<btSphereShape>(0.5f);
 }
 
-
 // The nearest enabled Rigidbody at or above the collider that the world already knows.
 Rigidbody* World::Impl::FindAttachedBody(const Collider& c) {
     for (const Transform* t = &c.transform(); t != nullptr; t = t->parent()) {

@@ -3,6 +3,8 @@
 // Without any display they skip.
 #include <gtest/gtest.h>
 
+#include "support/Windowed.h"
+
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -43,12 +45,6 @@
 
 namespace {
 
-bool HaveDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
-}
-
 eng::Color Pixel(int x, int y) {
     eng::Color c;
     EXPECT_TRUE(eng::Window::ReadPixel(x, y, c)) << "pixel " << x << "," << y;
@@ -61,7 +57,7 @@ struct RenderTest : ::testing::Test {
     eng::Renderer renderer;
 
     void SetUp() override {
-        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
         eng::Engine::Reset();
         eng::Screen::SetSize(540, 960);
         eng::WindowOptions o;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LevelDriver.h"
+#include "support/Windowed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +48,6 @@ using eng::Vec3;
 
 namespace {
 
-bool HaveDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    return x != nullptr && *x != '\0';
-}
-
 float Luma(const uint8_t* p) { return (0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2]) / 255.f; }
 
 struct Frame {
@@ -66,26 +62,16 @@ struct EffectsTest : ContentTest {
     std::filesystem::path shots;
 
     void SetUp() override {
-        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
         ContentTest::SetUp();
-        GameState::Win = false;
-        BonusLevelMgr::BonusLevel = false;
-        TutorialMgr::TutorialActive = false;
         int w = 540, h = 960;
         if (const char* size = std::getenv("DUEL_LOOK_SIZE")) std::sscanf(size, "%dx%d", &w, &h);
         eng::Screen::SetSize(w, h);
-        eng::WindowOptions o;
-        o.hidden = true;
-        o.vsync = false;
-        o.resizable = false;
-        ASSERT_TRUE(eng::Window::Open(o));
-        ASSERT_TRUE(view.Open());
+        windowed::OpenHiddenWindow(view);
+        if (HasFatalFailure()) return;
         // The picture where the camera is, to find the effects in it.
         eng::FxWorld::Get().kickStrength = 0.f;
-        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named)
-                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
-        std::filesystem::create_directories(shots);
+        shots = windowed::ScreenshotDir();
     }
     void TearDown() override {
         eng::FxWorld::Get().kickStrength = 1.f;

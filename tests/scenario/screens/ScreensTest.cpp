@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LevelDriver.h"
+#include "support/Windowed.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,12 +57,6 @@ using eng::Vec2;
 namespace {
 
 using namespace level_test;
-
-bool HaveDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
-}
 
 struct ScreenSize {
     int w, h;
@@ -136,24 +131,14 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
     std::filesystem::path shots;
 
     void SetUp() override {
-        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
         ContentTest::SetUp();
-        GameState::Win = false;
-        BonusLevelMgr::BonusLevel = false;
-        TutorialMgr::TutorialActive = false;
-        eng::WindowOptions o;
-        o.hidden = true;  // the renderer draws into its own frame at the screen's size
-        o.vsync = false;
-        o.resizable = false;
-        ASSERT_TRUE(eng::Window::Open(o));
-        ASSERT_TRUE(view.Open());
+        windowed::OpenHiddenWindow(view);
+        if (HasFatalFailure()) return;
         // Frames are drawn only for the pictures: the checks read rectangles.
         Engine::RemoveSystem(&view.renderer());
         eng::Screen::SetSize(GetParam().w, GetParam().h);
-        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named)
-                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
-        std::filesystem::create_directories(shots);
+        shots = windowed::ScreenshotDir();
     }
     void TearDown() override {
         if (!view.open()) return;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LevelDriver.h"
+#include "support/Windowed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,12 +70,6 @@ namespace {
 
 using namespace level_test;
 
-bool HaveDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
-}
-
 float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 Color Scaled(Color c, float k) { return Color(c.r * k, c.g * k, c.b * k, c.a); }
@@ -111,24 +106,14 @@ struct ScreenshotTest : ContentTest {
     std::filesystem::path shots;
 
     void SetUp() override {
-        if (!HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
         ContentTest::SetUp();
-        GameState::Win = false;
-        BonusLevelMgr::BonusLevel = false;
-        TutorialMgr::TutorialActive = false;
         eng::Screen::SetSize(540, 960);
-        eng::WindowOptions o;
-        o.hidden = true;  // pixels are read back from the renderer's own frame
-        o.vsync = false;
-        o.resizable = false;
-        ASSERT_TRUE(eng::Window::Open(o));
+        windowed::OpenHiddenWindow(view);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(eng::Screen::width, 540);
         ASSERT_EQ(eng::Screen::height, 960);
-        ASSERT_TRUE(view.Open());
-        const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
-        shots = named != nullptr && *named != '\0' ? std::filesystem::path(named)
-                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
-        std::filesystem::create_directories(shots);
+        shots = windowed::ScreenshotDir();
     }
     void TearDown() override {
         if (!view.open()) return;

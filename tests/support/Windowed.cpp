@@ -1,0 +1,41 @@
+#include "support/Windowed.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "content/GameView.h"
+#include "duel/GameState.h"
+#include "platform/window/Window.h"
+#include "progression/BonusLevelMgr.h"
+#include "ui/TutorialMgr.h"
+
+namespace windowed {
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+void OpenHiddenWindow(content::GameView& view) {
+    game::GameState::Win = false;
+    game::BonusLevelMgr::BonusLevel = false;
+    game::TutorialMgr::TutorialActive = false;
+    eng::WindowOptions o;
+    o.hidden = true;  // the renderer draws into a frame of the screen's size, read back for the checks
+    o.vsync = false;
+    o.resizable = false;
+    ASSERT_TRUE(eng::Window::Open(o));
+    ASSERT_TRUE(view.Open());
+}
+
+std::filesystem::path ScreenshotDir() {
+    const char* named = std::getenv("DUEL_SCREENSHOT_DIR");
+    std::filesystem::path dir = named != nullptr && *named != '\0' ? std::filesystem::path(named)
+                                                                   : std::filesystem::temp_directory_path() / "duel-screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace windowed

@@ -1,0 +1,22 @@
+#pragma once
+// What the windowed tests share: whether there is a display to draw on, a hidden window with the
+// game's view in it, and the folder the pictures go to.
+#include <filesystem>
+
+namespace content {
+class GameView;
+}
+
+namespace windowed {
+
+bool HaveDisplay();
+
+// Puts the duel's class-wide flags back (no win, no bonus level, no tutorial), then opens a
+// hidden window without vsync at eng::Screen's size and the game's view in it. Reports a fatal
+// failure where either does not open: callers check ::testing::Test::HasFatalFailure().
+void OpenHiddenWindow(content::GameView& view);
+
+// DUEL_SCREENSHOT_DIR, or a folder of the system's temporary one; made if missing.
+std::filesystem::path ScreenshotDir();
+
+}  // namespace windowed
