@@ -21,8 +21,6 @@ using eng::Vec2;
 using eng::Vec3;
 using Shared = std::shared_ptr<const eng::Mesh>;
 
-constexpr float kPi = 3.14159265f;
-
 // A draw of the props' own: the level's seed and a running count, hashed.
 class Draws {
 public:
