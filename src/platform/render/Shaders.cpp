@@ -169,8 +169,8 @@ void main() {
         vec3 light = sceneLight(n, toEye, sun);
         vec3 lit = base * mix(light, light * 0.35 + uLightColor * 0.15, metal);
         float shine = exp2(11.0 * (1.0 - rough) + 1.0);
-        float spec = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), shine) * (shine + 8.0) * 0.04 * (1.0 - rough);
-        lit += mix(vec3(0.04), base, metal) * uLightColor * spec * max(dot(n, uToLight), 0.0) * sun;
+        float specular = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), shine) * (shine + 8.0) * 0.04 * (1.0 - rough);
+        lit += mix(vec3(0.04), base, metal) * uLightColor * specular * max(dot(n, uToLight), 0.0) * sun;
         lit += toLinear(vEmission.rgb);
         if (uFog.y > uFog.x) {
             float f = smoothstep(uFog.x, uFog.y, distance(vWorld, uCamPos));
