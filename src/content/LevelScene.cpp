@@ -104,7 +104,7 @@ void BuildLevelScene(eng::Scene& s) {
             keepClear.push_back(plate->gameObject().GetComponent<eng::Graphic>());
         for (eng::Button* b : {gm.ReloadButton.get(), uiMgr.EndCanvas->NextButton.get()})
             if (b != nullptr) keepClear.push_back(b->gameObject().GetComponent<eng::Graphic>());
-        BuildViewModel(s, camera, player, menu, keepClear);
+        BuildViewModel(s, camera, player, *arm.elbowRotate, arm.elbow, arm.laser, menu, keepClear);
     }
 
     gm.MainCamera = &camera;

@@ -69,6 +69,7 @@ struct EffectsTest : ContentTest {
         eng::Screen::SetSize(w, h);
         windowed::OpenHiddenWindow(view);
         if (HasFatalFailure()) return;
+        eng::Screen::SetSize(w, h);  // the first window of the process opens at its own size
         // The picture where the camera is, to find the effects in it.
         eng::FxWorld::Get().kickStrength = 0.f;
         shots = windowed::ScreenshotDir();
@@ -205,9 +206,10 @@ TEST_F(EffectsTest, TheWinsCoinsFlyFromTheCountIntoTheBalance) {
 }
 
 // The drawn arm never covers the magazine row or the reload button during a duel, and is not
-// drawn over the menu's upgrade cards, on a phone, a tall phone, a tablet and landscape.
+// drawn over the menu's upgrade cards; the gun is drawn whole, none of it cut by the screen's
+// edge. On phones of every common shape, a tablet and landscape.
 TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
-    const int sizes[][2] = {{540, 960}, {1080, 2400}, {1536, 2048}, {960, 540}};
+    const int sizes[][2] = {{540, 960}, {1080, 2400}, {1536, 2048}, {960, 540}, {390, 844}, {360, 640}, {412, 915}, {768, 1024}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
         eng::Screen::SetSize(size[0], size[1]);
@@ -229,6 +231,12 @@ TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
             const eng::Rect keep[] = {RectOf(plate->gameObject()), RectOf(gm.ReloadButton->gameObject())};
             const auto parts = rig->DrawnParts();
             ASSERT_FALSE(parts.empty()) << when << ": the arm is drawn";
+            const eng::Rect screen{0.f, 0.f, static_cast<float>(size[0]), static_cast<float>(size[1])};
+            const auto gun = rig->DrawnGun();
+            ASSERT_EQ(gun.size(), 2u) << when << ": the gun's frame and grip";
+            for (const eng::Rect& g : gun)
+                EXPECT_TRUE(g.width > 0.f && g.Inside(screen)) << when << ": gun part " << g.x << "," << g.y << " " << g.width
+                                                               << "x" << g.height << " cut by the screen's edge";
             for (const eng::Rect& k : keep) {
                 if (k.width <= 0.f) continue;
                 for (const eng::Rect& p : parts) {
