@@ -50,9 +50,9 @@ constexpr float kLeftward = 0.8f;
 constexpr float kFocal = 1.9f;
 // The preferred place: the gun's middle this far from the right edge and up from the bottom
 // (in the size unit and the screen's height), this large (pixels per metre, in the size unit).
-constexpr float kFromRight = 0.26f;
+constexpr float kFromRight = 0.22f;
 constexpr float kUp = 0.36f;
-constexpr float kSize = 1.7f;
+constexpr float kSize = 1.55f;
 // The share of the room beside the size unit that the gun stands in from the right edge.
 constexpr float kWideInset = 0.15f;
 // Moved aside: the place and the size a fit moves towards when the preferred place would
@@ -315,8 +315,8 @@ void ViewModelRig::Apply(eng::Camera& cam) {
 void ViewModelRig::LateUpdate() {
     eng::Camera* cam = gameObject().GetComponent<eng::Camera>();
     if (cam == nullptr || Main == nullptr || !eng::Window::IsOpen()) return;
-    const eng::Canvas* menu = HiddenWith.get();
-    const bool shown = menu == nullptr || !menu->enabled();
+    bool shown = true;
+    for (const auto& canvas : HiddenWith) shown = shown && (canvas == nullptr || !canvas->enabled());
     if (cam->enabled() != shown) cam->SetEnabled(shown);
     if (!shown) return;
     cam->fieldOfView = VerticalFov();
@@ -326,7 +326,8 @@ void ViewModelRig::LateUpdate() {
 }
 
 ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig& player, eng::Transform& aim, eng::IKChain* arm,
-                             eng::LineRenderer* laser, eng::Canvas& menu, const std::vector<eng::Graphic*>& keepClear) {
+                             eng::LineRenderer* laser, const std::vector<eng::Canvas*>& hiddenWith,
+                             const std::vector<eng::Graphic*>& keepClear) {
     if (!fx::Shown()) return nullptr;
     eng::GameObject& go = s.CreateGameObject("ViewModelCamera", &main.transform());
     auto& cam = go.AddComponent<eng::Camera>();
@@ -341,7 +342,7 @@ ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig&
     rig.Aim = &aim;
     rig.Hand = player.handR;
     rig.Arm = arm;
-    rig.HiddenWith = &menu;
+    for (eng::Canvas* c : hiddenWith) rig.HiddenWith.emplace_back(c);
     if (player.gun != nullptr) Collect(s, *player.gun, rig.Parts);
     rig.GunParts = static_cast<int>(rig.Parts.size());
     if (eng::Transform* skins = player.controller != nullptr ? player.controller->SkinParent.get() : nullptr) {

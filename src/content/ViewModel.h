@@ -4,7 +4,7 @@
 // screen's shape: the gun stands in the lower right, seen three-quarters from the side so that
 // barrel, cylinder, hammer and grip all read, its barrel's line on the screen running to where
 // it aims; it keeps clear of the interface it must never cover (the magazine row, the reload
-// button, the end screen's button) and is not drawn at all while the menu shows. Its recoil
+// button) and is not drawn at all while the menu, the end screen or the skin offer shows. Its recoil
 // is drawn here too (the gun snaps up and back and settles). Only a viewer sees any of it: the
 // game's arm, gun, muzzle and aim are the same objects as before, on the same physics layers,
 // and are never moved.
@@ -48,8 +48,9 @@ public:
     std::vector<eng::Ref<eng::MeshRenderer>> Parts;
     int GunParts = 0;
     std::vector<eng::Ref<eng::Graphic>> KeepClear;
-    // While this canvas shows (the menu), the arm is not drawn.
-    eng::Ref<eng::Canvas> HiddenWith;
+    // While any of these canvases shows (the menu, the end screen, the skin offer), the arm is
+    // not drawn.
+    std::vector<eng::Ref<eng::Canvas>> HiddenWith;
     // The laser sight, drawn from the drawn muzzle to the aim point on the screen.
     eng::Ref<eng::LineRenderer> Laser;
 
@@ -111,6 +112,7 @@ private:
 // collider or a body goes to a child of its own, so no physics object changes layer), makes
 // the camera and leaves the layer out of the main camera. Made only where a renderer draws.
 ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig& player, eng::Transform& aim, eng::IKChain* arm,
-                             eng::LineRenderer* laser, eng::Canvas& menu, const std::vector<eng::Graphic*>& keepClear);
+                             eng::LineRenderer* laser, const std::vector<eng::Canvas*>& hiddenWith,
+                             const std::vector<eng::Graphic*>& keepClear);
 
 }  // namespace content
