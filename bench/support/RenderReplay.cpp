@@ -56,6 +56,9 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
     p.shadowOn = at("uShadowOn");
     p.lightViewProj = at("uLightViewProj");
     p.shadowTexel = at("uShadowTexel");
+    p.pointCount = at("uPointCount");
+    p.pointPos = at("uPointPos");
+    p.pointColor = at("uPointColor");
     glUseProgram(p.id);
     if (p.grade[5] >= 0) glUniform1i(p.grade[5], 1);
     if (at("uShadowMap") >= 0) glUniform1i(at("uShadowMap"), 2);
@@ -266,6 +269,13 @@ void RenderReplay::SetScene(const Program& p, const SceneUniforms& u) {
     if (p.shadowOn >= 0) glUniform1f(p.shadowOn, u.shadow[0]);
     if (p.lightViewProj >= 0) glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, u.lightViewProj);
     if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, u.shadow[1]);
+    if (p.pointCount >= 0) {
+        glUniform1i(p.pointCount, u.pointCount);
+        if (u.pointCount > 0) {
+            glUniform4fv(p.pointPos, u.pointCount, &u.pointPos[0][0]);
+            glUniform3fv(p.pointColor, u.pointCount, &u.pointColor[0][0]);
+        }
+    }
 }
 
 }  // namespace bench

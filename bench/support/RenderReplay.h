@@ -48,6 +48,7 @@ private:
         GLint ground = -1, rim = -1, exposure = -1, clouds = -1;
         GLint grade[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         GLint shadowOn = -1, lightViewProj = -1, shadowTexel = -1;
+        GLint pointCount = -1, pointPos = -1, pointColor = -1;
     };
     static void Ensure(Target& t, int w, int h, GLint filter);
     static void Release(Target& t);

@@ -140,7 +140,8 @@ void Glass(const Vec3& at, const Vec3& facing, float delay) {
 
 void Explosion(const Vec3& at) {
     const Vec3 base = at;
-    Light(base + kUp * 0.6f, Color(1.f, 0.7f, 0.35f, 1.f), 4.f, 9.f, 0.45f);
+    // Bright enough to light the street around it and the fighters orange for a moment.
+    Light(base + kUp * 1.2f, Color(1.f, 0.62f, 0.28f, 1.f), 10.f, 12.f, 0.5f);
     W().Shake(0.12f, 0.7f);
     // High enough that the ground never cuts the flash's lower edge into a line.
     Put(FxLook::Glow, base + kUp * 1.5f, Vec3(0.f), Color(1.f, 0.95f, 0.75f, 1.f), Color(1.f, 0.5f, 0.1f, 0.f), 2.2f, 3.f, 0.16f);
@@ -173,6 +174,7 @@ void Explosion(const Vec3& at) {
             p->gravity = 9.8f;
             p->bounces = true;
             p->spin = W().Range(-15.f, 15.f);
+            p->solid = true;
         }
     }
     for (int i = 0, n = W().Scaled(24); i < n; ++i) {

@@ -1,8 +1,8 @@
 // The render benchmark's floor replays a recorded trace of the renderer's work. It is only a
 // floor of the same work if the replay draws what the renderer drew: the same pixels, frame by
 // frame, for a scene that uses every pass (meshes lit and unlit, opaque and see-through, the
-// sky, the sun's shadow map, effects and contact shadows, a camera's picture shown by the
-// interface, a camera over the scene, graded by
+// sky, the sun's shadow map, effects and contact shadows, a flash's light, a piece of debris,
+// a camera's picture shown by the interface, a camera over the scene, graded by
 // curves and a filter, text and a sprite), straight to the window, with the scene drawn smaller,
 // and into a frame of another size than the window. Needs a display (xvfb-run -a); skips
 // without one.
@@ -17,6 +17,7 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/fx/FxWorld.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/object/GameObject.h"
 #include "platform/render/Mesh.h"
@@ -137,6 +138,24 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
     eng::Engine::AddSystem(&renderer);
     eng::SceneManager::RegisterScene("Replay", Build);
     eng::SceneManager::LoadScene("Replay");
+    // A flash beside the red box and the arm, and a piece of debris: the lit passes' short
+    // lights and the effects' solid pieces are in the trace too.
+    eng::FxWorld& fx = eng::FxWorld::Get();
+    fx.Clear();
+    eng::FxLight* flash = fx.AddLight();
+    flash->position = {0.2f, 0.6f, 2.2f};
+    flash->colour = eng::Color(1.f, 0.7f, 0.4f, 1.f);
+    flash->intensity = 3.f;
+    flash->range = 3.f;
+    flash->lifetime = 100.f;
+    eng::FxParticle* piece = fx.Add();
+    piece->look = eng::FxLook::Chunk;
+    piece->solid = true;
+    piece->position = {-0.5f, 0.3f, 2.5f};
+    piece->size = piece->endSize = 0.2f;
+    piece->colour = piece->endColour = eng::Color(0.6f, 0.15f, 0.1f, 1.f);
+    piece->angle = 0.7f;
+    piece->lifetime = 100.f;
     eng::Engine::Step();  // the meshes are uploaded before the trace starts
 
     for (const Case& c : {Case{540, 960, 1.f}, Case{540, 960, 0.5f}, Case{1080, 2400, 1.f}}) {
@@ -156,6 +175,9 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         EXPECT_EQ(ops.size(), c.sceneScale < 1.f ? 8u : 7u) << "every kind of pass is in the frame";
         EXPECT_FALSE(trace.frames.back().curves.empty());
         EXPECT_EQ(trace.sprites.size(), 1u);
+        int lit = 0;
+        for (const RenderTrace::Pass& p : trace.frames.back().passes) lit += p.op == RenderTrace::Op::Meshes ? p.u.pointCount : 0;
+        EXPECT_GT(lit, 0) << "the flash lights the lit passes";
 
         bench::RenderReplay floor(trace);
         ASSERT_TRUE(floor.Init());
@@ -173,6 +195,7 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         EXPECT_GT(colourful, c.w * c.h / 10) << "a picture, not a blank frame";
         floor.Free();
     }
+    fx.Clear();
     eng::Screen::SetSize(540, 960);
     eng::Engine::RemoveSystem(&renderer);
     eng::Engine::Reset();

@@ -157,27 +157,36 @@ def desktop_bot(duel):
 
 def two_fingers(page, shots):
     """Shots per finger of two rounds of a second finger landing while the first is down:
-    [(first, second), ...], as long as the enemy lives."""
+    [(first, second), ...], as long as the enemy lives after the first finger's shot. A second
+    finger whose shot kills the enemy counts as its shot: the duel is over at once, so the
+    probe no longer counts shots, but nothing else could have killed him in that moment."""
     x, y = PHONE[0] / 2, PHONE[1] * 0.5
 
     def duel_shots(after):
         waited(page, f"(() => {{ const s = UTF8ToString(Module._duel_page_probe()).split(' '); "
                      f"return s[0] !== 'duel' || +s[1] >= {after} || +s[2] <= 0; }})()", 2)
         st = probe(page).split()
-        return (int(st[1]), int(st[2])) if len(st) >= 3 and st[0] == "duel" else (None, 0)
+        if len(st) >= 4 and st[0] == "duel":
+            return int(st[1]), int(st[2])
+        # Over: (None, the enemy's health, the player's) as the probe last saw them.
+        return None, (int(st[2]) if len(st) >= 4 else 0), (int(st[3]) if len(st) >= 4 else 0)
 
     landed = []
     down = False
     for _ in range(2):
         page.touch("touchStart", [(1, x, y)])
         down = True
-        first_shots, enemy = duel_shots(shots + 1)
+        first_shots, enemy = duel_shots(shots + 1)[:2]
         if first_shots is None or enemy <= 0:
             break
         page.touch("touchStart", [(1, x, y), (2, x + 30, y + 10)])
-        second_shots, _ = duel_shots(first_shots + 1)
-        if second_shots is None:
-            break  # the first finger's shot ended the duel
+        second = duel_shots(first_shots + 1)
+        if second[0] is None:
+            # The duel ended on the second finger: its shot killed the enemy (the player alive).
+            if second[1] <= 0 < second[2]:
+                landed.append((first_shots - shots, 1))
+            break
+        second_shots = second[0]
         landed.append((first_shots - shots, second_shots - first_shots))
         shots = second_shots
         time.sleep(0.1)

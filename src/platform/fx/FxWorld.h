@@ -41,6 +41,9 @@ struct FxParticle {
     uint8_t layer = 0;
     bool marksGround = false;  // on touching the ground, leaves a mark of its colour and dies
     bool bounces = false;      // on touching the ground, bounces and settles
+    // Chunk: a piece of matter (debris), drawn by the renderer as a small lit block that turns
+    // about an axis of its own and casts a shadow, instead of a flat bit.
+    bool solid = false;
 
     float life() const { return lifetime > 0.f ? Clamp01(age / lifetime) : 1.f; }
     Color CurrentColour() const;

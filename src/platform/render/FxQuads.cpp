@@ -35,9 +35,19 @@ void Renderer::Impl::CollectFxWorld(const CameraView& view, const Vec3& right, c
 
     for (int i = 0; i < fx.particleCount(); ++i) {
         const FxParticle& p = fx.particles()[i];
-        if (p.age < 0.f || ((view.cullingMask >> p.layer) & 1u) == 0) continue;
-        const Color c = p.CurrentColour();
+        // Solid pieces are drawn with the meshes (lit, casting shadows).
+        if (p.solid || p.age < 0.f || ((view.cullingMask >> p.layer) & 1u) == 0) continue;
+        Color c = p.CurrentColour();
         if (c.a <= 0.002f) continue;
+        if (p.look == FxLook::Smoke && fx.lightCount() > 0) {
+            // Smoke takes the colour of a flash beside it (the blast's plume glows orange).
+            const Color light = fx.LightAt(p.position);
+            if (light.a > 0.f) {
+                const float k = std::min(light.a * 0.35f, 0.8f) / light.a;
+                c = Color(std::min(c.r + light.r * k, 1.f), std::min(c.g + light.g * k, 1.f), std::min(c.b + light.b * k, 1.f),
+                          c.a);
+            }
+        }
         const float h = p.CurrentSize() * 0.5f;
         switch (p.look) {
             case FxLook::Streak: {

@@ -55,22 +55,23 @@ struct RenderSettings {
     }
 
     // The colour on screen of a lit surface of colour `albedo` facing `normal`, seen from
-    // `toEye`, in the sun (`sun` = 1) or its shadow (0), before any haze and grading: what the
-    // mesh shader computes, for tests and tools that reason about the picture.
-    Color Shade(const Color& albedo, Vec3 normal, Vec3 toEye, float sun = 1.f) const {
+    // `toEye`, in the sun (`sun` = 1) or its shadow (0), before any haze and grading, with
+    // `flash` the linear light the effects' short lights add there: what the mesh shader
+    // computes, for tests and tools that reason about the picture.
+    Color Shade(const Color& albedo, Vec3 normal, Vec3 toEye, float sun = 1.f, Color flash = Color::Clear()) const {
         const Vec3 n = glm::normalize(normal);
         const float d = Diffuse(n) * sun;
         const float up = n.y * 0.5f + 0.5f;
         const float facing = glm::dot(n, glm::normalize(toEye));
         const float rimK = std::pow(1.f - (facing > 0.f ? facing : 0.f), 4.f);
-        auto channel = [&](float a, float light, float sky, float ground, float rimC) {
-            const float lit =
-                std::pow(a > 0.f ? a : 0.f, 2.2f) * (light * lightIntensity * d + ground + (sky - ground) * up + rimC * rimK);
+        auto channel = [&](float a, float light, float sky, float ground, float rimC, float extra) {
+            const float lit = std::pow(a > 0.f ? a : 0.f, 2.2f) *
+                              (light * lightIntensity * d + ground + (sky - ground) * up + rimC * rimK + extra);
             return Display(lit * exposure);
         };
-        return {channel(albedo.r, lightColor.r, ambient.r, groundBounce.r, rim.r),
-                channel(albedo.g, lightColor.g, ambient.g, groundBounce.g, rim.g),
-                channel(albedo.b, lightColor.b, ambient.b, groundBounce.b, rim.b), albedo.a};
+        return {channel(albedo.r, lightColor.r, ambient.r, groundBounce.r, rim.r, flash.r),
+                channel(albedo.g, lightColor.g, ambient.g, groundBounce.g, rim.g, flash.g),
+                channel(albedo.b, lightColor.b, ambient.b, groundBounce.b, rim.b, flash.b), albedo.a};
     }
     // The tone curve and sRGB of one linear channel.
     static float Display(float x) {

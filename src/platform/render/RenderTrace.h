@@ -31,6 +31,9 @@ struct UiVertex {
     float color[4];
 };
 
+// The most short lights (flashes) a lit pass takes; the mesh shader's arrays are this long.
+inline constexpr int kPointLights = 4;
+
 // The scene programs' uniforms for one pass.
 struct SceneUniforms {
     float viewProj[16];
@@ -45,6 +48,10 @@ struct SceneUniforms {
     // The sun's shadow map: light view-projection, on, texel size.
     float lightViewProj[16];
     float shadow[2];
+    // The effects' lights: how many, then each one's position and range, colour times strength.
+    int pointCount;
+    float pointPos[kPointLights][4];
+    float pointColor[kPointLights][3];
 };
 
 struct RenderTrace {

@@ -119,6 +119,7 @@ void Renderer::Render() {
     d.gradeOn = false;
     if (d.trace != nullptr) d.trace->frames.push_back({w, h, {}, {}});
 
+    d.GatherLights();
     // The interface's list first: it says which pictures are shown.
     d.CollectUi();
     d.UploadCurves();

@@ -105,6 +105,24 @@ struct Renderer::Impl {
     GLuint shadowProgram = 0, shadowFbo = 0, shadowMap = 0;
     int shadowSize = 0;
     GLint shadowViewProjU = -1;
+    // The effects' short lights (FxWorld) for this frame's lit passes: the strongest few,
+    // picked once a frame; the main view and the cameras over it use them, pictures do not.
+    struct PointLights {
+        int count = 0;
+        float pos[render::kPointLights][4];
+        float color[render::kPointLights][3];
+    } points{};
+    bool pointsOn = false;
+    struct {
+        GLint count, pos, color;
+    } meshPoints{};
+    // At most this many lights in high quality, fewer in low (each costs a term per pixel).
+    static constexpr int kPointLightsLow = 2;
+    void GatherLights();
+    // The explosion's debris: each solid effect piece drawn as a lit, shadow-casting chip.
+    std::shared_ptr<const Mesh> chipMesh;
+    // The share of a piece's life at its end over which it shrinks to nothing.
+    static constexpr float kDebrisShrink = 0.15f;
     struct {
         GLint on, lightViewProj, map, texel;
     } meshShadow{};

@@ -1,10 +1,13 @@
 // The meshes' GPU side: each shared mesh uploaded once, the visible renderers gathered into
 // instances sorted by mesh, and one instanced draw per batch.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/fx/FxWorld.h"
 #include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/render/MeshRenderer.h"
@@ -176,6 +179,15 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         plain.color = s.groundColor;
         add(groundMesh.get(), model, plain);
     }
+    // What stands on the ground darkens it (blobs): world bounds, the centre moved, the half
+    // size through the absolute matrix.
+    auto stand = [&](const GpuMesh& g, const Mat4& model) {
+        const Vec3 c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
+        const glm::mat3 m(model);
+        const Vec3 e = (g.hi - g.lo) * 0.5f;
+        const Vec3 half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+        if (c.y - half.y < reach && std::max(half.x, half.z) < kBlobMaxHalf) blobs.push_back({c - half, c + half});
+    };
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->visible() || r->mesh->indices.empty()) continue;
         const int layer = r->gameObject().layer();
@@ -183,20 +195,64 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         const GpuMesh& g = *Upload(r->mesh);
         const Mat4& model = r->transform().localToWorldMatrix();
         add(r->mesh.get(), model, r->material);
-        if (standing && !r->material.unlit && r->material.color.a >= 0.999f) {
-            // World bounds: the centre moved, the half size through the absolute matrix.
-            const Vec3 c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
-            const glm::mat3 m(model);
-            const Vec3 e = (g.hi - g.lo) * 0.5f;
-            const Vec3 half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
-            if (c.y - half.y < reach && std::max(half.x, half.z) < kBlobMaxHalf) blobs.push_back({c - half, c + half});
-        }
+        if (standing && !r->material.unlit && r->material.color.a >= 0.999f) stand(g, model);
+    }
+    // The effects' debris: small lit blocks, so that the sun's shadow map (or a blob, in low
+    // quality) and the flashes treat them as they treat the street. Each turns about an axis of
+    // its own (from its spin and size, which it keeps for life) and shrinks away at the end.
+    const FxWorld& fx = FxWorld::Get();
+    for (int i = 0; i < fx.particleCount(); ++i) {
+        const FxParticle& p = fx.particles()[i];
+        if (!p.solid || p.age < 0.f || ((view.cullingMask >> p.layer) & 1u) == 0) continue;
+        const float size = p.CurrentSize() * std::min(1.f, (1.f - p.life()) / kDebrisShrink);
+        if (size <= 1e-3f) continue;
+        const Vec3 axis = glm::normalize(
+            Vec3(std::sin(p.spin * 12.9898f + p.size * 78.233f), 0.7f, std::cos(p.spin * 39.346f + p.size * 11.135f)));
+        // A splinter of a stave: long, narrow and thin.
+        const Vec3 dims(size * 0.9f, size * 0.3f, size * 2.f);
+        const Mat4 model = glm::scale(
+            glm::translate(Mat4(1.f), p.position + Vec3(0.f, dims.y * 0.5f, 0.f)) * glm::mat4_cast(glm::angleAxis(p.angle, axis)),
+            dims);
+        Material piece;
+        piece.color = Color(p.colour.r, p.colour.g, p.colour.b, 1.f);
+        piece.roughness = 0.75f;
+        const GpuMesh& g = *Upload(chipMesh);
+        add(chipMesh.get(), model, piece);
+        if (standing) stand(g, model);
     }
     std::sort(instances.begin(), instances.end(), [](const Instance& a, const Instance& b) { return a.key < b.key; });
     // Uploaded in sorted order so that each batch is a contiguous range.
     sortedScratch.clear();
     for (const Instance& i : instances) sortedScratch.push_back(instanceData[i.data]);
     gl::Stream(instanceVbo, instanceCapacity, sortedScratch.data(), sortedScratch.size() * sizeof(InstanceData));
+}
+
+void Renderer::Impl::GatherLights() {
+    points.count = 0;
+    const FxWorld& fx = FxWorld::Get();
+    if (fx.lightCount() == 0) return;
+    // The strongest now, by what they add at their heart; the rest wait (they last a few frames).
+    const int most = Graphics::Low() ? kPointLightsLow : render::kPointLights;
+    std::array<int, FxWorld::kMaxLights> order{};
+    const int n = std::min(fx.lightCount(), FxWorld::kMaxLights);
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.begin() + n,
+                     [&](int a, int b) { return fx.lights()[a].current() > fx.lights()[b].current(); });
+    for (int k = 0; k < n && points.count < most; ++k) {
+        const FxLight& l = fx.lights()[order[static_cast<std::size_t>(k)]];
+        const float strength = l.current();
+        if (strength <= 0.f || l.range <= 0.f) continue;
+        float* pos = points.pos[points.count];
+        float* colour = points.color[points.count];
+        pos[0] = l.position.x;
+        pos[1] = l.position.y;
+        pos[2] = l.position.z;
+        pos[3] = l.range;
+        colour[0] = l.colour.r * strength;
+        colour[1] = l.colour.g * strength;
+        colour[2] = l.colour.b * strength;
+        ++points.count;
+    }
 }
 
 void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass) {
@@ -222,6 +278,12 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
     glUniform3f(meshU.rim, s.rim.r, s.rim.g, s.rim.b);
     glUniform1f(meshU.exposure, std::max(s.exposure, 1e-3f));
     glUniform1i(meshU.albedo, 0);
+    const int lights = pointsOn ? points.count : 0;
+    glUniform1i(meshPoints.count, lights);
+    if (lights > 0) {
+        glUniform4fv(meshPoints.pos, lights, &points.pos[0][0]);
+        glUniform3fv(meshPoints.color, lights, &points.color[0][0]);
+    }
     glActiveTexture(GL_TEXTURE0);
     GLuint boundTexture = 0;
 

@@ -48,6 +48,7 @@ void Renderer::Impl::UploadCurves() {
 
 void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView) {
     GatherMeshes(s, view, /*ground=*/true, /*standing=*/mainView);
+    pointsOn = mainView;  // a picture's fighter stands apart from the street's flashes
     stats.meshInstances = static_cast<int>(instances.size());
     shadowOn = mainView && s.shadows && !Graphics::Low();
     if (shadowOn) {
@@ -141,6 +142,7 @@ void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
         glClear(GL_DEPTH_BUFFER_BIT);
         TracePass(render::RenderTrace::Op::ClearDepth);
         shadowOn = false;  // the arm and gun are close to the eye, lit as they are
+        pointsOn = true;   // but their own flash lights them
         GatherMeshes(s, view, /*ground=*/false);
         stats.meshInstances += static_cast<int>(instances.size());
         DrawMeshes(s, view, /*transparent=*/false);

@@ -37,6 +37,8 @@ bool Renderer::Impl::Init() {
                   glGetUniformLocation(meshProgram, "uShadowMap"), glGetUniformLocation(meshProgram, "uShadowTexel")};
     glUseProgram(meshProgram);
     glUniform1i(meshShadow.map, 2);
+    meshPoints = {glGetUniformLocation(meshProgram, "uPointCount"), glGetUniformLocation(meshProgram, "uPointPos"),
+                  glGetUniformLocation(meshProgram, "uPointColor")};
 
     meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
              glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
@@ -115,6 +117,7 @@ bool Renderer::Impl::Init() {
     glGenerateMipmap(GL_TEXTURE_2D);
 
     groundMesh = Mesh::Plane(1.f, 1.f);
+    chipMesh = Mesh::UnitBox();
     return gl::CheckErrors("renderer set-up");
 }
 

@@ -101,6 +101,9 @@ void Renderer::Impl::TraceUniforms(render::SceneUniforms& u, const RenderSetting
     std::memcpy(u.lightViewProj, glm::value_ptr(lightViewProj), sizeof(u.lightViewProj));
     u.shadow[0] = shadowOn ? 1.f : 0.f;
     u.shadow[1] = 1.f / static_cast<float>(std::max(shadowSize, 1));
+    u.pointCount = pointsOn ? points.count : 0;
+    std::memcpy(u.pointPos, points.pos, sizeof(u.pointPos));
+    std::memcpy(u.pointColor, points.color, sizeof(u.pointColor));
 }
 
 }  // namespace eng

@@ -69,6 +69,23 @@ vec3 sceneLight(vec3 n, vec3 toEye, float sun) {
     float rim = pow(1.0 - max(dot(n, toEye), 0.0), 4.0);
     return uLightColor * d + fill + uRim * rim;
 }
+// The short lights of shots and blasts: each a point (xyz, range in w) of a colour already
+// times its strength, fading to nothing at its range. No shadow: they last a tenth of a second.
+// A slight wrap lets a flash reach the sides of what it lights, not only the faces it meets.
+uniform int uPointCount;
+uniform vec4 uPointPos[4];
+uniform vec3 uPointColor[4];
+vec3 pointLight(vec3 world, vec3 n) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 l = uPointPos[i].xyz - world;
+        float d = length(l);
+        float k = clamp(1.0 - d / uPointPos[i].w, 0.0, 1.0);
+        float facing = clamp((dot(n, l) / max(d, 1e-3) + 0.25) / 1.25, 0.0, 1.0);
+        sum += uPointColor[i] * (k * k * facing);
+    }
+    return sum;
+}
 )";
 
 const char* const kShadowGLSL = R"(uniform float uShadowOn;
@@ -166,7 +183,7 @@ void main() {
         float rough = 1.0 - (1.0 - vSurface.x) * min(t.a * 2.0, 1.0);
         float metal = vSurface.y * clamp(t.a * 2.0 - 1.0, 0.0, 1.0);
         vec3 base = toLinear(c);
-        vec3 light = sceneLight(n, toEye, sun);
+        vec3 light = sceneLight(n, toEye, sun) + pointLight(vWorld, n);
         vec3 lit = base * mix(light, light * 0.35 + uLightColor * 0.15, metal);
         float shine = exp2(11.0 * (1.0 - rough) + 1.0);
         float specular = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), shine) * (shine + 8.0) * 0.04 * (1.0 - rough);

@@ -16,6 +16,9 @@ extern const char* const kGradeGLSL;
 // `vec3 sceneLight(vec3 normal, vec3 toEye, float sun)`: the sun (uToLight, uLightColor) times
 // `sun`, the hemisphere's fill from the sky (uAmbient) to the ground's bounce (uGround), a rim
 // (uRim) where the surface turns away from the eye. Linear light; uSceneExposure before the curve.
+// And `vec3 pointLight(vec3 world, vec3 normal)`: the effects' short lights (muzzle flashes, a
+// blast), uPointCount of them (at most render::kPointLights) in uPointPos (xyz, range) and
+// uPointColor (colour times strength); nothing is spent while there are none.
 extern const char* const kLightGLSL;
 // `float sunShadow(vec3 world, vec3 normal)`: 1 in the sun, down to 0 in the shadow map's
 // shadow, with soft edges (filtered taps); 1 where the map is off or does not reach.

@@ -14,6 +14,7 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/fx/FxWorld.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
@@ -25,6 +26,7 @@
 #include "platform/render/Texture.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Quality.h"
 #include "platform/screen/Screen.h"
 #include "platform/sdk/AdsFake.h"
 #include "platform/sdk/AdsView.h"
@@ -581,6 +583,145 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     // no interface.
     EXPECT_EQ(renderer.stats().meshInstances, 51);
     EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1);
+}
+
+// The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the
+// shader's fall-off, the strongest few of them (fewer in low quality), and nothing past their
+// range: the box's face as RenderSettings::Shade works it out with and without that light.
+TEST_F(RenderTest, FlashesLightTheFacesNearThemTheStrongestFewAndNothingPastTheirRange) {
+    struct Case {
+        const char* what;
+        std::vector<float> strengths;
+        float distance;  // from the face, straight in front of it
+        eng::Quality quality;
+        float lit;  // the sum of the strengths that reach the face
+    };
+    const Case cases[] = {
+        {"none", {}, 1.f, eng::Quality::High, 0.f},
+        {"one near", {2.5f}, 1.f, eng::Quality::High, 2.5f},
+        {"one past its range", {2.5f}, 3.2f, eng::Quality::High, 0.f},
+        {"three", {1.f, 2.f, 3.f}, 1.f, eng::Quality::High, 6.f},
+        {"three in low quality: the two strongest", {1.f, 3.f, 2.f}, 1.f, eng::Quality::Low, 5.f},
+        {"six: the four strongest", {0.5f, 1.f, 1.f, 1.f, 0.25f, 1.f}, 1.f, eng::Quality::High, 4.f},
+    };
+    eng::Material grey{eng::Color(0.4f, 0.4f, 0.4f, 1.f)};
+    eng::SceneManager::RegisterScene("Flash", [&](eng::Scene& s) {
+        s.CreateGameObject("Box")
+            .AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), grey)
+            .transform()
+            .SetPosition({0.f, 0.f, 3.f});
+    });
+    eng::SceneManager::LoadScene("Flash");
+    constexpr float kRange = 3.f;
+    const eng::Color flashColour(1.f, 0.8f, 0.5f, 1.f);
+    eng::FxWorld& fx = eng::FxWorld::Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.Clear();
+        eng::Graphics::quality = c.quality;
+        for (float strength : c.strengths) {
+            eng::FxLight* l = fx.AddLight();
+            ASSERT_NE(l, nullptr);
+            l->position = {0.f, 0.f, 2.5f - c.distance};
+            l->colour = flashColour;
+            l->intensity = strength;
+            l->range = kRange;
+            l->lifetime = 1.f;
+        }
+        eng::Engine::Step();
+        // Straight on: the whole of each light's strength, by the square of what is left of its range.
+        const float k = std::pow(1.f - c.distance / kRange, 2.f) * c.lit;
+        const eng::Color flash(flashColour.r * k, flashColour.g * k, flashColour.b * k, 0.f);
+        const eng::Color expected = renderer.settings.Shade(grey.color, {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}, 1.f, flash);
+        const eng::Color centre = Pixel(270, 480);
+        EXPECT_NEAR(centre.r, expected.r, kTol);
+        EXPECT_NEAR(centre.g, expected.g, kTol);
+        EXPECT_NEAR(centre.b, expected.b, kTol);
+    }
+    // A flash that has had its time is gone.
+    fx.Clear();
+    eng::Graphics::quality = eng::Quality::High;
+    eng::FxLight* l = fx.AddLight();
+    l->position = {0.f, 0.f, 1.5f};
+    l->intensity = 3.f;
+    l->lifetime = 0.05f;
+    fx.Simulate(0.1f, 0.1f);
+    eng::Engine::Step();
+    EXPECT_NEAR(Pixel(270, 480).r, renderer.settings.Shade(grey.color, {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}).r, kTol);
+    fx.Clear();
+}
+
+// The blast's debris is matter: a lit piece drawn with the meshes (not a flat effect quad) that
+// casts the sun's shadow on the street in high quality, and in low quality, where there is no
+// shadow map, darkens the ground under it instead.
+TEST_F(RenderTest, DebrisIsALitPieceThatCastsTheSunsShadowInHighQualityAndABlobInLow) {
+    renderer.settings.groundHeight = 0.f;
+    renderer.settings.drawSky = false;
+    const eng::Vec3 eye(0.f, 3.f, -2.f);
+    const eng::Quat look = eng::EulerDegrees(30.f, 0.f, 0.f);
+    renderer.SetViewSource([&](float aspect, eng::CameraView& v) {
+        v = eng::Renderer::ViewFrom(eye, look, 60.f, aspect);
+        return true;
+    });
+    eng::SceneManager::RegisterScene("Debris", [](eng::Scene&) {});
+    eng::SceneManager::LoadScene("Debris");
+    eng::FxWorld& fx = eng::FxWorld::Get();
+    const eng::Vec3 at(0.f, 1.f, 4.f);
+    const float size = 0.4f;
+    auto frame = [&](bool debris) {
+        fx.Clear();
+        if (debris) {
+            eng::FxParticle* p = fx.Add();
+            p->look = eng::FxLook::Chunk;
+            p->solid = true;
+            p->position = at;
+            p->size = p->endSize = size;
+            p->colour = p->endColour = eng::Color(0.7f, 0.15f, 0.1f, 1.f);
+            p->lifetime = 10.f;
+        }
+        eng::Engine::Step();
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        return px;
+    };
+    const eng::Mat4 viewProj = [&] {
+        const eng::CameraView v = eng::Renderer::ViewFrom(eye, look, 60.f, 540.f / 960.f);
+        return v.projection * v.view;
+    }();
+    auto lum = [&](const std::vector<uint8_t>& px, const eng::Vec3& world) {
+        eng::Vec4 c = viewProj * eng::Vec4(world, 1.f);
+        const int x = static_cast<int>((c.x / c.w * 0.5f + 0.5f) * 540.f);
+        const int y = static_cast<int>((c.y / c.w * 0.5f + 0.5f) * 960.f);
+        EXPECT_TRUE(x >= 0 && x < 540 && y >= 0 && y < 960) << x << "," << y;
+        const uint8_t* p = &px[(static_cast<std::size_t>(y) * 540 + x) * 4];
+        return (p[0] * 0.2126f + p[1] * 0.7152f + p[2] * 0.0722f) / 255.f;
+    };
+    // Where the sunlight through the piece's middle meets the ground, and right under it.
+    const eng::Vec3 middle = at + eng::Vec3(0.f, size * 0.35f * 0.5f, 0.f);
+    const eng::Vec3 sun = glm::normalize(renderer.settings.lightDirection);
+    const eng::Vec3 shadow = middle + sun * (middle.y / -sun.y), under(at.x, 0.f, at.z);
+
+    const std::vector<uint8_t> without = frame(false);
+    const std::vector<uint8_t> with = frame(true);
+    EXPECT_EQ(renderer.stats().fxQuads, 0) << "not a flat bit";
+    EXPECT_EQ(renderer.stats().meshInstances, 2) << "the ground and the piece";
+    EXPECT_LT(lum(with, shadow), lum(without, shadow) * 0.8f) << "its shadow on the street";
+    EXPECT_NEAR(lum(with, under), lum(without, under), 0.01f) << "no blob a metre up in high quality";
+    const eng::Color piece = [&] {
+        eng::Vec4 c = viewProj * eng::Vec4(middle, 1.f);
+        return Pixel(static_cast<int>((c.x / c.w * 0.5f + 0.5f) * 540.f), static_cast<int>((c.y / c.w * 0.5f + 0.5f) * 960.f));
+    }();
+    EXPECT_GT(piece.r, piece.g * 2.f) << "the piece itself, red";
+
+    eng::Graphics::quality = eng::Quality::Low;
+    const std::vector<uint8_t> lowWithout = frame(false);
+    const std::vector<uint8_t> lowWith = frame(true);
+    EXPECT_EQ(renderer.stats().shadowMaps, 0);
+    EXPECT_NEAR(lum(lowWith, shadow), lum(lowWithout, shadow), 0.01f) << "no shadow map in low quality";
+    EXPECT_LT(lum(lowWith, under), lum(lowWithout, under) * 0.85f) << "a blob under it";
+    eng::Graphics::quality = eng::Quality::High;
+    fx.Clear();
 }
 
 TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
