@@ -225,9 +225,8 @@ TEST_P(MomentsTest, TheEndScreenOfAFourthWinFromItsFirstFrameToTheNextLevel) {
     // pay counts up as soon as the body shows, and the count's pop never reaches the coin.
     eng::Text& title = *end.ResultsText;
     eng::Text& count = *end.CurrencyText;
-    const Rect coin = RectOf(Part(count.transform().parent() != nullptr ? *count.transform().parent() : count.transform(),
-                                  "CoinIcon")
-                                 .gameObject());
+    const Rect coin = RectOf(
+        Part(count.transform().parent() != nullptr ? *count.transform().parent() : count.transform(), "CoinIcon").gameObject());
     int zeroShown = 0, frame = 0;
     for (; !rewards.RewardView->enabled() && frame < 400; ++frame) {
         if (frame == 1) Capture("title_zoom");
