@@ -25,6 +25,11 @@ std::vector<void (*)()>& FrameBeginHooks() {
     return hooks;
 }
 
+std::vector<void (*)()>& FrameEndHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
 double g_fixedAccumulator = 0.0;
 // Whether the audio output was last told to stop (it is told only of changes).
 bool g_audioSuspended = false;
@@ -61,6 +66,7 @@ void Engine::Step(float frameTime) {
         return;
     }
     // 1. Time and input.
+    inFrame_ = true;
     ++Time::frameCount;
     Time::unscaledDeltaTime = frameTime;
     Time::deltaTime = frameTime * Time::timeScale;
@@ -103,8 +109,10 @@ void Engine::Step(float frameTime) {
     FlushDestroyed();
     SceneManager::FinishPendingLoad();
 
-    // 10. Render.
+    // 10. The frame-end hooks; render.
     ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
+    for (std::size_t i = 0; i < FrameEndHooks().size(); ++i) FrameEndHooks()[i]();
+    inFrame_ = false;
     ForEachSystem([](EngineSystem& s) { s.Render(); });
 }
 
@@ -131,6 +139,7 @@ void Engine::Reset() {
     Input::Reset();
     Time::Reset();
     g_fixedAccumulator = 0.0;
+    inFrame_ = false;
     Pause::Reset();
     if (g_audioSuspended) Audio::Output().SetSuspended(false);
     g_audioSuspended = false;
@@ -139,6 +148,8 @@ void Engine::Reset() {
 void Engine::AddSystem(EngineSystem* system) { Systems().push_back(system); }
 
 void Engine::AddFrameBeginHook(void (*hook)()) { FrameBeginHooks().push_back(hook); }
+
+void Engine::AddFrameEndHook(void (*hook)()) { FrameEndHooks().push_back(hook); }
 
 void Engine::RemoveSystem(EngineSystem* system) {
     auto& v = Systems();
