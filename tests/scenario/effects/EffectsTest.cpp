@@ -212,6 +212,9 @@ TEST_F(EffectsTest, TheWinsCoinsFlyFromTheCountIntoTheBalance) {
 // edge. On phones of every common shape, a tablet and landscape.
 TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
     const int sizes[][2] = {{540, 960}, {1080, 2400}, {1536, 2048}, {960, 540}, {390, 844}, {360, 640}, {412, 915}, {768, 1024}};
+    // The places are worked out from the meshes and the interface, drawn or not: the frames are
+    // not drawn, which keeps eight shapes quick.
+    eng::Engine::RemoveSystem(&view.renderer());
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
         eng::Screen::SetSize(size[0], size[1]);
@@ -258,6 +261,7 @@ TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
         Engine::RunFrames(30);
         check("reload button up");
     }
+    eng::Engine::AddSystem(&view.renderer());
     eng::Screen::SetSize(540, 960);
 }
 
