@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "account/AccountCodec.h"
+#include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
@@ -14,6 +15,26 @@ std::string AccountMgr::FilePath() { return eng::DataDir::Path() + std::string(S
 void AccountMgr::Save() {
     // A save that could not be read is the player's still: never replaced by this run.
     if (!unreadable_.empty()) return;
+    if (!eng::Engine::InFrame()) {
+        pending_ = false;
+        Write();
+        return;
+    }
+    static const bool hooked = [] {
+        eng::Engine::AddFrameEndHook(&AccountMgr::Flush);
+        return true;
+    }();
+    (void)hooked;
+    pending_ = true;
+}
+
+void AccountMgr::Flush() {
+    if (!pending_) return;
+    pending_ = false;
+    if (unreadable_.empty()) Write();
+}
+
+void AccountMgr::Write() {
     std::vector<uint8_t> bytes;
     bytes.reserve(2048);
     EncodeAccount(AccountData, bytes);
@@ -47,6 +68,8 @@ void AccountMgr::StartFirstRun(bool save) {
 }
 
 void AccountMgr::Load(const AccountLimits& limits) {
+    // The file must hold the live record before it is read back.
+    Flush();
     const std::string path = FilePath();
     const bool wasUnreadable = !unreadable_.empty();
     unreadable_.clear();

@@ -23,8 +23,12 @@ public:
     static std::string FilePath();
 
     // Writes the live record to the file, replacing it atomically. A write that fails is
-    // logged as an error; the live record stays as it is and the game goes on.
+    // logged as an error; the live record stays as it is and the game goes on. Asked during a
+    // frame, the write is made once at the frame's end for every save of that frame (a purchase
+    // changes the coins and the upgrade, one after the other); outside a frame, at once.
     static void Save();
+    // Makes the write a frame asked for now, if there is one (Load does it first).
+    static void Flush();
 
     // Makes the file's record the live record. Without a file (the first run) sets up and
     // saves the new account. A file that reads but does not decode as an account is moved
@@ -47,13 +51,19 @@ public:
     static constexpr size_t kMaxFileBytes = 64u << 20;
 
     // As a fresh process: no unreadable file seen.
-    static void ResetForTests() { unreadable_.clear(); }
+    static void ResetForTests() {
+        unreadable_.clear();
+        pending_ = false;
+    }
 
 private:
     static void StartFirstRun(bool save);
+    static void Write();
 
     // Set by Load while the file exists and cannot be read; Save() then writes nothing.
     static inline std::string unreadable_;
+    // A save asked for during the running frame, not yet written.
+    static inline bool pending_ = false;
 };
 
 }  // namespace game

@@ -24,8 +24,10 @@ public:
         std::lock_guard<std::recursive_mutex> guard(_lock);
         // A handle to a destroyed component reads as null here.
         if (_instance == nullptr) {
-            _instance = eng::FindObjectOfType<T>();
+            // One walk over the scenes' components: the first of them is the one a find by
+            // type gives.
             const auto all = eng::FindObjectsOfType<T>();
+            _instance = all.empty() ? nullptr : all.front();
             if (all.size() >= 2) {
                 eng::Log::Error(
                     "[Singleton] Something went really wrong  - there should never be more than 1 singleton! "

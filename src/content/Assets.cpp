@@ -129,6 +129,7 @@ const SoundClips& SharedSounds() {
         s.explode = eng::AudioClip::Create("Explode", SynthExplosion(), kSampleRate);
         s.reload = eng::AudioClip::Create("Reload", SynthReload(), kSampleRate);
         s.spin = eng::AudioClip::Create("Spin", SynthSpin(), kSampleRate);
+        s.refused = eng::AudioClip::Create("Refused", SynthRefused(), kSampleRate);
         for (int i = 0; i < 3; ++i) {
             s.glassBreak.push_back(eng::AudioClip::Create("GlassBreak" + std::to_string(i), SynthGlassBreak(i), kSampleRate));
         }

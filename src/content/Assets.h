@@ -33,7 +33,7 @@ struct InterfaceClips {
 const InterfaceClips& SharedInterfaceClips();
 
 struct SoundClips {
-    std::shared_ptr<eng::AudioClip> gunShot, metalHit, headshot, explode, reload, spin;
+    std::shared_ptr<eng::AudioClip> gunShot, metalHit, headshot, explode, reload, spin, refused;
     std::vector<std::shared_ptr<eng::AudioClip>> glassBreak;  // three variants
 };
 const SoundClips& SharedSounds();

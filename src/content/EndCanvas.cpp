@@ -42,10 +42,12 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     }
     BuildCoinShower(s, canvas, *view.CurrencyText, coinIcon.transform());
 
-    // The reward track: a bar behind four bubbles, all under one parent.
+    // The reward track: a bar behind four bubbles, all under one parent. The bar runs from the
+    // first bubble's middle to the last one's, so neither end shows past them; the fill after
+    // each win then reaches into the gap before the next bubble.
     GameObject& track = Element(s, "ProgressTrack", b, Vec2(270.f, 450.f), Vec2(440.f, 90.f));
-    Box(s, "ProgressBack", &track.transform(), Vec2(270.f, 450.f), Vec2(400.f, 16.f), pal::kPanelLight);
-    auto& fill = Box(s, "ProgressFill", &track.transform(), Vec2(270.f, 450.f), Vec2(400.f, 16.f), pal::kGold);
+    Box(s, "ProgressBack", &track.transform(), Vec2(270.f, 450.f), Vec2(300.f, 16.f), pal::kPanelLight);
+    auto& fill = Box(s, "ProgressFill", &track.transform(), Vec2(270.f, 450.f), Vec2(300.f, 16.f), pal::kGold);
     fill.type = eng::Image::Type::Filled;
     fill.fillMethod = eng::Image::FillMethod::Horizontal;
     fill.SetFillAmount(0.f);

@@ -3,6 +3,7 @@
 
 #include "base/SceneNames.h"
 #include "content/LevelParts.h"
+#include "content/SceneParts.h"
 #include "platform/anim/Animator.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -50,7 +51,14 @@ eng::Canvas& BuildMenuCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::TutorialMg
     for (const auto& u : upgrades) {
         GameObject& go = Element(s, u.name, m, u.at, lay::kUpgradeCardSize);
         go.AddComponent<eng::Image>(eng::Sprite("rounded")).color = pal::kPanelLight;
-        go.AddComponent<eng::Button>();
+        auto& press = go.AddComponent<eng::Button>();
+        // A card it cannot pay for has no press action: a tap on it shakes it and knocks.
+        auto& refused = go.AddComponent<RefusedPress>();
+        refused.Button = &press;
+        eng::Ref<RefusedPress> refusal(&refused);
+        press.onClick.AddPersistentListener([refusal] {
+            if (RefusedPress* r = refusal.get()) r->Pressed();
+        });
         auto& button = go.AddComponent<game::UpgradeButton>();
         button.Type = u.type;
         button.ActiveSprite = eng::Sprite("rounded");

@@ -1,5 +1,10 @@
 #include "content/SceneParts.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "fighters/AudioMgr.h"
+
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
@@ -102,6 +107,43 @@ void StarRow::Show(int count) {
         star->sprite = filled ? Filled : Empty;
         star->color = filled ? FilledColor : EmptyColor;
     }
+}
+
+float CoverWords::WordsAlpha(float coverAlpha) {
+    const float t = std::clamp((coverAlpha - kFrom) / (1.f - kFrom), 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+void CoverWords::LateUpdate() {
+    const eng::CanvasGroup* cover = Cover.get();
+    eng::CanvasGroup* words = gameObject().GetComponent<eng::CanvasGroup>();
+    if (cover == nullptr || words == nullptr) return;
+    words->alpha = WordsAlpha(cover->alpha);
+}
+
+float RefusedPress::Offset(float t) {
+    if (t < 0.f || t >= kSeconds) return 0.f;
+    const float fade = 1.f - t / kSeconds;
+    return kAmplitude * fade * std::sin(6.2831853f * kShakesPerSecond * t);
+}
+
+void RefusedPress::Pressed() {
+    const eng::Button* button = Button.get();
+    if (button == nullptr || button->onClick.listenerCount() != 0) return;
+    clock_ = 0.f;
+    if (game::AudioMgr* audio = game::AudioMgr::Instance()) audio->PlayOneShot(game::Sounds::Refused);
+}
+
+void RefusedPress::LateUpdate() {
+    if (clock_ < 0.f) return;
+    eng::Transform& t = transform();
+    eng::Vec3 p = t.localPosition();
+    p.x -= applied_;
+    clock_ += eng::Time::unscaledDeltaTime;
+    applied_ = clock_ < kSeconds ? Offset(clock_) : 0.f;
+    if (clock_ >= kSeconds) clock_ = -1.f;
+    p.x += applied_;
+    t.SetLocalPosition(p);
 }
 
 }  // namespace content

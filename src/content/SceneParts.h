@@ -13,8 +13,10 @@
 #include "platform/ui/Sprite.h"
 
 namespace eng {
+class Button;
 class Canvas;
-}
+class CanvasGroup;
+}  // namespace eng
 
 namespace content {
 
@@ -105,6 +107,44 @@ public:
 
 private:
     int shown_ = -1;
+};
+
+// The loading cover's words (DUEL, LOADING...) show only while the cover under them is nearly
+// opaque, so they never mix with the screen it fades over: the end screen going, the menu
+// coming. Its object carries the words' own group; `Cover` is the group the loader fades.
+class CoverWords final : public eng::Component {
+public:
+    eng::Ref<eng::CanvasGroup> Cover;
+
+    // The words' opacity over a cover at `coverAlpha`: none below kFrom, full at 1.
+    static constexpr float kFrom = 0.75f;
+    static float WordsAlpha(float coverAlpha);
+
+    void LateUpdate() override;
+};
+
+// A press on a button that does nothing now (an upgrade card the player cannot pay for has no
+// press action): the card shakes a moment and a dull knock sounds, so the tap is seen to have
+// landed. Only what the player sees and hears; nothing of the game changes.
+class RefusedPress final : public eng::Component {
+public:
+    eng::Ref<eng::Button> Button;
+
+    static constexpr float kSeconds = 0.3f;
+    static constexpr float kAmplitude = 9.f;  // reference units, either side
+    static constexpr float kShakesPerSecond = 18.f;
+
+    // Called from the button's own (scene) press action, before the actions code adds: a
+    // button without any refuses.
+    void Pressed();
+    void LateUpdate() override;
+    bool shaking() const { return clock_ >= 0.f; }
+    // The sideways offset the shake gives at `t` seconds into it.
+    static float Offset(float t);
+
+private:
+    float clock_ = -1.f;
+    float applied_ = 0.f;  // what LateUpdate last added to the local x (taken back first)
 };
 
 }  // namespace content

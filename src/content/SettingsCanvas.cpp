@@ -24,8 +24,9 @@ void BuildSettingsPanel(eng::Scene& s, eng::Canvas& menu, game::SettingsUI& sett
     panel.AddComponent<eng::Image>().color = Color(0.f, 0.f, 0.f, 0.6f);  // swallows taps around the panel
     // Opaque, so that nothing of the menu shows through the panel's own labels.
     const Color window(pal::kPanel.r, pal::kPanel.g, pal::kPanel.b, 1.f);
-    Box(s, "Window", &panel.transform(), Vec2(270.f, 500.f), Vec2(420.f, 420.f), window, true, "rounded");
-    Label(s, "Title", &panel.transform(), Vec2(270.f, 660.f), Vec2(360.f, 56.f), "SETTINGS", 40, pal::kText);
+    // Tall enough that CLOSE stands on the window's face, above its darker lower lip.
+    Box(s, "Window", &panel.transform(), Vec2(270.f, 490.f), Vec2(420.f, 460.f), window, true, "rounded");
+    Label(s, "Title", &panel.transform(), Vec2(270.f, 670.f), Vec2(360.f, 56.f), "SETTINGS", 40, pal::kText);
     auto toggle = [&](const char* name, const char* caption, float y, const char* sprite) -> eng::Button& {
         GameObject& row = Element(s, name, &panel.transform(), Vec2(330.f, y), Vec2(150.f, 70.f));
         row.AddComponent<eng::Image>(eng::Sprite(sprite)).color = pal::kWhite;
@@ -34,14 +35,14 @@ void BuildSettingsPanel(eng::Scene& s, eng::Canvas& menu, game::SettingsUI& sett
               eng::TextAnchor::MiddleLeft);
         return b;
     };
-    settings.VibrateButton = &toggle("VibrateButton", "VIBRATION", 560.f, "switch_on");
-    settings.SoundButton = &toggle("SoundButton", "SOUND", 450.f, "switch_on");
+    settings.VibrateButton = &toggle("VibrateButton", "VIBRATION", 575.f, "switch_on");
+    settings.SoundButton = &toggle("SoundButton", "SOUND", 470.f, "switch_on");
     settings.VibrateOnSprite = eng::Sprite("switch_on");
     settings.VibrateOffSprite = eng::Sprite("switch_off");
     settings.SoundOnSprite = eng::Sprite("switch_on");
     settings.SoundOffSprite = eng::Sprite("switch_off");
     settings.CloseButton =
-        &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 340.f), Vec2(220.f, 70.f), pal::kRed, "CLOSE", 30);
+        &ui::CaptionButton(s, "CloseButton", &panel.transform(), Vec2(270.f, 365.f), Vec2(220.f, 70.f), pal::kRed, "CLOSE", 30);
     panel.SetActive(false);
     settings.SettingsPanel = &panel;
 

@@ -21,6 +21,9 @@ namespace {
 
 // The skin offer's stage, well behind the duel's camera.
 const Vec3 kRewardCameraAt{0.f, 1.1f, -60.f};
+// The card the offered fighter stands on: under the title, over CLAIM (reference units).
+constexpr float kStageY = 574.f;
+const Vec2 kStageSize{320.f, 404.f};
 
 }  // namespace
 
@@ -29,13 +32,19 @@ void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
     rewards.RewardView = &canvas;
     Transform* r = &canvas.transform();
     Box(s, "Dim", r, Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.05f, 0.04f, 0.08f, 0.85f), true);
-    Box(s, "Glow", r, Vec2(270.f, 560.f), Vec2(420.f, 420.f), Color(1.f, 0.8f, 0.3f, 0.3f), false, "glow");
     Label(s, "Title", r, Vec2(270.f, 820.f), Vec2(480.f, 80.f), "NEW SKIN!", 60, pal::kGold);
+    // The fighter stands on a card of his own, between the title and CLAIM: nothing of the
+    // street (the fallen enemy) shows behind his feet, and they keep clear of the button.
+    Box(s, "Stage", r, Vec2(270.f, kStageY), kStageSize, Color(0.16f, 0.13f, 0.2f, 1.f), false, "rounded");
+    Box(s, "Glow", r, Vec2(270.f, kStageY + 30.f), Vec2(360.f, 360.f), Color(1.f, 0.8f, 0.3f, 0.3f), false, "glow");
+    Box(s, "FloorShadow", r, Vec2(270.f, kStageY - kStageSize.y * 0.5f + 34.f), Vec2(150.f, 26.f), Color(0.f, 0.f, 0.f, 0.45f),
+        false, "circle");
     // The fighter in the offered skin, as the reward camera sees him: see-through around him,
-    // so the glow shows behind.
+    // so the glow shows behind. Shown a little smaller than the picture is drawn, to fit the card.
     const auto picture = eng::RenderTexture::Make(kRewardPictureWidth, kRewardPictureHeight);
-    GameObject& pictureGo = Element(s, "SkinPicture", r, Vec2(270.f, 570.f),
-                                    Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)));
+    const Vec2 shown = Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)) * 0.9f;
+    GameObject& pictureGo =
+        Element(s, "SkinPicture", r, Vec2(270.f, kStageY - kStageSize.y * 0.5f + shown.y * 0.5f + 6.f), shown);
     pictureGo.AddComponent<eng::RawImage>(picture).raycastTarget = false;
     rewards.ClaimButton =
         &ui::CaptionButton(s, "ClaimButton", r, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);

@@ -129,6 +129,26 @@ std::vector<float> SynthSpin() {
     return s;
 }
 
+std::vector<float> SynthRefused() {
+    auto s = Buffer(0.16f);
+    Noise n(6);
+    // Two low thumps close together, soft noise on their attack, no ring: a muffled "nope".
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kSampleRate;
+        float v = 0.f;
+        for (const float at : {0.f, 0.075f}) {
+            if (t < at) continue;
+            const float u = t - at;
+            const float pitch = 150.f - 50.f * std::min(u / 0.05f, 1.f);  // falls as it fades
+            v += std::sin(kTau * pitch * u) * Env(u, 0.002f, 0.03f) + 0.25f * n.Next() * Env(u, 0.001f, 0.006f);
+        }
+        s[i] = v;
+    }
+    LowPass(s, 900.f);
+    Normalize(s, 0.7f);
+    return s;
+}
+
 std::vector<float> SynthGlassBreak(int variant) {
     auto s = Buffer(0.7f);
     Noise n(static_cast<uint32_t>(10 + variant));

@@ -14,6 +14,8 @@ std::vector<float> SynthHeadshot();
 std::vector<float> SynthExplosion();
 std::vector<float> SynthReload();
 std::vector<float> SynthSpin();
+// A dull, low knock: a press that is refused.
+std::vector<float> SynthRefused();
 // Three variants of breaking glass (0, 1, 2).
 std::vector<float> SynthGlassBreak(int variant);
 

@@ -66,6 +66,7 @@ void BuildAudio(eng::Scene& s) {
     sounds.Explode = clips.explode;
     sounds.Reload = clips.reload;
     sounds.Spin = clips.spin;
+    sounds.Refused = clips.refused;
     sounds.GlassBreak = clips.glassBreak;
 }
 

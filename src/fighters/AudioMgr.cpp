@@ -41,6 +41,10 @@ void AudioMgr::PlayOneShot(Sounds sound) {
             clip = Spin;
             volumeScale = 0.35f;
             break;
+        case Sounds::Refused:
+            clip = Refused;
+            volumeScale = 0.6f;
+            break;
         case Sounds::GlassBreak:
             if (GlassBreak.empty()) {
                 eng::Log::Error("AudioMgr: no GlassBreak clips in the scene");

@@ -26,6 +26,7 @@ public:
     std::shared_ptr<eng::AudioClip> Explode;
     std::shared_ptr<eng::AudioClip> Reload;
     std::shared_ptr<eng::AudioClip> Spin;
+    std::shared_ptr<eng::AudioClip> Refused;
     // One is picked at random for every bottle.
     std::vector<std::shared_ptr<eng::AudioClip>> GlassBreak;
 

@@ -12,6 +12,8 @@ enum class Sounds : int32_t {
     Reload = 4,
     Spin = 5,
     GlassBreak = 6,
+    // A dull knock: a press the game refuses (an upgrade the player cannot pay for).
+    Refused = 7,
 };
 
 }  // namespace game

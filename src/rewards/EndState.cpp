@@ -1,9 +1,11 @@
 #include "rewards/EndState.h"
 
+#include <algorithm>
 #include <string>
 
 #include "account/AccountMgr.h"
 #include "base/SceneChildren.h"
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UITween.h"
 #include "progression/Coins.h"
@@ -102,7 +104,7 @@ eng::Sequence EndState::AnimateEndView() {
     if (eng::Text* title = view->ResultsText.get()) {
         eng::TweenFade(*title, 1.f, 0.15f);
         eng::Transform& t = title->transform();
-        t.SetLocalScale(eng::Vec3(3.f));
+        t.SetLocalScale(eng::Vec3(TitleZoomFrom(*title)));
         eng::Ref<eng::Text> ref(title);
         eng::TweenScale(t, 1.05f, 0.25f).OnComplete([ref] {
             if (eng::Text* tt = ref.get()) eng::TweenScale(tt->transform(), 1.f, 1.f);
@@ -110,21 +112,11 @@ eng::Sequence EndState::AnimateEndView() {
     }
     co_await eng::Wait(1.35f);
 
-    // 2. The body.
+    // 2. The body, and in it the pay counting up as it appears: the coins are the account's
+    // since the entry, so there is nothing to wait for (a "+0" would only stand there).
     view = View.get();
     if (view == nullptr) co_return;
     if (eng::CanvasGroup* container = view->Container.get()) eng::TweenFade(*container, 1.f, 0.25f);
-    co_await eng::Wait(0.5f);
-
-    // 3. The reward track.
-    if (Outcome.Won) {
-        FillProgressView();
-        co_await eng::Wait(1.f);
-    }
-
-    // 4. The pay.
-    view = View.get();
-    if (view == nullptr) co_return;
     const int32_t amount = Pay;
     PayShown = true;
     Coins::Show();
@@ -143,6 +135,15 @@ eng::Sequence EndState::AnimateEndView() {
     }
     co_await eng::Wait(0.5f);
 
+    // 3. The reward track.
+    if (Outcome.Won) {
+        FillProgressView();
+        co_await eng::Wait(1.f);
+    }
+
+    // 4. A moment on the full screen before its button.
+    co_await eng::Wait(0.5f);
+
     // 5. The button.
     view = View.get();
     if (view == nullptr) co_return;
@@ -154,6 +155,20 @@ eng::Sequence EndState::AnimateEndView() {
         }
         next->gameObject().SetActive(true);
     }
+}
+
+float EndState::TitleZoomFrom(const eng::Text& title) {
+    const float width = title.PreferredWidth();
+    const eng::Transform* parent = title.transform().parent();
+    const float unit = parent != nullptr ? parent->lossyScale().x : 1.f;  // the canvas's pixels per unit
+    if (width <= 0.f || unit <= 0.f) return kTitleZoom;                   // nothing draws it
+    float x0, y0, x1, y1;
+    eng::Screen::SafeArea(x0, y0, x1, y1);
+    // The title grows about its middle: the nearer side of the safe area bounds it.
+    const float middle = title.transform().position().x;
+    const float half = std::min(middle - x0, x1 - middle) - 12.f * unit;
+    const float fits = 2.f * half / (width * unit);
+    return std::clamp(fits, 1.05f, kTitleZoom);
 }
 
 int32_t EndState::GetNextRewardLevel() {

@@ -7,6 +7,10 @@
 #include "platform/object/Ref.h"
 #include "progression/DuelOutcome.h"
 
+namespace eng {
+class Text;
+}
+
 namespace game {
 
 class EndView;
@@ -25,6 +29,11 @@ public:
     int32_t Pay = 0;
     // The count-up has begun: the HUD's balance shows the pay from here on.
     bool PayShown = false;
+
+    // The result title zooms in from three times its size, or from less where three times
+    // would not fit across the screen's safe area: its first frames keep every letter.
+    static constexpr float kTitleZoom = 3.f;
+    static float TitleZoomFrom(const eng::Text& title);
 
     // p: the place of the duel just won in its group of four (1, 2, 3; 0 for the fourth).
     static int32_t GetCurrentProgress();

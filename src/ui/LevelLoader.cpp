@@ -1,5 +1,6 @@
 #include "ui/LevelLoader.h"
 
+#include "platform/app/Pause.h"
 #include "platform/log/Log.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/UITween.h"
@@ -55,6 +56,13 @@ void LevelLoader::OnSceneLoaded(eng::Scene& scene) {
     eng::Canvas* canvas = LoadingCanvas.get();
     eng::CanvasGroup* group = Cover();
     if (canvas == nullptr || group == nullptr) return;
+    if (eng::Pause::Active()) {
+        // The level opened behind a pause's cover, where no time passes for a fade: the
+        // cover shows the level as it stands.
+        group->alpha = 0.f;
+        canvas->SetEnabled(false);
+        return;
+    }
     eng::Ref<eng::Canvas> ref(canvas);
     eng::TweenFade(*group, 0.f, 0.25f).OnComplete([ref] {
         if (eng::Canvas* c = ref.get()) c->SetEnabled(false);

@@ -13,7 +13,9 @@
 #include "Samples.h"
 #include "account/AccountCodec.h"
 #include "account/AccountMgr.h"
+#include "platform/engine/Engine.h"
 #include "platform/log/Log.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
 #include "support/Unprivileged.h"
@@ -30,6 +32,8 @@ protected:
         AccountMgr::AccountData = AccountData{};
     }
     void TearDown() override {
+        eng::Engine::Reset();
+        eng::SetAfterWriteHook(nullptr);
         eng::SetBeforeRenameHook(nullptr);
         eng::DataDir::SetPath("");
     }
@@ -393,4 +397,76 @@ TEST_F(AccountMgrTest, ASaveCutOffBeforeTheRenameLeavesTheOldRecordWhole) {
     AccountMgr::Save();
     EXPECT_EQ(FileRecord().Currency, 2);
     EXPECT_EQ(Temporaries(), 1) << "the next write makes its own";
+}
+
+namespace {
+
+int g_writes = 0;
+
+// Runs `during` in its Update, inside a frame, as the game's parts save.
+class SavesInUpdate : public eng::Component {
+public:
+    void Update() override {
+        if (during) during();
+        during = nullptr;
+    }
+    std::function<void()> during;
+};
+
+SavesInUpdate& SceneWithSaver() {
+    static SavesInUpdate* saver = nullptr;
+    eng::SceneManager::RegisterScene("Saves",
+                                     [](eng::Scene& s) { saver = &s.CreateGameObject("Saver").AddComponent<SavesInUpdate>(); });
+    eng::SceneManager::LoadScene("Saves");
+    return *saver;
+}
+
+}  // namespace
+
+TEST_F(AccountMgrTest, SavesAskedInOneFrameAreWrittenOnceAtItsEndWithTheLastRecord) {
+    eng::Engine::Reset();
+    AccountMgr::AccountData = accounttest::Samples()[1].account;
+    AccountMgr::Save();
+    const AccountData before = AccountMgr::AccountData;
+    SavesInUpdate& saver = SceneWithSaver();
+    g_writes = 0;
+    eng::SetAfterWriteHook([](const std::string&) { ++g_writes; });
+    AccountData inFrame;
+    saver.during = [&] {
+        // A purchase: the coins, then the upgrade, each saved.
+        AccountMgr::AccountData.Currency -= 100;
+        AccountMgr::Save();
+        ++AccountMgr::AccountData.Upgrades[UpgradeType::Damage];
+        AccountMgr::Save();
+        inFrame = FileRecord();
+    };
+    eng::Engine::Step();
+    EXPECT_EQ(inFrame, before) << "nothing is written while the frame runs";
+    EXPECT_EQ(g_writes, 1) << "one write for the frame's two saves";
+    EXPECT_EQ(FileRecord(), AccountMgr::AccountData) << "the file holds the frame's last record";
+    EXPECT_EQ(FileRecord().Currency, before.Currency - 100);
+
+    eng::Engine::Step();
+    EXPECT_EQ(g_writes, 1) << "a frame without a save writes nothing";
+    AccountMgr::AccountData.Level += 1;
+    AccountMgr::Save();  // outside a frame: at once
+    EXPECT_EQ(g_writes, 2);
+    EXPECT_EQ(FileRecord().Level, AccountMgr::AccountData.Level);
+}
+
+TEST_F(AccountMgrTest, ASceneBuiltInTheFrameOfASaveReadsTheSavedRecord) {
+    eng::Engine::Reset();
+    AccountMgr::AccountData = accounttest::Samples()[1].account;
+    AccountMgr::Save();
+    SavesInUpdate& saver = SceneWithSaver();
+    int32_t levelAfterLoad = -1;
+    saver.during = [&] {
+        AccountMgr::AccountData.Level = 37;
+        AccountMgr::Save();
+        AccountMgr::Load();  // what the next scene's game manager does when it wakes
+        levelAfterLoad = AccountMgr::AccountData.Level;
+    };
+    eng::Engine::Step();
+    EXPECT_EQ(levelAfterLoad, 37);
+    EXPECT_EQ(FileRecord().Level, 37);
 }

@@ -135,6 +135,23 @@ def game_state(page):
     return (st[0], int(st[1]), int(st[2]), int(st[3]), st[4])
 
 
+def behind_cover(page, w=None, h=None):
+    """Under a pause's cover: (the level's menu is up, colours of the picture's lowest quarter,
+    frames the game stepped in a second). A held game shows its menu through the cover and
+    steps no frame of game time; an empty scene leaves the cover's one flat colour there."""
+    w, h = w or PHONE[0], h or PHONE[1]
+    menu = waited(page, "UTF8ToString(Module._duel_page_probe()).startsWith('menu')", 10)
+    time.sleep(0.5)  # the level's opening frames (a few, without time) are done
+    f0 = page.eval("Module._duel_page_game_frames ? Module._duel_page_game_frames() : -1")
+    time.sleep(1.0)
+    f1 = page.eval("Module._duel_page_game_frames ? Module._duel_page_game_frames() : -1")
+    shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {
+        "x": 0, "y": 0, "width": w, "height": h, "scale": 1.0}})["data"]
+    _, _, rows = cdp.read_png(base64.b64decode(shot))
+    # The cover's words and button stand about the middle; the lowest quarter is the game's alone.
+    return (menu and f0 >= 0 and f1 == f0, colours(rows[len(rows) * 3 // 4:], 2), f1 - f0)
+
+
 def script_seconds(page):
     metrics = page.send("Performance.getMetrics")["metrics"]
     return next((m["value"] for m in metrics if m["name"] == "ScriptDuration"), 0.0)
@@ -438,6 +455,10 @@ def main():
         check(other and idb_file(second, "/data/SaveData.nak") == kept and kept is not None,
               f"a second tab shows \"The game is open in another tab\" ({game_state(second)[4]}) and the first "
               f"tab's save is untouched")
+        behind = behind_cover(second)
+        check(behind[0] and behind[1] >= 8,
+              f"behind that cover the second tab shows the game's menu, held ({game_state(second)[0]}, "
+              f"{behind[1]} colours, {behind[2]} frames stepped in 1 s)")
         second.tap(PHONE[0] / 2, PHONE[1] * 0.5 + 50)  # PLAY HERE, under the title
         took = waited(second, "(() => { const p = UTF8ToString(Module._duel_page_probe()); "
                               "return p.endsWith(' none') && p.startsWith('menu'); })()", 15)
@@ -449,6 +470,27 @@ def main():
         back = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' tap')", 10)
         check(back, f"the second tab closed, the first gets the game back (TAP TO CONTINUE: {game_state(page)[4]})")
         page.wait_for("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)", timeout=30)
+
+        # 3d. The game opened with the phone held sideways: TURN YOUR PHONE UPRIGHT over the
+        # game's menu (not an empty screen), held; turned upright, TAP TO CONTINUE, and a tap
+        # starts the duel.
+        page.phone(PHONE[1], PHONE[0], 1)
+        page.send("Page.reload")
+        page.wait_for("window.duelFirstFrameMs", timeout=60)
+        opened = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' upright')", 10)
+        if args.shots:
+            save_full(page, os.path.join(args.shots, "opened-sideways.png"))
+        behind = behind_cover(page, PHONE[1], PHONE[0])
+        check(opened and behind[0] and behind[1] >= 8,
+              f"opened sideways, TURN YOUR PHONE UPRIGHT stands over the game's menu, held ({game_state(page)[0]}, "
+              f"{behind[1]} colours, {behind[2]} frames stepped in 1 s)")
+        page.phone(PHONE[0], PHONE[1], 1)
+        upright = waited(page, "UTF8ToString(Module._duel_page_probe()).endsWith(' tap')", 5)
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.45)
+        time.sleep(0.5)
+        page.tap(PHONE[0] / 2, PHONE[1] * 0.45)
+        started = waited(page, "UTF8ToString(Module._duel_page_probe()).startsWith('duel')", 20)
+        check(upright and started, f"turned upright: TAP TO CONTINUE, then a tap starts the duel ({probe(page)})")
 
         # 4. The bot in the page against the desktop bot.
         want_lines, want_save, want_events = desktop_bot(args.desktop_duel)

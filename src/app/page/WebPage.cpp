@@ -37,6 +37,7 @@
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/DataDir.h"
 #include "platform/storage/Settings.h"
+#include "platform/time/Time.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebSocial.h"
 #include "platform/web/WebStorage.h"
@@ -274,6 +275,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_probe() {
            " " + cover;
     return text.c_str();
 }
+
+// Frames of the game stepped so far (a held game steps none), for the page's checks.
+extern "C" EMSCRIPTEN_KEEPALIVE double duel_page_game_frames() { return static_cast<double>(eng::Time::frameCount); }
 
 // The link the rating prompt's top stars open here (the page's checks read it).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duel_page_store_link() {

@@ -25,9 +25,30 @@ std::vector<void (*)()>& FrameBeginHooks() {
     return hooks;
 }
 
+std::vector<void (*)()>& FrameEndHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
 double g_fixedAccumulator = 0.0;
 // Whether the audio output was last told to stop (it is told only of changes).
 bool g_audioSuspended = false;
+// The scene load (SceneManager::Loads) whose scene has started, and how many frames it has had.
+uint64_t g_opened = 0;
+int g_framesOpen = 0;
+// Frames a scene that opens behind a pause gets (see OpeningFrame): its start, and what that
+// start waits a frame or two for (a change of state).
+constexpr int kOpeningFrames = 3;
+
+void Started() {
+    if (SceneManager::Loads() != g_opened) {
+        g_opened = SceneManager::Loads();
+        g_framesOpen = 0;
+    }
+    if (g_framesOpen < kOpeningFrames) ++g_framesOpen;
+}
+
+bool Opening() { return SceneManager::IsLoading() || SceneManager::Loads() != g_opened || g_framesOpen < kOpeningFrames; }
 
 // By index: a system may add another while the engine walks the list (a service made on demand).
 template <class Fn>
@@ -42,6 +63,27 @@ void ForEachLifecycle(Fn&& fn) {
     SceneManager::ForEachScene([&](Scene& scene) { fn(scene.lifecycle()); });
 }
 
+// A scene that opens while the game is held (a page opened sideways or as a second tab, a
+// window that starts without its focus) still gets its first frames, with no time in them, so
+// that the cover shows the game behind it rather than an empty screen: the load finishes, the
+// new scene starts and runs a few frames. No input is taken, no physics steps, no time passes.
+void OpeningFrame(float frameTime) {
+    ++Time::frameCount;
+    Time::deltaTime = Time::unscaledDeltaTime = 0.f;
+    Time::unscaledTime += frameTime;
+    Input::HoldFrame();
+    for (std::size_t i = 0; i < FrameBeginHooks().size(); ++i) FrameBeginHooks()[i]();
+    ForEachLifecycle([](Lifecycle& l) { l.RunStart(); });
+    Started();
+    ForEachLifecycle([](Lifecycle& l) { l.RunUpdate(); });
+    SequenceRunner::ResumeDue(0.f);
+    Tween::Advance(0.f, 0.f);
+    DelayedCalls::Advance(0.f);
+    ForEachLifecycle([](Lifecycle& l) { l.RunLateUpdate(); });
+    SceneManager::FlushDestroyed();
+    SceneManager::FinishPendingLoad();
+}
+
 }  // namespace
 
 void Engine::Step(float frameTime) {
@@ -51,16 +93,22 @@ void Engine::Step(float frameTime) {
         Audio::Output().SetSuspended(paused);
     }
     if (paused) {
-        // No game time passes and no component runs; queued input waits for the frame after
-        // the pause. The interface still follows the screen (a phone turned behind the cover),
-        // and the frame is drawn (with the cover over it) unless nobody can see it.
-        Time::deltaTime = Time::unscaledDeltaTime = 0.f;
-        Time::unscaledTime += frameTime;  // the wall clock goes on (RunSeconds counts on it)
-        for (std::size_t i = 0; i < FrameBeginHooks().size(); ++i) FrameBeginHooks()[i]();
+        // No game time passes and no component runs (but a scene opening gets its first
+        // frames, see OpeningFrame); queued input waits for the frame after the pause. The
+        // interface still follows the screen (a phone turned behind the cover), and the frame
+        // is drawn (with the cover over it) unless nobody can see it.
+        if (Opening()) {
+            OpeningFrame(frameTime);
+        } else {
+            Time::deltaTime = Time::unscaledDeltaTime = 0.f;
+            Time::unscaledTime += frameTime;  // the wall clock goes on (RunSeconds counts on it)
+            for (std::size_t i = 0; i < FrameBeginHooks().size(); ++i) FrameBeginHooks()[i]();
+        }
         if (!Pause::Hidden()) ForEachSystem([](EngineSystem& s) { s.Render(); });
         return;
     }
     // 1. Time and input.
+    inFrame_ = true;
     ++Time::frameCount;
     Time::unscaledDeltaTime = frameTime;
     Time::deltaTime = frameTime * Time::timeScale;
@@ -74,6 +122,7 @@ void Engine::Step(float frameTime) {
 
     // 2. Start.
     ForEachLifecycle([](Lifecycle& l) { l.RunStart(); });
+    Started();
 
     // 3. Fixed steps on scaled time.
     g_fixedAccumulator += Time::deltaTime;
@@ -103,8 +152,10 @@ void Engine::Step(float frameTime) {
     FlushDestroyed();
     SceneManager::FinishPendingLoad();
 
-    // 10. Render.
+    // 10. The frame-end hooks; render.
     ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
+    for (std::size_t i = 0; i < FrameEndHooks().size(); ++i) FrameEndHooks()[i]();
+    inFrame_ = false;
     ForEachSystem([](EngineSystem& s) { s.Render(); });
 }
 
@@ -131,6 +182,9 @@ void Engine::Reset() {
     Input::Reset();
     Time::Reset();
     g_fixedAccumulator = 0.0;
+    inFrame_ = false;
+    g_opened = SceneManager::Loads();
+    g_framesOpen = kOpeningFrames;
     Pause::Reset();
     if (g_audioSuspended) Audio::Output().SetSuspended(false);
     g_audioSuspended = false;
@@ -139,6 +193,8 @@ void Engine::Reset() {
 void Engine::AddSystem(EngineSystem* system) { Systems().push_back(system); }
 
 void Engine::AddFrameBeginHook(void (*hook)()) { FrameBeginHooks().push_back(hook); }
+
+void Engine::AddFrameEndHook(void (*hook)()) { FrameEndHooks().push_back(hook); }
 
 void Engine::RemoveSystem(EngineSystem* system) {
     auto& v = Systems();

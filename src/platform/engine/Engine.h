@@ -3,7 +3,7 @@
 // hooks; Start for components not yet started; fixed physics steps while the accumulator of
 // scaled time holds a step; Update; resume timed sequences; advance tweens and delayed calls;
 // LateUpdate; destroy what was destroyed; finish a due scene load (then the scene-loaded
-// notification); render. While eng::Pause holds the game (platform/app/Pause.h) a step only
+// notification); the frame-end hooks; render. While eng::Pause holds the game (platform/app/Pause.h) a step only
 // runs the frame-begin hooks and draws (nothing when hidden): no time, input, physics, update,
 // sequence or tween moves, and the audio output is suspended until the pause ends.
 #include <vector>
@@ -42,9 +42,18 @@ public:
     // Start: for what must see this frame's screen before any component does (the interface's
     // layout). Registered once by the module that needs it; it stays through Reset, as systems do.
     static void AddFrameBeginHook(void (*hook)());
+    // Runs `hook` at the end of every frame that ran the game (after the scene load, before the
+    // drawing): for work a frame may ask for several times and that is done once for all of
+    // them. Registered once by the module that needs it; it stays through Reset.
+    static void AddFrameEndHook(void (*hook)());
+    // True from the start of a frame that runs the game until its frame-end hooks are done.
+    static bool InFrame() { return inFrame_; }
 
     // Flushes pending destroys now (the end-of-frame step).
     static void FlushDestroyed();
+
+private:
+    static inline bool inFrame_ = false;
 };
 
 }  // namespace eng

@@ -109,6 +109,12 @@ void Input::BeginFrame() {
     }
 }
 
+void Input::HoldFrame() {
+    State& s = S();
+    s.pressedThisFrame = false;
+    s.releasedThisFrame = false;
+}
+
 void Input::Reset() {
     S() = State{};
     Screen::cutout = {};

@@ -32,6 +32,8 @@ public:
 
     // Engine side.
     static void BeginFrame();
+    // A frame that takes no input (queued events wait): nothing goes down or up in it.
+    static void HoldFrame();
     static void Reset();
 };
 

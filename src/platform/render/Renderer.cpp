@@ -28,7 +28,10 @@ bool Neutral(const PostSettings& p) {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
-    if (g_active == this) g_active = nullptr;
+    if (g_active == this) {
+        g_active = nullptr;
+        Text::SetMeasure({});
+    }
     // The GL objects go with the context; Shutdown frees them earlier when the context lives on.
     if (impl_->ready && Window::IsOpen()) impl_->Free();
 }
@@ -46,6 +49,7 @@ bool Renderer::Initialize() {
     }
     impl_->ready = true;
     g_active = this;
+    Text::SetMeasure([impl = impl_.get()](const Text& text) { return impl->MeasureText(text); });
     return true;
 }
 
@@ -54,7 +58,10 @@ void Renderer::Shutdown() {
         impl_->Free();
         Window::ResetCaptureFramebuffer();
     }
-    if (g_active == this) g_active = nullptr;
+    if (g_active == this) {
+        g_active = nullptr;
+        Text::SetMeasure({});
+    }
 }
 
 bool Renderer::initialized() const { return impl_->ready; }

@@ -296,6 +296,8 @@ struct Renderer::Impl {
     void DrawImage(const Image& image, const UIDrawItem& item);
     void DrawRawImage(const RawImage& image, const UIDrawItem& item);
     void DrawText(const Text& text, const UIDrawItem& item);
+    // The widest line of a label at its own font size, unscaled (Text::PreferredWidth).
+    float MeasureText(const Text& text) const;
     // Lays out and draws styled runs inside a rectangle; a zero-width rectangle does not wrap.
     void DrawRuns(float x, float y, float w, float h, TextAnchor anchor, bool wrap);
     void DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c, bool bold,

@@ -287,6 +287,26 @@ void Renderer::Impl::DrawText(const Text& text, const UIDrawItem& item) {
     DrawRuns(item.rect.x, item.rect.y, item.rect.width, item.rect.height, text.alignment, item.rect.width > 0.f);
 }
 
+float Renderer::Impl::MeasureText(const Text& text) const {
+    if (!font.built()) return 0.f;
+    float widest = 0.f, pen = 0.f;
+    for (const TextRun& run : text.runs()) {
+        const float size = static_cast<float>(run.fontSize > 0 ? run.fontSize : text.fontSize);
+        std::size_t i = 0;
+        while (i < run.text.size()) {
+            const uint32_t cp = NextCodepoint(run.text, i);
+            if (cp == '\n') {
+                pen = 0.f;
+                continue;
+            }
+            if (cp == '\r') continue;
+            pen += font.Glyph(cp, run.bold).advance * size / FontAtlas::kBakeSize;
+            widest = std::max(widest, pen);
+        }
+    }
+    return widest;
+}
+
 void Renderer::Impl::DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c, bool bold,
                                TextAnchor anchor) {
     styled.clear();

@@ -22,6 +22,7 @@ struct State {
     std::string pendingName;
     std::shared_ptr<AsyncOperation> pendingOp;
     bool loadingNow = false;
+    uint64_t loads = 0;
     std::vector<Listener> listeners;
     uint32_t nextListener = 1;
     std::vector<ObjectId> destroyObjects;
@@ -57,6 +58,7 @@ void DoLoad(const std::string& name) {
         s.active.reset();
     }
     s.active = std::make_unique<Scene>(name);
+    ++s.loads;
     SceneBuilder builder = it->second;
     builder(*s.active);
     s.active->Wake();
@@ -85,6 +87,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
 }
 
 bool SceneManager::IsLoading() { return static_cast<bool>(S().pendingOp); }
+
+uint64_t SceneManager::Loads() { return S().loads; }
 
 Scene* SceneManager::ActiveScene() { return S().active.get(); }
 

@@ -30,6 +30,8 @@ public:
     // Asks for a load at the end of this frame (the next one if asked during a load).
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     static bool IsLoading();
+    // Scenes loaded since the program began (each load counts once, as it is built).
+    static uint64_t Loads();
 
     static Scene* ActiveScene();
     static Scene& PersistentScene();

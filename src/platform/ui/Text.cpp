@@ -173,4 +173,15 @@ std::string Text::PlainText() const {
     return out;
 }
 
+namespace {
+Text::Measure& Measurer() {
+    static Text::Measure measure;
+    return measure;
+}
+}  // namespace
+
+void Text::SetMeasure(Measure measure) { Measurer() = std::move(measure); }
+
+float Text::PreferredWidth() const { return Measurer() ? Measurer()(*this) : 0.f; }
+
 }  // namespace eng

@@ -6,6 +6,7 @@
 // A tag that is not one of these, or a closing tag without its opening one, stays in the text
 // as written; a tag left open runs to the end. A tagged colour keeps the label's own alpha
 // multiplied in, so fading the label fades every run.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,13 @@ public:
     std::string PlainText() const;
 
     static std::vector<TextRun> Parse(std::string_view text, bool richText, bool baseBold);
+
+    // The width of the widest line, in the label's own units (before any scale), as the
+    // renderer lays the glyphs out; 0 where nothing draws text (headless).
+    float PreferredWidth() const;
+    // The renderer that draws text says how wide it lays a label out (empty: none does).
+    using Measure = std::function<float(const Text&)>;
+    static void SetMeasure(Measure measure);
 
     GraphicKind kind() const override { return GraphicKind::Text; }
 

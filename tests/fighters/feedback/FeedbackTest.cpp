@@ -54,6 +54,7 @@ struct AudioMgrTest : ::testing::Test {
             mgr.Explode = Clip("explode");
             mgr.Reload = Clip("reload");
             mgr.Spin = Clip("spin");
+            mgr.Refused = Clip("refused");
             mgr.GlassBreak = {Clip("glass0"), Clip("glass1"), Clip("glass2")};
         });
         eng::SceneManager::LoadScene("Sound");
@@ -75,6 +76,7 @@ TEST_F(AudioMgrTest, EachSoundPlaysItsClipAtItsVolume) {
     const Case cases[] = {
         {Sounds::GunShot, "shot", 0.75f},    {Sounds::MetalHit, "metal", 1.f},  {Sounds::Headshot, "headshot", 1.f},
         {Sounds::Explode, "explode", 0.75f}, {Sounds::Reload, "reload", 0.35f}, {Sounds::Spin, "spin", 0.35f},
+        {Sounds::Refused, "refused", 0.6f},
     };
     for (const auto& c : cases) {
         eng::Audio::Null().Clear();
@@ -86,13 +88,13 @@ TEST_F(AudioMgrTest, EachSoundPlaysItsClipAtItsVolume) {
     // One-shots do not replace each other: all of them are still sounding together.
     eng::Audio::Null().Clear();
     for (const auto& c : cases) Mgr().PlayOneShot(c.sound);
-    EXPECT_EQ(eng::Audio::Null().voiceCount(), 6);
+    EXPECT_EQ(eng::Audio::Null().voiceCount(), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(AudioMgrTest, SoundOffPlaysNothingAndDrawsNothing) {
     AccountMgr::AccountData.Sound = false;
     eng::Random::InitState(1234);
-    for (int s = 0; s <= 6; ++s) Mgr().PlayOneShot(static_cast<Sounds>(s));
+    for (int s = 0; s <= 7; ++s) Mgr().PlayOneShot(static_cast<Sounds>(s));
     const float next = eng::Random::value();
     eng::Random::InitState(1234);
     EXPECT_EQ(next, eng::Random::value()) << "a random draw was made with sound off";

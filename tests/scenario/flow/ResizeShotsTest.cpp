@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/ContentFixture.h"
+#include "content/Scenes.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
 #include "fighters/Player.h"
@@ -16,10 +17,13 @@
 #include "platform/camera/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/window/Window.h"
 #include "support/LevelDriver.h"
+#include "ui/LevelLoader.h"
+#include "ui/UIMgr.h"
 #include "world/GameMgr.h"
 
 using namespace game;
@@ -139,6 +143,53 @@ TEST_F(ResizeShotsTest, AwayAndBackNoTimePassesAndTheResumingTapDoesNotShoot) {
     // Left running as long, the enemy does fire: the pause above is what kept him still.
     Engine::RunSeconds(8.f);
     EXPECT_LT(player.Health, health);
+}
+
+// The game started behind a cover (a page opened sideways or as a second tab, a window that
+// starts without its focus): the level opens behind it as far as its menu, with no time passing,
+// so the cover shows the game and not an empty screen; the game goes on once the cover goes.
+TEST_F(ResizeShotsTest, AGameOpenedBehindACoverShowsItsMenuWithNoTimePassing) {
+    struct Case {
+        const char* name;
+        void (*hold)();
+        void (*release)();
+        eng::PauseCover cover;
+    };
+    const Case cases[] = {
+        {"sideways", [] { eng::Pause::SetLandscapePhone(true); }, [] { eng::Pause::SetLandscapePhone(false); },
+         eng::PauseCover::TurnUpright},
+        {"another tab", [] { eng::Pause::SetOtherTab(true); }, [] { eng::Pause::SetOtherTab(false); }, eng::PauseCover::OtherTab},
+        {"no focus", [] { eng::Pause::Interrupt(); }, [] {}, eng::PauseCover::TapToContinue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentTest::TearDown();
+        ContentTest::SetUp();
+        SaveAccount(3, 0);
+        c.hold();
+        eng::SceneManager::LoadScene(content::kStartupScene);
+        Engine::RunFrames(30);
+        ASSERT_EQ(eng::Pause::Cover(), c.cover);
+        eng::Scene* scene = eng::SceneManager::ActiveScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->name(), content::kLevelScene) << "the level opened behind the cover";
+        ASSERT_TRUE(In(Machine().MenuState.get())) << "as far as its menu";
+        EXPECT_TRUE(UIMgr::Instance()->MenuCanvas->enabled());
+        EXPECT_FALSE(LevelLoader::Instance()->LoadingCanvas->enabled()) << "the loading cover does not hide the menu";
+        EXPECT_EQ(eng::Time::time, 0.0) << "no game time passed";
+        const uint64_t frames = eng::Time::frameCount;
+        Engine::RunFrames(30);
+        EXPECT_EQ(eng::Time::frameCount, frames) << "once open, a held game runs no more frames";
+        EXPECT_EQ(eng::SceneManager::ActiveScene(), scene);
+
+        // The cover goes (its reason, then the tap it leaves), and the game goes on.
+        c.release();
+        BackEndTap(270.f, 480.f);
+        ASSERT_FALSE(eng::Pause::Active());
+        EXPECT_TRUE(In(Machine().MenuState.get())) << "the tap that took the cover away did not start the duel";
+        TapToStart();
+        EXPECT_GT(eng::Time::time, 0.0);
+    }
 }
 
 }  // namespace

@@ -154,6 +154,11 @@ struct TimelineTest : ContentTest {
             UIMgr* ui = Find<UIMgr>();
             return ui != nullptr && ui->EndCanvas->ScreenCanvas()->enabled() && ui->EndCanvas->Container->alpha > 0.f;
         });
+        // The pay counts up as the body appears: no "+0" standing there first.
+        rec->On("pay counting", [] {
+            UIMgr* ui = Find<UIMgr>();
+            return ui != nullptr && ui->EndCanvas->ScreenCanvas()->enabled() && ui->EndCanvas->CurrencyText->text != "+0";
+        });
         rec->On("next button", [] { return NextButtonShown(); });
         rec->On("rating asked", [] {
             RateMgr* r = Find<RateMgr>();
@@ -207,6 +212,7 @@ TEST_F(TimelineTest, AWonDuelFromTheTapToTheNextScene) {
         {"enemy dead", "game canvas off again", 1.15},  // the duel's exit
         {"enemy dead", "end screen on", 1.15},
         {"end screen on", "body fading in", 1.35},
+        {"end screen on", "pay counting", 1.35},
         {"end screen on", "next button", 3.35},
         {"cover on", "new scene", 0.25},  // the loader covers the screen first
     });
@@ -226,6 +232,7 @@ TEST_F(TimelineTest, ALostSecondDuelShowsTheButtonSoonerAndAsksForNoRating) {
     ExpectGaps({
         {"player dead", "game canvas off again", 1.15},
         {"end screen on", "body fading in", 1.35},
+        {"end screen on", "pay counting", 1.35},
         {"end screen on", "next button", 2.35},
     });
     EXPECT_TRUE(rec->watches.at("rating asked").rises.empty()) << "a loss at the second duel asks for no rating";
