@@ -29,9 +29,10 @@ void Filtered(GLint min, GLint mag) {
 
 }  // namespace
 
-RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const char* fs, const char* prefix) {
+RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const char* fs, const char* prefix,
+                                         const char* defines) {
     Program p;
-    p.id = eng::gl::Program(name, vs, fs, prefix);
+    p.id = eng::gl::Program(name, vs, fs, prefix, defines);
     if (p.id == 0) return p;
     auto at = [&](const char* u) { return glGetUniformLocation(p.id, u); };
     p.viewProj = at("uViewProj");
@@ -40,7 +41,7 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
     p.toLight = at("uToLight");
     p.lightColor = at("uLightColor");
     p.ambient = at("uAmbient");
-    p.fogColor = at("uFogColor");
+    p.fogColor = at("uFogLinear");
     p.fog = at("uFog");
     p.top = at("uTop");
     p.horizon = at("uHorizon");
@@ -50,17 +51,15 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
     p.exposure = at("uSceneExposure");
     p.clouds = at("uClouds");
     p.tex = at("uTex");
-    const char* grade[8] = {"uGradeOn",    "uFilter", "uExposure", "uContrast",
-                            "uSaturation", "uCurves", "uCurvesOn", "uCurvesWeight"};
-    for (int i = 0; i < 8; ++i) p.grade[i] = at(grade[i]);
-    p.shadowOn = at("uShadowOn");
+    const char* grade[6] = {"uFilter", "uExposure", "uContrast", "uSaturation", "uCurves", "uCurvesWeight"};
+    for (int i = 0; i < 6; ++i) p.grade[i] = at(grade[i]);
     p.lightViewProj = at("uLightViewProj");
     p.shadowTexel = at("uShadowTexel");
     p.pointCount = at("uPointCount");
     p.pointPos = at("uPointPos");
     p.pointColor = at("uPointColor");
     glUseProgram(p.id);
-    if (p.grade[5] >= 0) glUniform1i(p.grade[5], 1);
+    if (p.grade[4] >= 0) glUniform1i(p.grade[4], 1);
     if (at("uShadowMap") >= 0) glUniform1i(at("uShadowMap"), 2);
     if (p.tex >= 0) glUniform1i(p.tex, 0);
     glUseProgram(0);
@@ -70,12 +69,19 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
 bool RenderReplay::Init() {
     using namespace eng::shaders;
     const std::string meshPrefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
-    mesh_ = Make("floor mesh", kMeshVS, kMeshFS, meshPrefix.c_str());
-    sky_ = Make("floor sky", kSkyVS, kSkyFS, kGradeGLSL);
-    fx_ = Make("floor effects", kFxVS, kFxFS, kGradeGLSL);
+    for (int i = 0; i < kMeshVariants; ++i) {
+        mesh_[i] = Make("floor mesh", kMeshVS, kMeshFS, meshPrefix.c_str(), Defines(MeshVariant(i)).c_str());
+        if (!mesh_[i].id) return false;
+    }
+    for (int i = 0; i < kGradeVariants; ++i) {
+        const std::string defines = Defines({static_cast<Grade>(i)});
+        sky_[i] = Make("floor sky", kSkyVS, kSkyFS, kGradeGLSL, defines.c_str());
+        fx_[i] = Make("floor effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
+        if (!sky_[i].id || !fx_[i].id) return false;
+    }
     ui_ = Make("floor interface", kUiVS, kUiFS, nullptr);
     shadow_ = Make("floor shadow", kShadowVS, kShadowFS, nullptr);
-    if (!mesh_.id || !sky_.id || !fx_.id || !ui_.id || !shadow_.id) return false;
+    if (!ui_.id || !shadow_.id) return false;
 
     for (const auto& [id, m] : trace_.meshes) {
         Mesh& g = meshes_[id];
@@ -187,9 +193,18 @@ void RenderReplay::Free() {
         if (*b) glDeleteBuffers(1, b);
     for (GLuint* v : {&empty_, &fxVao_, &uiVao_})
         if (*v) glDeleteVertexArrays(1, v);
-    for (Program* p : {&mesh_, &sky_, &fx_, &ui_, &shadow_})
+    for (Program& p : mesh_) {
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+    }
+    for (Program* set : {sky_, fx_})
+        for (int i = 0; i < eng::shaders::kGradeVariants; ++i) {
+            if (set[i].id) glDeleteProgram(set[i].id);
+            set[i] = {};
+        }
+    for (Program* p : {&ui_, &shadow_})
         if (p->id) glDeleteProgram(p->id);
-    mesh_ = sky_ = fx_ = ui_ = shadow_ = {};
+    ui_ = shadow_ = {};
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowMap_) glDeleteTextures(1, &shadowMap_);
     shadowFbo_ = shadowMap_ = 0;
@@ -242,16 +257,34 @@ GLuint RenderReplay::TextureOf(const RenderTrace::TextureRef& ref) {
     return font_;
 }
 
+namespace {
+
+eng::shaders::Grade GradeOf(const SceneUniforms& u) {
+    if (u.grade[0] < 0.5f) return eng::shaders::Grade::None;
+    return u.grade[8] > 0.5f ? eng::shaders::Grade::Curves : eng::shaders::Grade::Adjust;
+}
+
+}  // namespace
+
+const RenderReplay::Program& RenderReplay::MeshFor(const SceneUniforms& u) const {
+    return mesh_[eng::shaders::MeshIndex({GradeOf(u), u.shadow[0] > 0.5f, u.pointCount > 0})];
+}
+
+const RenderReplay::Program& RenderReplay::GradedFor(const Program (&programs)[eng::shaders::kGradeVariants],
+                                                     const SceneUniforms& u) const {
+    return programs[static_cast<int>(GradeOf(u))];
+}
+
 void RenderReplay::SetScene(const Program& p, const SceneUniforms& u) {
     glUseProgram(p.id);
     const float* g = u.grade;
-    glUniform1f(p.grade[0], g[0]);
-    glUniform4f(p.grade[1], g[1], g[2], g[3], g[4]);
-    glUniform1f(p.grade[2], g[5]);
-    glUniform1f(p.grade[3], g[6]);
-    glUniform1f(p.grade[4], g[7]);
-    glUniform1f(p.grade[6], g[8]);
-    glUniform1f(p.grade[7], g[9]);
+    if (p.grade[0] >= 0) {
+        glUniform4f(p.grade[0], g[1], g[2], g[3], g[4]);
+        glUniform1f(p.grade[1], g[5]);
+        glUniform1f(p.grade[2], g[6]);
+        glUniform1f(p.grade[3], g[7]);
+    }
+    if (p.grade[5] >= 0) glUniform1f(p.grade[5], g[9]);
     if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, u.viewProj);
     if (p.invViewProj >= 0) glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, u.invViewProj);
     if (p.camPos >= 0) glUniform3fv(p.camPos, 1, u.camPos);
@@ -266,15 +299,12 @@ void RenderReplay::SetScene(const Program& p, const SceneUniforms& u) {
     if (p.rim >= 0) glUniform3fv(p.rim, 1, u.rim);
     if (p.exposure >= 0) glUniform1f(p.exposure, u.exposure);
     if (p.clouds >= 0) glUniform1f(p.clouds, u.clouds);
-    if (p.shadowOn >= 0) glUniform1f(p.shadowOn, u.shadow[0]);
     if (p.lightViewProj >= 0) glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, u.lightViewProj);
     if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, u.shadow[1]);
     if (p.pointCount >= 0) {
         glUniform1i(p.pointCount, u.pointCount);
-        if (u.pointCount > 0) {
-            glUniform4fv(p.pointPos, u.pointCount, &u.pointPos[0][0]);
-            glUniform3fv(p.pointColor, u.pointCount, &u.pointColor[0][0]);
-        }
+        glUniform4fv(p.pointPos, u.pointCount, &u.pointPos[0][0]);
+        glUniform3fv(p.pointColor, u.pointCount, &u.pointColor[0][0]);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/gl/GL.h"
 #include "platform/render/RenderTrace.h"
+#include "platform/render/Shaders.h"
 
 namespace bench {
 
@@ -46,13 +47,17 @@ private:
         GLint viewProj = -1, invViewProj = -1, camPos = -1, toLight = -1, lightColor = -1, ambient = -1;
         GLint fogColor = -1, fog = -1, top = -1, horizon = -1, screen = -1, tex = -1;
         GLint ground = -1, rim = -1, exposure = -1, clouds = -1;
-        GLint grade[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-        GLint shadowOn = -1, lightViewProj = -1, shadowTexel = -1;
+        // uFilter, uExposure, uContrast, uSaturation, uCurves, uCurvesWeight (those it has)
+        GLint grade[6] = {-1, -1, -1, -1, -1, -1};
+        GLint lightViewProj = -1, shadowTexel = -1;
         GLint pointCount = -1, pointPos = -1, pointColor = -1;
     };
     static void Ensure(Target& t, int w, int h, GLint filter);
     static void Release(Target& t);
-    Program Make(const char* name, const char* vs, const char* fs, const char* prefix);
+    Program Make(const char* name, const char* vs, const char* fs, const char* prefix, const char* defines = nullptr);
+    // The programs of the variant the renderer drew the pass with (shaders::Variant).
+    const Program& MeshFor(const eng::render::SceneUniforms& u) const;
+    const Program& GradedFor(const Program (&programs)[eng::shaders::kGradeVariants], const eng::render::SceneUniforms& u) const;
     void DrawShadow(const eng::render::RenderTrace::Pass& pass);
     void DrawMeshes(const eng::render::RenderTrace::Pass& pass);
     void SetScene(const Program& p, const eng::render::SceneUniforms& u);
@@ -60,7 +65,8 @@ private:
     GLuint TextureOf(const eng::render::RenderTrace::TextureRef& ref);
 
     const eng::render::RenderTrace& trace_;
-    Program mesh_, sky_, fx_, ui_, shadow_;
+    Program mesh_[eng::shaders::kMeshVariants], sky_[eng::shaders::kGradeVariants], fx_[eng::shaders::kGradeVariants];
+    Program ui_, shadow_;
     GLuint shadowFbo_ = 0, shadowMap_ = 0;
     int shadowSize_ = 0;
     std::unordered_map<uint64_t, Mesh> meshes_;

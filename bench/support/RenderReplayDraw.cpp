@@ -83,7 +83,7 @@ void RenderReplay::DrawMeshes(const RenderTrace::Pass& pass) {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    SetScene(mesh_, pass.u);
+    SetScene(MeshFor(pass.u), pass.u);
     if (pass.transparent) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -144,7 +144,7 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glEnable(GL_DEPTH_TEST);
                 glDepthFunc(GL_LEQUAL);
                 glDepthMask(GL_FALSE);
-                SetScene(sky_, pass.u);
+                SetScene(GradedFor(sky_, pass.u), pass.u);
                 glBindVertexArray(empty_);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 glDepthMask(GL_TRUE);
@@ -155,7 +155,7 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glDepthMask(GL_FALSE);
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // as the renderer: the effects are premultiplied
-                SetScene(fx_, pass.u);
+                SetScene(GradedFor(fx_, pass.u), pass.u);
                 glBindVertexArray(fxVao_);
                 glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(pass.fx.size()));
                 glDepthMask(GL_TRUE);

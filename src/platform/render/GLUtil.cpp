@@ -16,10 +16,10 @@ constexpr const char* kShaderHeader = "#version 300 es\nprecision highp float;\n
 constexpr const char* kShaderHeader = "#version 330 core\n";
 #endif
 
-GLuint Compile(const char* name, GLenum type, const char* prefix, const char* source) {
+GLuint Compile(const char* name, GLenum type, const char* defines, const char* prefix, const char* source) {
     GLuint s = glCreateShader(type);
-    const char* parts[3] = {kShaderHeader, prefix != nullptr ? prefix : "", source};
-    glShaderSource(s, 3, parts, nullptr);
+    const char* parts[4] = {kShaderHeader, defines != nullptr ? defines : "", prefix != nullptr ? prefix : "", source};
+    glShaderSource(s, 4, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -38,9 +38,9 @@ GLuint Compile(const char* name, GLenum type, const char* prefix, const char* so
 
 }  // namespace
 
-GLuint Program(const char* name, const char* vs, const char* fs, const char* fsPrefix) {
-    GLuint v = Compile(name, GL_VERTEX_SHADER, nullptr, vs);
-    GLuint f = Compile(name, GL_FRAGMENT_SHADER, fsPrefix, fs);
+GLuint Program(const char* name, const char* vs, const char* fs, const char* fsPrefix, const char* defines) {
+    GLuint v = Compile(name, GL_VERTEX_SHADER, defines, nullptr, vs);
+    GLuint f = Compile(name, GL_FRAGMENT_SHADER, defines, fsPrefix, fs);
     if (v == 0 || f == 0) {
         if (v) glDeleteShader(v);
         if (f) glDeleteShader(f);

@@ -8,8 +8,10 @@
 namespace eng::gl {
 
 // Compiles and links a vertex + fragment program; logs the compiler's text and returns 0 on error.
-// `fragmentPrefix` (functions the fragment shader calls) goes in front of its source.
-GLuint Program(const char* name, const char* vertexSource, const char* fragmentSource, const char* fragmentPrefix = nullptr);
+// `fragmentPrefix` (functions the fragment shader calls) goes in front of its source, and
+// `defines` (#define lines: shaders::Defines) in front of both.
+GLuint Program(const char* name, const char* vertexSource, const char* fragmentSource, const char* fragmentPrefix = nullptr,
+               const char* defines = nullptr);
 // Uploads a one-channel coverage picture (glyphs) to the bound 2D texture so that it samples as
 // white with the coverage as alpha: the whole level when `allocate`, else the given rows.
 void UploadCoverage(int x, int y, int w, int h, const uint8_t* coverage, bool allocate);

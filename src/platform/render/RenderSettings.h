@@ -48,6 +48,13 @@ struct RenderSettings {
     bool drawSky = true;
     Color background{0.2f, 0.2f, 0.25f, 1.f};
 
+    // What the haze fades a lit colour towards, in the linear light before the exposure (the
+    // horizon's colour as the screen shows it, once through the tone curve).
+    Color HazeLinear() const {
+        const float k = 1.f / (exposure > 1e-3f ? exposure : 1e-3f);
+        return {std::pow(skyHorizon.r, 2.2f) * k, std::pow(skyHorizon.g, 2.2f) * k, std::pow(skyHorizon.b, 2.2f) * k, 1.f};
+    }
+
     // Lighting factor of a face, for tests and tools that reason about the lit colour.
     float Diffuse(Vec3 normal) const {
         const float d = glm::dot(glm::normalize(normal), -glm::normalize(lightDirection));

@@ -41,7 +41,7 @@ struct SceneUniforms {
     float camPos[3];
     float toLight[3], lightColor[3], ambient[3], ground[3], rim[3];
     float exposure, clouds;
-    float fogColor[3], fog[2];
+    float fogColor[3], fog[2];  // the haze's colour in linear light, its start and end
     float skyTop[3], skyHorizon[3];
     // The grading: on, filter rgba, exposure, contrast, saturation, curves on, curves weight.
     float grade[10];

@@ -89,9 +89,10 @@ void Renderer::Impl::DrawFx(const RenderSettings& s, const CameraView& view, boo
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the shader's colour is premultiplied
-    glUseProgram(fxProgram);
-    SetGrade(fxGrade);
-    glUniformMatrix4fv(fxU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    const FxProgram& program = fxPrograms[static_cast<int>(GradeNow())];
+    glUseProgram(program.id);
+    SetGrade(program.grade);
+    glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glBindVertexArray(fxVao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fxVertices.size()));
     ++stats.drawCalls;

@@ -12,6 +12,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Shaders.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDrawList.h"
@@ -78,7 +79,7 @@ struct Renderer::Impl {
     };
     // Where the grading uniforms sit in one program.
     struct GradeU {
-        GLint on, filter, exposure, contrast, saturation, curves, curvesOn, curvesWeight;
+        GLint filter, exposure, contrast, saturation, curves, curvesWeight;
     };
 
     bool ready = false;
@@ -86,20 +87,34 @@ struct Renderer::Impl {
     RenderStats stats;
     uint64_t frame = 0;
 
-    GLuint meshProgram = 0, skyProgram = 0, fxProgram = 0, uiProgram = 0;
-    struct {
+    // The scene's programs, one per variant (shaders::Variant): the mesh program by
+    // shaders::MeshIndex, the sky's and the effects' by their grading.
+    struct MeshProgram {
+        GLuint id = 0;
         GLint viewProj, toLight, lightColor, ambient, camPos, fogColor, fog, ground, rim, exposure, albedo;
-    } meshU{};
-    struct {
+        GradeU grade;
+        GLint lightViewProj, shadowTexel;
+        GLint pointCount, pointPos, pointColor;
+    };
+    struct SkyProgram {
+        GLuint id = 0;
         GLint invViewProj, camPos, top, horizon, toLight, lightColor, clouds;
-    } skyU{};
-    struct {
+        GradeU grade;
+    };
+    struct FxProgram {
+        GLuint id = 0;
         GLint viewProj;
-    } fxU{};
+        GradeU grade;
+    };
+    MeshProgram meshPrograms[shaders::kMeshVariants]{};
+    SkyProgram skyPrograms[shaders::kGradeVariants]{};
+    FxProgram fxPrograms[shaders::kGradeVariants]{};
+    GLuint uiProgram = 0;
     struct {
         GLint screen, tex;
     } uiU{};
-    GradeU meshGrade{}, skyGrade{}, fxGrade{};
+    // The grading this frame's scene programs do now.
+    shaders::Grade GradeNow() const;
 
     // The sun's shadow map (high quality): depth from the light, sampled with comparison.
     GLuint shadowProgram = 0, shadowFbo = 0, shadowMap = 0;
@@ -113,9 +128,6 @@ struct Renderer::Impl {
         float color[render::kPointLights][3];
     } points{};
     bool pointsOn = false;
-    struct {
-        GLint count, pos, color;
-    } meshPoints{};
     // At most this many lights in high quality, fewer in low (each costs a term per pixel).
     static constexpr int kPointLightsLow = 2;
     void GatherLights();
@@ -123,9 +135,6 @@ struct Renderer::Impl {
     std::shared_ptr<const Mesh> chipMesh;
     // The share of a piece's life at its end over which it shrinks to nothing.
     static constexpr float kDebrisShrink = 0.15f;
-    struct {
-        GLint on, lightViewProj, map, texel;
-    } meshShadow{};
     Mat4 lightViewProj{1.f};
     bool shadowOn = false;
     // What stands on the ground this frame (world bounds of lit, opaque meshes near it): the
@@ -252,7 +261,7 @@ struct Renderer::Impl {
     // gathered instances.
     void FitShadow(const RenderSettings& s, const CameraView& view);
     void DrawShadowMap(const RenderSettings& s);
-    void SetShadow();
+    void SetShadow(const MeshProgram& p);
     // The ground's darkening under what stands on it, as effect quads.
     void AddBlobs(const RenderSettings& s);
     // The cameras with a target texture that this frame's interface shows.

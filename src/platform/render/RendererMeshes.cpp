@@ -262,27 +262,28 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glUseProgram(meshProgram);
-    SetGrade(meshGrade);
-    SetShadow();
-    glUniformMatrix4fv(meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    const Vec3 toLight = -glm::normalize(s.lightDirection);
-    glUniform3fv(meshU.toLight, 1, glm::value_ptr(toLight));
-    glUniform3f(meshU.lightColor, s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity,
-                s.lightColor.b * s.lightIntensity);
-    glUniform3f(meshU.ambient, s.ambient.r, s.ambient.g, s.ambient.b);
-    glUniform3fv(meshU.camPos, 1, glm::value_ptr(view.position));
-    glUniform3f(meshU.fogColor, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
-    glUniform2f(meshU.fog, s.fogStart, s.fogEnd);
-    glUniform3f(meshU.ground, s.groundBounce.r, s.groundBounce.g, s.groundBounce.b);
-    glUniform3f(meshU.rim, s.rim.r, s.rim.g, s.rim.b);
-    glUniform1f(meshU.exposure, std::max(s.exposure, 1e-3f));
-    glUniform1i(meshU.albedo, 0);
     const int lights = pointsOn ? points.count : 0;
-    glUniform1i(meshPoints.count, lights);
+    const MeshProgram& p = meshPrograms[shaders::MeshIndex({GradeNow(), shadowOn, lights > 0})];
+    glUseProgram(p.id);
+    SetGrade(p.grade);
+    SetShadow(p);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 toLight = -glm::normalize(s.lightDirection);
+    glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
+    glUniform3f(p.lightColor, s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity,
+                s.lightColor.b * s.lightIntensity);
+    glUniform3f(p.ambient, s.ambient.r, s.ambient.g, s.ambient.b);
+    glUniform3fv(p.camPos, 1, glm::value_ptr(view.position));
+    const Color haze = s.HazeLinear();
+    glUniform3f(p.fogColor, haze.r, haze.g, haze.b);
+    glUniform2f(p.fog, s.fogStart, s.fogEnd);
+    glUniform3f(p.ground, s.groundBounce.r, s.groundBounce.g, s.groundBounce.b);
+    glUniform3f(p.rim, s.rim.r, s.rim.g, s.rim.b);
+    glUniform1f(p.exposure, std::max(s.exposure, 1e-3f));
     if (lights > 0) {
-        glUniform4fv(meshPoints.pos, lights, &points.pos[0][0]);
-        glUniform3fv(meshPoints.color, lights, &points.color[0][0]);
+        glUniform1i(p.pointCount, lights);
+        glUniform4fv(p.pointPos, lights, &points.pos[0][0]);
+        glUniform3fv(p.pointColor, lights, &points.color[0][0]);
     }
     glActiveTexture(GL_TEXTURE0);
     GLuint boundTexture = 0;

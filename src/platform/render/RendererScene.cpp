@@ -16,16 +16,19 @@
 
 namespace eng {
 
+shaders::Grade Renderer::Impl::GradeNow() const {
+    if (!gradeOn) return shaders::Grade::None;
+    return grade.curves != nullptr ? shaders::Grade::Curves : shaders::Grade::Adjust;
+}
+
 void Renderer::Impl::SetGrade(const GradeU& u) {
-    glUniform1f(u.on, gradeOn ? 1.f : 0.f);
     if (!gradeOn) return;
     const PostSettings& g = grade;
     glUniform4f(u.filter, g.colorFilter.r, g.colorFilter.g, g.colorFilter.b, g.colorFilter.a);
     glUniform1f(u.exposure, g.postExposure);
     glUniform1f(u.contrast, g.contrast);
     glUniform1f(u.saturation, g.saturation);
-    glUniform1f(u.curvesOn, g.curves != nullptr ? 1.f : 0.f);
-    glUniform1f(u.curvesWeight, Clamp01(g.curvesWeight));
+    if (g.curves != nullptr) glUniform1f(u.curvesWeight, Clamp01(g.curvesWeight));
 }
 
 void Renderer::Impl::UploadCurves() {
@@ -78,18 +81,19 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram);
-    SetGrade(skyGrade);
+    const SkyProgram& sky = skyPrograms[static_cast<int>(GradeNow())];
+    glUseProgram(sky.id);
+    SetGrade(sky.grade);
     const Mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(skyU.camPos, 1, glm::value_ptr(view.position));
-    glUniform3f(skyU.top, s.skyTop.r, s.skyTop.g, s.skyTop.b);
-    glUniform3f(skyU.horizon, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
+    glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky.camPos, 1, glm::value_ptr(view.position));
+    glUniform3f(sky.top, s.skyTop.r, s.skyTop.g, s.skyTop.b);
+    glUniform3f(sky.horizon, s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
     const Vec3 toLight = -glm::normalize(s.lightDirection);
-    glUniform3fv(skyU.toLight, 1, glm::value_ptr(toLight));
-    glUniform3f(skyU.lightColor, s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity,
+    glUniform3fv(sky.toLight, 1, glm::value_ptr(toLight));
+    glUniform3f(sky.lightColor, s.lightColor.r * s.lightIntensity, s.lightColor.g * s.lightIntensity,
                 s.lightColor.b * s.lightIntensity);
-    glUniform1f(skyU.clouds, s.clouds ? 1.f : 0.f);
+    glUniform1f(sky.clouds, s.clouds ? 1.f : 0.f);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);

@@ -25,27 +25,66 @@ void Attribute(GLuint index, int n, std::size_t offset) {
 
 bool Renderer::Impl::Init() {
     using namespace shaders;
+    const auto GradeLocations = [](GLuint p) {
+        return GradeU{glGetUniformLocation(p, "uFilter"),   glGetUniformLocation(p, "uExposure"),
+                      glGetUniformLocation(p, "uContrast"), glGetUniformLocation(p, "uSaturation"),
+                      glGetUniformLocation(p, "uCurves"),   glGetUniformLocation(p, "uCurvesWeight")};
+    };
+    // Every variant is made now: picking one later never stalls a frame on the compiler.
     const std::string meshPrefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
-    meshProgram = gl::Program("mesh", kMeshVS, kMeshFS, meshPrefix.c_str());
+    for (int i = 0; i < kMeshVariants; ++i) {
+        MeshProgram& m = meshPrograms[i];
+        m.id = gl::Program("mesh", kMeshVS, kMeshFS, meshPrefix.c_str(), Defines(MeshVariant(i)).c_str());
+        if (!m.id) return false;
+        auto at = [&](const char* u) { return glGetUniformLocation(m.id, u); };
+        m.viewProj = at("uViewProj");
+        m.toLight = at("uToLight");
+        m.lightColor = at("uLightColor");
+        m.ambient = at("uAmbient");
+        m.camPos = at("uCamPos");
+        m.fogColor = at("uFogLinear");
+        m.fog = at("uFog");
+        m.ground = at("uGround");
+        m.rim = at("uRim");
+        m.exposure = at("uSceneExposure");
+        m.albedo = at("uAlbedo");
+        m.grade = GradeLocations(m.id);
+        m.lightViewProj = at("uLightViewProj");
+        m.shadowTexel = at("uShadowTexel");
+        m.pointCount = at("uPointCount");
+        m.pointPos = at("uPointPos");
+        m.pointColor = at("uPointColor");
+        glUseProgram(m.id);
+        glUniform1i(m.albedo, 0);
+        glUniform1i(m.grade.curves, 1);
+        glUniform1i(at("uShadowMap"), 2);
+    }
+    for (int i = 0; i < kGradeVariants; ++i) {
+        const std::string defines = Defines({static_cast<Grade>(i)});
+        SkyProgram& sky = skyPrograms[i];
+        sky.id = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL, defines.c_str());
+        FxProgram& fx = fxPrograms[i];
+        fx.id = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
+        if (!sky.id || !fx.id) return false;
+        sky.invViewProj = glGetUniformLocation(sky.id, "uInvViewProj");
+        sky.camPos = glGetUniformLocation(sky.id, "uCamPos");
+        sky.top = glGetUniformLocation(sky.id, "uTop");
+        sky.horizon = glGetUniformLocation(sky.id, "uHorizon");
+        sky.toLight = glGetUniformLocation(sky.id, "uToLight");
+        sky.lightColor = glGetUniformLocation(sky.id, "uLightColor");
+        sky.clouds = glGetUniformLocation(sky.id, "uClouds");
+        sky.grade = GradeLocations(sky.id);
+        fx.viewProj = glGetUniformLocation(fx.id, "uViewProj");
+        fx.grade = GradeLocations(fx.id);
+        for (const auto& [id, u] : {std::pair{sky.id, sky.grade}, {fx.id, fx.grade}}) {
+            glUseProgram(id);
+            glUniform1i(u.curves, 1);
+        }
+    }
     shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
-    skyProgram = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL);
-    fxProgram = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);
-    if (!meshProgram || !skyProgram || !fxProgram || !uiProgram || !shadowProgram) return false;
+    if (!uiProgram || !shadowProgram) return false;
     shadowViewProjU = glGetUniformLocation(shadowProgram, "uLightViewProj");
-    meshShadow = {glGetUniformLocation(meshProgram, "uShadowOn"), glGetUniformLocation(meshProgram, "uLightViewProj"),
-                  glGetUniformLocation(meshProgram, "uShadowMap"), glGetUniformLocation(meshProgram, "uShadowTexel")};
-    glUseProgram(meshProgram);
-    glUniform1i(meshShadow.map, 2);
-    meshPoints = {glGetUniformLocation(meshProgram, "uPointCount"), glGetUniformLocation(meshProgram, "uPointPos"),
-                  glGetUniformLocation(meshProgram, "uPointColor")};
-
-    meshU = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uToLight"),
-             glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uAmbient"),
-             glGetUniformLocation(meshProgram, "uCamPos"),     glGetUniformLocation(meshProgram, "uFogColor"),
-             glGetUniformLocation(meshProgram, "uFog"),        glGetUniformLocation(meshProgram, "uGround"),
-             glGetUniformLocation(meshProgram, "uRim"),        glGetUniformLocation(meshProgram, "uSceneExposure"),
-             glGetUniformLocation(meshProgram, "uAlbedo")};
     // Slot 0: the white texel of every material without a texture.
     GpuTexture& white = textures[0];
     glGenTextures(1, &white.name);
@@ -56,21 +95,7 @@ bool Renderer::Impl::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     textureBySlot.assign(1, white.name);
     textureIdBySlot.assign(1, 0);
-    skyU = {glGetUniformLocation(skyProgram, "uInvViewProj"), glGetUniformLocation(skyProgram, "uCamPos"),
-            glGetUniformLocation(skyProgram, "uTop"),         glGetUniformLocation(skyProgram, "uHorizon"),
-            glGetUniformLocation(skyProgram, "uToLight"),     glGetUniformLocation(skyProgram, "uLightColor"),
-            glGetUniformLocation(skyProgram, "uClouds")};
-    fxU = {glGetUniformLocation(fxProgram, "uViewProj")};
     uiU = {glGetUniformLocation(uiProgram, "uScreen"), glGetUniformLocation(uiProgram, "uTex")};
-    const auto GradeLocations = [](GLuint p) {
-        return GradeU{glGetUniformLocation(p, "uGradeOn"),    glGetUniformLocation(p, "uFilter"),
-                      glGetUniformLocation(p, "uExposure"),   glGetUniformLocation(p, "uContrast"),
-                      glGetUniformLocation(p, "uSaturation"), glGetUniformLocation(p, "uCurves"),
-                      glGetUniformLocation(p, "uCurvesOn"),   glGetUniformLocation(p, "uCurvesWeight")};
-    };
-    meshGrade = GradeLocations(meshProgram);
-    skyGrade = GradeLocations(skyProgram);
-    fxGrade = GradeLocations(fxProgram);
 
     // The curves' lookup row, bound to unit 1 for every scene program.
     glGenTextures(1, &curveTexture);
@@ -80,10 +105,6 @@ bool Renderer::Impl::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    for (const auto& [program, u] : {std::pair{meshProgram, meshGrade}, {skyProgram, skyGrade}, {fxProgram, fxGrade}}) {
-        glUseProgram(program);
-        glUniform1i(u.curves, 1);
-    }
     glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao);
@@ -143,7 +164,19 @@ void Renderer::Impl::Free() {
     if (shadowMap) glDeleteTextures(1, &shadowMap);
     shadowFbo = shadowMap = 0;
     shadowSize = 0;
-    for (GLuint* p : {&meshProgram, &skyProgram, &fxProgram, &uiProgram, &shadowProgram}) {
+    for (MeshProgram& p : meshPrograms) {
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+    }
+    for (SkyProgram& p : skyPrograms) {
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+    }
+    for (FxProgram& p : fxPrograms) {
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+    }
+    for (GLuint* p : {&uiProgram, &shadowProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
     }

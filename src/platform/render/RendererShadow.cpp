@@ -116,11 +116,10 @@ void Renderer::Impl::DrawShadowMap(const RenderSettings& s) {
     ++stats.shadowMaps;
 }
 
-void Renderer::Impl::SetShadow() {
-    glUniform1f(meshShadow.on, shadowOn ? 1.f : 0.f);
+void Renderer::Impl::SetShadow(const MeshProgram& p) {
     if (!shadowOn) return;
-    glUniformMatrix4fv(meshShadow.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform1f(meshShadow.texel, 1.f / static_cast<float>(shadowSize));
+    glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniform1f(p.shadowTexel, 1.f / static_cast<float>(shadowSize));
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0);

@@ -81,7 +81,7 @@ void Renderer::Impl::TraceUniforms(render::SceneUniforms& u, const RenderSetting
     Put3(u.rim, s.rim);
     u.exposure = std::max(s.exposure, 1e-3f);
     u.clouds = s.clouds ? 1.f : 0.f;
-    Put3(u.fogColor, s.skyHorizon);
+    Put3(u.fogColor, s.HazeLinear());
     u.fog[0] = s.fogStart;
     u.fog[1] = s.fogEnd;
     Put3(u.skyTop, s.skyTop);

@@ -1,21 +1,25 @@
 #include "platform/render/Shaders.h"
 
+#include <string>
+
 namespace eng::shaders {
 
 // Colour adjustments (exposure, contrast, saturation), then the colour curves from a lookup row
 // (R = master curve by level, G = saturation by hue, B = saturation by saturation), then the
 // colour filter: a tint stays a tint even while the curves take the colour away. All of it is
 // affine but for the clamps and the curves' keys, so blended effects graded one by one give the
-// picture that grading the blend would.
-const char* const kGradeGLSL = R"(uniform float uGradeOn;
+// picture that grading the blend would. GRADE says how much of it a program does (see Variant):
+// a software rasteriser runs every branch of a shader, taken or not, so what a frame does not
+// need is left out of its program instead of skipped by a uniform.
+const char* const kGradeGLSL = R"(#if GRADE > 0
 uniform vec4 uFilter;
 uniform float uExposure;
 uniform float uContrast;
 uniform float uSaturation;
-uniform sampler2D uCurves;
-uniform float uCurvesOn;
-uniform float uCurvesWeight;
 const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
+#if GRADE > 1
+uniform sampler2D uCurves;
+uniform float uCurvesWeight;
 float curve(float x, int ch) {
     return texture(uCurves, vec2((clamp(x, 0.0, 1.0) * 255.0 + 0.5) / 256.0, 0.5))[ch];
 }
@@ -32,22 +36,25 @@ vec3 hsv(vec3 c) {
     }
     return vec3(h, mx > 0.0 ? d / mx : 0.0, mx);
 }
+#endif
 vec3 grade(vec3 c) {
     c = clamp(c, 0.0, 1.0);
-    if (uGradeOn < 0.5) return c;
     c *= exp2(uExposure);
     c = (c - 0.5) * (1.0 + uContrast / 100.0) + 0.5;
     float l = dot(c, kLuma);
     c = max(l + (c - l) * (1.0 + uSaturation / 100.0), 0.0);
-    if (uCurvesOn > 0.5) {
-        vec3 m = vec3(curve(c.r, 0), curve(c.g, 0), curve(c.b, 0));
-        vec3 q = hsv(m);
-        float f = curve(q.x, 1) * curve(q.y, 2);
-        float lm = dot(m, kLuma);
-        c = mix(c, lm + (m - lm) * f, uCurvesWeight);
-    }
+#if GRADE > 1
+    vec3 m = vec3(curve(c.r, 0), curve(c.g, 0), curve(c.b, 0));
+    vec3 q = hsv(m);
+    float f = curve(q.x, 1) * curve(q.y, 2);
+    float lm = dot(m, kLuma);
+    c = mix(c, lm + (m - lm) * f, uCurvesWeight);
+#endif
     return max(c * uFilter.rgb, 0.0);
 }
+#else
+vec3 grade(vec3 c) { return clamp(c, 0.0, 1.0); }
+#endif
 )";
 
 const char* const kLightGLSL = R"(uniform vec3 uToLight;
@@ -72,6 +79,7 @@ vec3 sceneLight(vec3 n, vec3 toEye, float sun) {
 // The short lights of shots and blasts: each a point (xyz, range in w) of a colour already
 // times its strength, fading to nothing at its range. No shadow: they last a tenth of a second.
 // A slight wrap lets a flash reach the sides of what it lights, not only the faces it meets.
+#if POINTS
 uniform int uPointCount;
 uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
@@ -86,14 +94,16 @@ vec3 pointLight(vec3 world, vec3 n) {
     }
     return sum;
 }
+#else
+vec3 pointLight(vec3 world, vec3 n) { return vec3(0.0); }
+#endif
 )";
 
-const char* const kShadowGLSL = R"(uniform float uShadowOn;
+const char* const kShadowGLSL = R"(#if SHADOW
 uniform mat4 uLightViewProj;
 uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 float sunShadow(vec3 world, vec3 n) {
-    if (uShadowOn < 0.5) return 1.0;
     // Pushed off the surface along its normal: no self-shadowing speckle on lit faces.
     vec4 p = uLightViewProj * vec4(world + n * 0.04, 1.0);
     vec3 q = p.xyz / p.w * 0.5 + 0.5;
@@ -108,6 +118,9 @@ float sunShadow(vec3 world, vec3 n) {
     s += texture(uShadowMap, vec3(q.xy + vec2(-t, -t), r));
     return s / 6.0;
 }
+#else
+float sunShadow(vec3 world, vec3 n) { return 1.0; }
+#endif
 )";
 
 const char* const kShadowVS = R"(layout(location = 0) in vec3 aPos;
@@ -144,6 +157,9 @@ out vec2 vUV;
 flat out vec4 vColor;
 flat out vec4 vEmission;
 flat out vec4 vSurface;
+// The instance's colour and glow in linear light, worked out once a vertex, not once a pixel.
+flat out vec3 vLinear;
+flat out vec3 vGlow;
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -153,6 +169,8 @@ void main() {
     vEmission = aEmission;
     vUV = aUV * aSurface.z;
     vSurface = aSurface;
+    vLinear = pow(max(aColor.rgb, 0.0), vec3(2.2));
+    vGlow = pow(max(aEmission.rgb, 0.0), vec3(2.2));
     gl_Position = uViewProj * w;
 }
 )";
@@ -162,15 +180,20 @@ void main() {
 // vSurface), hazed toward the horizon, through the tone curve back to the screen, then graded.
 // Metal (y) has no diffuse of its own: it mirrors the light around it, tinted by its colour.
 // The texture's alpha masks both per texel (see Material). Unlit colours go as they are.
+// Per pixel only what changes across a surface: what is flat per instance comes linear from the
+// vertex shader, the haze's colour linear from the renderer, the sun's shadow is looked up only
+// where the sun can reach the face and the highlight only where the surface has one.
 const char* const kMeshFS = R"(in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUV;
 flat in vec4 vColor;
 flat in vec4 vEmission;
 flat in vec4 vSurface;
+flat in vec3 vLinear;
+flat in vec3 vGlow;
 uniform sampler2D uAlbedo;
 uniform vec3 uCamPos;
-uniform vec3 uFogColor;
+uniform vec3 uFogLinear;
 uniform vec2 uFog;
 out vec4 oColor;
 void main() {
@@ -179,19 +202,22 @@ void main() {
     if (vEmission.a < 0.5) {
         vec3 n = normalize(vNormal);
         vec3 toEye = normalize(uCamPos - vWorld);
-        float sun = sunShadow(vWorld, n);
+        float facing = dot(n, uToLight);
+        float sun = facing > 0.0 ? sunShadow(vWorld, n) : 0.0;
         float rough = 1.0 - (1.0 - vSurface.x) * min(t.a * 2.0, 1.0);
         float metal = vSurface.y * clamp(t.a * 2.0 - 1.0, 0.0, 1.0);
-        vec3 base = toLinear(c);
+        vec3 base = vLinear * toLinear(t.rgb);
         vec3 light = sceneLight(n, toEye, sun) + pointLight(vWorld, n);
         vec3 lit = base * mix(light, light * 0.35 + uLightColor * 0.15, metal);
-        float shine = exp2(11.0 * (1.0 - rough) + 1.0);
-        float specular = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), shine) * (shine + 8.0) * 0.04 * (1.0 - rough);
-        lit += mix(vec3(0.04), base, metal) * uLightColor * specular * max(dot(n, uToLight), 0.0) * sun;
-        lit += toLinear(vEmission.rgb);
+        if (rough < 1.0 && sun > 0.0) {
+            float shine = exp2(11.0 * (1.0 - rough) + 1.0);
+            float specular = pow(max(dot(n, normalize(uToLight + toEye)), 0.0), shine) * (shine + 8.0) * 0.04 * (1.0 - rough);
+            lit += mix(vec3(0.04), base, metal) * uLightColor * specular * facing * sun;
+        }
+        lit += vGlow;
         if (uFog.y > uFog.x) {
             float f = smoothstep(uFog.x, uFog.y, distance(vWorld, uCamPos));
-            lit = mix(lit, toLinear(uFogColor) / uSceneExposure, f * 0.85);
+            lit = mix(lit, uFogLinear, f * 0.85);
         }
         c = toDisplay(lit);
     } else {
@@ -332,5 +358,10 @@ void main() {
     oColor = texture(uTex, vUV) * vColor;
 }
 )";
+
+std::string Defines(const Variant& v) {
+    return "#define GRADE " + std::to_string(static_cast<int>(v.grade)) + "\n#define SHADOW " + (v.shadow ? "1" : "0") +
+           "\n#define POINTS " + (v.points ? "1" : "0") + "\n";
+}
 
 }  // namespace eng::shaders

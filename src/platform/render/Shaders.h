@@ -5,11 +5,34 @@
 // The colour grading (filter, exposure, contrast, saturation, the curves) is a function that
 // every shader of the scene ends with, driven by the uniforms of kGradeGLSL, so the picture goes
 // to the screen in one pass: no full-screen copy after the scene.
+#include <cstdint>
+#include <string>
+
 namespace eng::shaders {
 
-// `vec3 grade(vec3 display)`: the grading on a colour as the screen shows it (0..1).
-// Uniforms: uGradeOn, uFilter, uExposure, uContrast, uSaturation, uCurves, uCurvesOn,
-// uCurvesWeight. Put in front of the fragment shaders that use it.
+// What a scene program is built to do. A software rasteriser (the desktop's without a GPU, the
+// page's in a browser without one) runs every branch of a shader whether a pixel takes it or
+// not, so each combination is a program of its own, picked per pass: the grading (none, the
+// colour adjustments and filter, or those and the curves), the sun's shadow map, the short
+// lights. The sky and the effects look only at the grading.
+enum class Grade : uint8_t { None = 0, Adjust = 1, Curves = 2 };
+struct Variant {
+    Grade grade = Grade::None;
+    bool shadow = false;
+    bool points = false;
+};
+inline constexpr int kGradeVariants = 3;
+inline constexpr int kMeshVariants = kGradeVariants * 4;
+inline constexpr int MeshIndex(const Variant& v) {
+    return static_cast<int>(v.grade) * 4 + (v.shadow ? 2 : 0) + (v.points ? 1 : 0);
+}
+inline constexpr Variant MeshVariant(int index) { return {static_cast<Grade>(index / 4), (index & 2) != 0, (index & 1) != 0}; }
+// The lines that set GRADE, SHADOW and POINTS for the sources below.
+std::string Defines(const Variant& v);
+
+// `vec3 grade(vec3 display)`: the grading on a colour as the screen shows it (0..1), as much of
+// it as GRADE says. Uniforms: uFilter, uExposure, uContrast, uSaturation (GRADE 1 and 2),
+// uCurves, uCurvesWeight (2). Put in front of the fragment shaders that use it.
 extern const char* const kGradeGLSL;
 
 // `vec3 toLinear(vec3)`, `vec3 toDisplay(vec3)` (the tone curve, then sRGB) and
@@ -18,11 +41,11 @@ extern const char* const kGradeGLSL;
 // (uRim) where the surface turns away from the eye. Linear light; uSceneExposure before the curve.
 // And `vec3 pointLight(vec3 world, vec3 normal)`: the effects' short lights (muzzle flashes, a
 // blast), uPointCount of them (at most render::kPointLights) in uPointPos (xyz, range) and
-// uPointColor (colour times strength); nothing is spent while there are none.
+// uPointColor (colour times strength), with POINTS; without it, none.
 extern const char* const kLightGLSL;
 // `float sunShadow(vec3 world, vec3 normal)`: 1 in the sun, down to 0 in the shadow map's
-// shadow, with soft edges (filtered taps); 1 where the map is off or does not reach.
-// Uniforms: uShadowOn, uLightViewProj, uShadowMap (unit 2), uShadowTexel.
+// shadow, with soft edges (filtered taps); 1 where the map does not reach, or always without
+// SHADOW. Uniforms: uLightViewProj, uShadowMap (unit 2), uShadowTexel.
 extern const char* const kShadowGLSL;
 // Depth only, from the light: the mesh instances' positions (unlit ones cast nothing).
 extern const char* const kShadowVS;
