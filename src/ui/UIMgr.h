@@ -15,7 +15,7 @@ namespace game {
 
 class EndView;
 
-class UIMgr : public Singleton<UIMgr> {
+class UIMgr final : public Singleton<UIMgr> {
 public:
     // Scene references.
     eng::Ref<eng::Canvas> GameCanvas;   // with a canvas group
