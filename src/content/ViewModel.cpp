@@ -34,6 +34,9 @@ using eng::Vec3;
 // gun's middle (between grip and barrel) is what the placement puts on the screen.
 const Vec3 kHand{0.f, 0.f, 0.52f};
 const Vec3 kGunMiddle{0.f, -0.05f, 0.6f};
+// The forearm's length, and the way it comes from in the view (right, down, towards the eye).
+constexpr float kForearm = 0.26f;
+const Vec3 kForearmFrom{0.6f, -0.55f, -0.55f};
 // The hand this near its place holds the gun up as it aims.
 constexpr float kHeld = 0.03f;
 // Frames the arm holds the aim before the place is fitted to it (the reach settles first).
@@ -312,6 +315,29 @@ void ViewModelRig::Apply(eng::Camera& cam) {
     }
 }
 
+// The drawn forearm comes to the hand from the right, behind the gun, whatever
+// way the arm's reach bent the elbow: so the sleeve never lies over the cylinder. Only the
+// drawn pieces move; the bones stay as the game has them.
+void ViewModelRig::PlaceForearm() {
+    const eng::Transform* hand = Hand.get();
+    const eng::Transform* aim = Aim.get();
+    if (hand == nullptr || aim == nullptr) return;
+    const Vec3 toHand = -(pose_.rotation * glm::normalize(kForearmFrom));
+    const Vec3 down = toHand;  // the bone's -Y runs from the elbow to the hand
+    Vec3 ahead = aim->forward() - down * glm::dot(aim->forward(), down);
+    if (glm::dot(ahead, ahead) < 1e-8f) return;
+    ahead = glm::normalize(ahead);
+    const Vec3 up = -down, right = glm::cross(up, ahead);
+    const Quat bone = glm::normalize(glm::quat_cast(glm::mat3(right, up, ahead)));
+    const Vec3 elbow = hand->position() - bone * Vec3(0.f, -kForearm, 0.f);
+    for (const auto& piece : Pieces) {
+        FollowBone* f = piece.get();
+        if (f == nullptr || !f->isActiveAndEnabled() || f->gameObject().name() != game::bones::kElbowR) continue;
+        f->transform().SetPosition(elbow + bone * f->Offset);
+        f->transform().SetRotation(bone * f->Turn);
+    }
+}
+
 void ViewModelRig::LateUpdate() {
     eng::Camera* cam = gameObject().GetComponent<eng::Camera>();
     if (cam == nullptr || Main == nullptr || !eng::Window::IsOpen()) return;
@@ -321,7 +347,11 @@ void ViewModelRig::LateUpdate() {
     if (!shown) return;
     cam->fieldOfView = VerticalFov();
     cam->nearClipPlane = 0.02f;
+    for (const auto& piece : Pieces)
+        if (FollowBone* f = piece.get(); f != nullptr && f->isActiveAndEnabled()) f->Follow();
+    PlaceForearm();
     Fit();
+    PlaceForearm();
     Apply(*cam);
 }
 
@@ -353,6 +383,9 @@ ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig&
         skins->gameObject().GetComponentsInChildren<eng::MeshRenderer>(pieces, true);
         for (eng::MeshRenderer* r : pieces)
             if (r->gameObject().name() == game::bones::kShoulderR) r->SetEnabled(false);
+        std::vector<FollowBone*> follows;
+        skins->gameObject().GetComponentsInChildren<FollowBone>(follows, true);
+        for (FollowBone* f : follows) rig.Pieces.emplace_back(f);
     }
     // The laser leaves the drawn muzzle.
     if (player.shootSpot != nullptr) {
