@@ -21,6 +21,7 @@
 #include "content/PlayerProfile.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
+#include "platform/storage/AtomicFile.h"
 #include "support/BenchWorld.h"
 #include "support/PhysicsReplay.h"
 
@@ -54,9 +55,12 @@ double Median(std::vector<double> v) {
 struct LevelsRun {
     double wallSeconds = 0, cpuSeconds = 0, kernelSeconds = 0, gameSeconds = 0;
     int levels = 0;
+    uint64_t writes = 0, events = 0;  // durable whole-file writes (the saves), analytics events
     bool stuck = false;
     std::vector<std::string> lines;  // the bot's, to tell that two runs played the same game
 };
+
+uint64_t g_writes = 0;
 
 // The forty levels from a new account in a fresh world, as the headless game plays them (the
 // random source and the bot seeded alike, the bot's profile), with a recorder watching if given.
@@ -71,6 +75,8 @@ LevelsRun PlayLevels(bench::Recorder* recorder) {
     options.output = [](const std::string&) {};
     content::Bot bot(options);
     LevelsRun run;
+    g_writes = 0;
+    eng::SetAfterWriteHook([](const std::string&) { ++g_writes; });
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = CpuSeconds(), k0 = KernelSeconds();
     eng::SceneManager::LoadScene(content::kStartupScene);
@@ -83,6 +89,9 @@ LevelsRun PlayLevels(bench::Recorder* recorder) {
     run.cpuSeconds = CpuSeconds() - c0;
     run.kernelSeconds = KernelSeconds() - k0;
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    eng::SetAfterWriteHook(nullptr);
+    run.writes = g_writes;
+    run.events = world.social->events;
     // Every tick is one frame of game time, under an ad too (the ad's clock runs).
     run.gameSeconds = static_cast<double>(ticks) * options.frameTime;
     run.levels = bot.tally().levels;
@@ -147,6 +156,7 @@ void BM_WholeLevels(benchmark::State& state) {
     }
     double gameSeconds = 0.0, wallSeconds = 0.0, cpuSeconds = 0.0;
     int levels = 0;
+    uint64_t writes = 0, events = 0;
     std::vector<double> levelMs, kernelMs, floorMs, ratios, userRatios;
     for (auto _ : state) {
         const LevelsRun run = PlayLevels(nullptr);
@@ -175,6 +185,8 @@ void BM_WholeLevels(benchmark::State& state) {
         wallSeconds += run.wallSeconds;
         cpuSeconds += run.cpuSeconds;
         levels += run.levels;
+        writes += run.writes;
+        events += run.events;
         levelMs.push_back(1e3 * run.cpuSeconds / run.levels);
         kernelMs.push_back(1e3 * run.kernelSeconds / run.levels);
         floorMs.push_back(1e3 * floor.cpuSeconds / kLevels);
@@ -196,6 +208,8 @@ void BM_WholeLevels(benchmark::State& state) {
     g_userRatio = Median(userRatios);
     state.counters["level_ratio"] = g_ratio;
     state.counters["levels"] = levels;
+    state.counters["saves_per_level"] = levels > 0 ? static_cast<double>(writes) / levels : 0.0;
+    state.counters["events_per_level"] = levels > 0 ? static_cast<double>(events) / levels : 0.0;
     state.counters["floor_steps"] = recorded.trace.steps;
     state.counters["floor_rays"] = static_cast<double>(recorded.trace.rays.size());
     state.counters["floor_ops"] = static_cast<double>(recorded.trace.ops.size());

@@ -26,6 +26,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UIDrawList.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "progression/UpgradeMgr.h"
@@ -168,10 +169,13 @@ bool Bot::EmptyPoint(eng::Vec2& out) const {
     static constexpr float kYs[] = {0.5f, 0.6f, 0.4f, 0.7f, 0.3f, 0.8f, 0.2f};
     eng::PointerEventData data(system);
     std::vector<eng::RaycastResult> results;
+    // Nothing moves between the points looked at: the interface's draw list is collected once.
+    std::vector<eng::UIDrawItem> items;
+    eng::UI::CollectDrawList(items);
     for (float fy : kYs) {
         for (float fx : kXs) {
             data.position = eng::Vec2(w * fx, h * fy);
-            system->RaycastAll(data, results);
+            eng::EventSystem::RaycastAll(data, items, results);
             if (results.empty()) {
                 out = data.position;
                 return true;

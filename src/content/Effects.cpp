@@ -195,12 +195,12 @@ void Explosion(const Vec3& at) {
 // fill the picture.
 constexpr float kTracerNearest = 4.f;
 
-void Tracer(const game::ShotFx& shot, const Vec3& drawnShift) {
+void Tracer(const game::ShotFx& shot, const Vec3& drawnMuzzle) {
     const float speed = glm::length(shot.velocity);
     if (speed <= 0.f) return;
     const Vec3 dir = shot.velocity / speed;
     // The player's starts a little out of his muzzle, so it does not fill the picture's corner.
-    Vec3 from = shot.muzzle + drawnShift + dir * (shot.player ? 0.35f : 0.f);
+    Vec3 from = drawnMuzzle + dir * (shot.player ? 0.35f : 0.f);
     Vec3 to = shot.end;
     if (const eng::Camera* cam = eng::Camera::main()) {
         const Vec3 eye = cam->transform().position(), ahead = cam->transform().forward();
@@ -274,7 +274,7 @@ void Emit(Burst burst, const Vec3& at, const Vec3& facing, float delay) {
     }
 }
 
-void Shot(const game::ShotFx& shot, const Vec3& gunRight, const Vec3& drawnShift, uint8_t gunLayer) {
+void Shot(const game::ShotFx& shot, const Vec3& gunRight, const Vec3& drawnMuzzle, uint8_t gunLayer) {
     if (!Shown()) return;
     const float speed = glm::length(shot.velocity);
     const Vec3 dir = speed > 0.f ? shot.velocity / speed : Vec3(0.f, 0.f, 1.f);
@@ -282,9 +282,10 @@ void Shot(const game::ShotFx& shot, const Vec3& gunRight, const Vec3& drawnShift
     MuzzleFlash(shot, dir);
     if (shot.player) Casing(shot, dir, gunRight);
     g_layer = 0;
-    Tracer(shot, shot.player ? drawnShift : Vec3(0.f));
+    Tracer(shot, shot.player ? drawnMuzzle : shot.muzzle);
     if (!shot.player) return;
-    W().Punch(1.6f, 1.2f);
+    W().Punch(0.9f, 1.f);
+    W().GunKick(9.f, 0.045f);
     // The bullet's own impact shows blood, sparks and glass; scenery shows nothing of its
     // own, so the dust comes from here, when the bullet gets there.
     const float arrival = speed > 0.f ? glm::length(shot.end - shot.muzzle) / speed : 0.f;
@@ -307,14 +308,16 @@ void FxDirector::Awake() {
 
 void FxDirector::OnShot(const game::ShotFx& shot) {
     const eng::Camera* cam = eng::Camera::main();
-    // Where the player's gun is drawn, relative to where it is: the view-model camera's shift.
-    Vec3 drawn(0.f);
+    // Where the player's gun is drawn: by the view-model camera, in a picture of its own.
+    Vec3 drawn = shot.muzzle;
+    Vec3 right = cam != nullptr ? cam->transform().right() : Vec3(1.f, 0.f, 0.f);
     uint8_t layer = 0;
-    if (const ViewModelRig* rig = eng::FindObjectOfType<ViewModelRig>(); rig != nullptr && cam != nullptr) {
-        drawn = cam->transform().position() - rig->transform().position();
+    if (const ViewModelRig* rig = eng::FindObjectOfType<ViewModelRig>(); rig != nullptr && shot.player) {
+        drawn = rig->DrawnPoint(shot.muzzle);
+        right = rig->transform().right();
         layer = static_cast<uint8_t>(kViewModelLayer);
     }
-    fx::Shot(shot, cam != nullptr ? cam->transform().right() : Vec3(1.f, 0.f, 0.f), drawn, layer);
+    fx::Shot(shot, right, drawn, layer);
 }
 
 void FxDirector::LateUpdate() {

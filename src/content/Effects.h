@@ -23,12 +23,12 @@ namespace fx {
 enum class Burst : uint8_t { Blood, Sparks, Glass, Explosion, Dust };
 // `facing`: which way the burst opens (the shooter's side for a hit).
 void Emit(Burst burst, const eng::Vec3& at, const eng::Vec3& facing, float delay = 0.f);
-// A shot: the flash (lighting the shooter), smoke, the tracer, the player's casing and punch,
-// and a puff where it struck scenery. `gunRight`: the gun's right, where casings fly. The
-// player's gun is drawn by a camera of its own: `drawnShift` takes a point of it to where it
-// shows in the street's picture, and `gunLayer` is the layer its flash, smoke and casing are
-// drawn with.
-void Shot(const game::ShotFx& shot, const eng::Vec3& gunRight, const eng::Vec3& drawnShift, uint8_t gunLayer);
+// A shot: the flash (lighting the shooter), smoke, the tracer, the player's casing, punch and
+// recoil, and a puff where it struck scenery. `gunRight`: the gun's right as drawn, where
+// casings fly. The player's gun is drawn by a camera of its own: `drawnMuzzle` is where its
+// muzzle shows in the street's picture (the tracer starts there), and `gunLayer` is the layer
+// its flash, smoke and casing are drawn with.
+void Shot(const game::ShotFx& shot, const eng::Vec3& gunRight, const eng::Vec3& drawnMuzzle, uint8_t gunLayer);
 // True while a renderer draws, so the effects are worth making.
 bool Shown();
 }  // namespace fx

@@ -57,7 +57,8 @@ constexpr float kBonusHintY = 656.f;
 constexpr eng::Vec2 kReloadIconsAt{454.f, 846.f};
 
 // ---- Floating damage numbers: they stand this far above the bar's number they start on ----
-constexpr eng::Vec2 kDamageTextSize{110.f, 40.f};
+// Wide enough for a number of seven digits on one line.
+constexpr eng::Vec2 kDamageTextSize{240.f, 40.f};
 constexpr float kDamageTextLift = 38.f;  // from the number's middle to the text's middle
 inline const eng::Color kDamageTextColour{0.95f, 0.1f, 0.08f, 1.f};
 

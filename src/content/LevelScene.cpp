@@ -98,13 +98,15 @@ void BuildLevelScene(eng::Scene& s) {
     BuildPools(s, popups);
     BuildEffects(s);
     {
-        // The arm keeps clear of the magazine, the reload button and the end screen's button.
+        // The arm keeps clear of the magazine and the reload button, and is put away for the
+        // menu, the end screen and the skin offer.
         std::vector<eng::Graphic*> keepClear;
         if (eng::Transform* plate = uiMgr.GameCanvas->transform().Find("Back"))
             keepClear.push_back(plate->gameObject().GetComponent<eng::Graphic>());
-        for (eng::Button* b : {gm.ReloadButton.get(), uiMgr.EndCanvas->NextButton.get()})
-            if (b != nullptr) keepClear.push_back(b->gameObject().GetComponent<eng::Graphic>());
-        BuildViewModel(s, camera, player, menu, keepClear);
+        if (eng::Button* b = gm.ReloadButton.get()) keepClear.push_back(b->gameObject().GetComponent<eng::Graphic>());
+        const std::vector<eng::Canvas*> hiddenWith = {&menu, uiMgr.EndCanvas->gameObject().GetComponent<eng::Canvas>(),
+                                                      rewards.RewardView.get()};
+        BuildViewModel(s, camera, player, *arm.elbowRotate, arm.elbow, arm.laser, hiddenWith, keepClear);
     }
 
     gm.MainCamera = &camera;

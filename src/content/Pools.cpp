@@ -67,7 +67,8 @@ eng::Prefab EffectTemplate(PoolTag effect, Color colour, int burst, float gravit
 eng::Prefab PopupTemplate(PoolTag popup, int fontSize, Color colour) {
     return eng::Prefab{game::Tag(popup), [fontSize, colour](GameObject& go) {
                            go.SetLayer(eng::Layers::UI);
-                           go.AddComponent<eng::RectTransform>(Vec2(280.f, 64.f));
+                           // Wide enough for a count on one line ("HEADSHOT! x12").
+                           go.AddComponent<eng::RectTransform>(Vec2(440.f, 64.f));
                            auto& text = go.AddComponent<eng::Text>();
                            text.fontSize = fontSize;
                            text.color = colour;

@@ -15,7 +15,7 @@ class AudioSource;
 
 namespace game {
 
-class AudioMgr : public Singleton<AudioMgr> {
+class AudioMgr final : public Singleton<AudioMgr> {
 public:
     // The sound source on the same object; taken when the component wakes.
     eng::Ref<eng::AudioSource> Source;

@@ -14,7 +14,7 @@
 
 namespace game {
 
-class StateMachine : public Singleton<StateMachine> {
+class StateMachine final : public Singleton<StateMachine> {
 public:
     StateMachine();
     ~StateMachine() override;

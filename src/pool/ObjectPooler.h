@@ -26,7 +26,7 @@ struct Pool {
     eng::Ref<eng::Transform> parent;
 };
 
-class ObjectPooler : public Singleton<ObjectPooler> {
+class ObjectPooler final : public Singleton<ObjectPooler> {
 public:
     std::vector<Pool> pools;
     std::map<std::string, std::deque<eng::Ref<eng::GameObject>>> poolDictionary;

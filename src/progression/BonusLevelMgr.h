@@ -13,7 +13,7 @@
 
 namespace game {
 
-class BonusLevelMgr : public Singleton<BonusLevelMgr> {
+class BonusLevelMgr final : public Singleton<BonusLevelMgr> {
 public:
     // True while a bonus level is played; outlives the scene reload.
     static inline bool BonusLevel = false;

@@ -17,7 +17,7 @@
 
 namespace game {
 
-class LevelMgr : public Singleton<LevelMgr> {
+class LevelMgr final : public Singleton<LevelMgr> {
 public:
     // The skin of the last generated level.
     int32_t SetSkin = 0;

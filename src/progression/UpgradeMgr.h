@@ -43,7 +43,7 @@ private:
     uint32_t nextId_ = 1;
 };
 
-class UpgradeMgr : public Singleton<UpgradeMgr> {
+class UpgradeMgr final : public Singleton<UpgradeMgr> {
 public:
     // Called after every upgrade given, and once before the first frame.
     UpgradeEvent OnUpgrade;

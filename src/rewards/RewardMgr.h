@@ -11,7 +11,7 @@
 
 namespace game {
 
-class RewardMgr : public Singleton<RewardMgr> {
+class RewardMgr final : public Singleton<RewardMgr> {
 public:
     // Scene content.
     eng::Ref<eng::Canvas> RewardView;

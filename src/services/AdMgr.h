@@ -52,7 +52,7 @@ private:
     std::vector<Entry> runtime_;
 };
 
-class AdMgr : public Singleton<AdMgr> {
+class AdMgr final : public Singleton<AdMgr> {
 public:
     RewardEvent OnRewardReceived;
 

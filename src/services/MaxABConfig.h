@@ -20,7 +20,7 @@
 
 namespace game {
 
-class MaxABConfig : public Singleton<MaxABConfig> {
+class MaxABConfig final : public Singleton<MaxABConfig> {
 public:
     // Trace of every mapping made, one line each, each opening with a line break.
     static inline std::string debugLogString;

@@ -8,7 +8,7 @@
 
 namespace game {
 
-class LevelLoader : public Singleton<LevelLoader> {
+class LevelLoader final : public Singleton<LevelLoader> {
 public:
     // The loading cover; its object also carries the CanvasGroup that the fades drive.
     eng::Ref<eng::Canvas> LoadingCanvas;

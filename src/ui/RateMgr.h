@@ -12,7 +12,7 @@
 
 namespace game {
 
-class RateMgr : public Singleton<RateMgr> {
+class RateMgr final : public Singleton<RateMgr> {
 public:
     // Scene references.
     eng::Ref<eng::GameObject> Panel;

@@ -12,7 +12,7 @@
 
 namespace game {
 
-class TutorialMgr : public Singleton<TutorialMgr> {
+class TutorialMgr final : public Singleton<TutorialMgr> {
 public:
     // True while the tutorial runs; lives for the application's run, not saved.
     static inline bool TutorialActive = false;

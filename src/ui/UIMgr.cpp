@@ -1,5 +1,6 @@
 #include "ui/UIMgr.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITween.h"
@@ -45,7 +47,50 @@ void UIMgr::ShowHeadshot() { ShowPopUp(kHeadshotStart, "HEADSHOT!"); }
 
 void UIMgr::ShowDisarmed() { ShowPopUp(kDisarmedStart, "DISARMED!"); }
 
+// Drops the pop-ups that are gone, or whose copy the pool has handed out for something else.
+void UIMgr::Forget() {
+    std::erase_if(popUps_, [](const PopUp& p) {
+        const eng::GameObject* go = p.copy.get();
+        const eng::Text* label = go != nullptr ? go->GetComponent<eng::Text>() : nullptr;
+        return go == nullptr || !go->activeSelf() || label == nullptr || label->text != p.text;
+    });
+}
+
+std::vector<eng::GameObject*> UIMgr::ShownPopUps() const {
+    std::vector<eng::GameObject*> out;
+    for (const PopUp& p : popUps_)
+        if (eng::GameObject* go = p.copy.get(); go != nullptr && go->activeSelf()) out.push_back(go);
+    return out;
+}
+
+// A repeat of the newest pop-up while it still reads: it counts up, swells for a moment and
+// starts its rise and fade again from where it is.
+bool UIMgr::CountUp(const char* text) {
+    Forget();
+    if (popUps_.empty() || popUps_.back().base != text) return false;
+    PopUp& p = popUps_.back();
+    eng::GameObject* go = p.copy.get();
+    eng::Text* label = go->GetComponent<eng::Text>();
+    if (label->color.a < 0.5f) return false;  // fading out: a new one reads better
+    p.count += 1;
+    p.text = p.base + " x" + std::to_string(p.count);
+    label->text = p.text;
+    eng::Transform& t = go->transform();
+    eng::Tween::KillAll(&t);
+    eng::Tween::KillAll(label);
+    label->color.a = 1.f;
+    t.SetLocalScale(eng::Vec3(1.25f));
+    eng::TweenScale(t, 1.f, 0.18f);
+    eng::TweenLocalMoveY(t, std::max(kRiseToY, t.localPosition().y), kRiseSeconds);
+    eng::Ref<eng::GameObject> shown(go);
+    eng::TweenFade(*label, 0.f, kFadeSeconds).SetDelay(kFadeDelay).OnComplete([shown] {
+        if (eng::GameObject* g = shown.get()) g->SetActive(false);
+    });
+    return true;
+}
+
 void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
+    if (CountUp(text)) return;
     const eng::Vec3 origin(0.f);
     const eng::Quat none(1.f, 0.f, 0.f, 0.f);
     ObjectPooler* pool = ObjectPooler::Instance();
@@ -60,10 +105,30 @@ void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
         return;
     }
     label->text = text;
+    t.SetLocalScale(eng::Vec3(1.f));
+    popUps_.push_back(PopUp{eng::Ref<eng::GameObject>(copy), text, text, 1});
     eng::Ref<eng::GameObject> shown(copy);
     eng::TweenFade(*label, 0.f, kFadeSeconds).SetDelay(kFadeDelay).OnComplete([shown] {
         if (eng::GameObject* go = shown.get()) go->SetActive(false);
     });
+}
+
+// Each pop-up stays a step above the next newer one: both rise, and the older never sinks
+// into the newer.
+void UIMgr::LateUpdate() {
+    if (popUps_.empty()) return;
+    Forget();
+    for (std::size_t i = popUps_.size(); i-- > 1;) {
+        eng::Transform& newer = popUps_[i].copy->transform();
+        eng::Transform& older = popUps_[i - 1].copy->transform();
+        eng::Vec3 p = older.localPosition();
+        // A pop-up that swells for a count takes more room.
+        const float floor = newer.localPosition().y + kStackStep * 0.5f * (newer.localScale().y + older.localScale().y);
+        if (p.y < floor) {
+            p.y = floor;
+            older.SetLocalPosition(p);
+        }
+    }
 }
 
 bool UIMgr::IsPointerOverUIObject() {

@@ -1,6 +1,9 @@
 #pragma once
 // The HUD manager: the scene's three canvases, the coin counter and duel number, the floating
 // "HEADSHOT!" / "DISARMED!" pop-ups, and whether the pointer is over the interface.
+#include <string>
+#include <vector>
+
 #include "base/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/object/GameObject.h"
@@ -12,7 +15,7 @@ namespace game {
 
 class EndView;
 
-class UIMgr : public Singleton<UIMgr> {
+class UIMgr final : public Singleton<UIMgr> {
 public:
     // Scene references.
     eng::Ref<eng::Canvas> GameCanvas;   // with a canvas group
@@ -28,9 +31,13 @@ public:
     static constexpr float kRiseSeconds = 1.f;
     static constexpr float kFadeDelay = 0.5f;
     static constexpr float kFadeSeconds = 1.f;
+    // Pop-ups that show at once stack upward this far apart (a pop-up's height and a little),
+    // and a repeat of the one still showing counts up on it ("HEADSHOT! x3") instead.
+    static constexpr float kStackStep = 66.f;
 
     void Awake() override;
     void Start() override;
+    void LateUpdate() override;
 
     // Shows AccountData.Currency.
     void UpateCurrency();
@@ -39,9 +46,22 @@ public:
     // True if any interface element, visible or not, is under the pointer.
     static bool IsPointerOverUIObject();
 
+    // The pop-ups showing now, newest last.
+    std::vector<eng::GameObject*> ShownPopUps() const;
+
 private:
     void UpdateCurrentLevel();
     void ShowPopUp(eng::Vec3 start, const char* text);
+    bool CountUp(const char* text);
+    void Forget();
+
+    struct PopUp {
+        eng::Ref<eng::GameObject> copy;
+        std::string text;  // as shown
+        std::string base;  // as asked
+        int count = 1;
+    };
+    std::vector<PopUp> popUps_;
 };
 
 }  // namespace game

@@ -30,7 +30,7 @@ class PlayerController;
 class PPSEffects;
 class Crosshair;
 
-class GameMgr : public Singleton<GameMgr> {
+class GameMgr final : public Singleton<GameMgr> {
 public:
     // Scene references, set by the scene content; game code never assigns them.
     eng::Ref<eng::Camera> MainCamera;

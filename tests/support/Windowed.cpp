@@ -18,16 +18,20 @@ bool HaveDisplay() {
     return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
 }
 
-void OpenHiddenWindow(content::GameView& view) {
+void OpenWindow(content::GameView& view, const eng::WindowOptions& options) {
     game::GameState::Win = false;
     game::BonusLevelMgr::BonusLevel = false;
     game::TutorialMgr::TutorialActive = false;
+    ASSERT_TRUE(eng::Window::Open(options));
+    ASSERT_TRUE(view.Open());
+}
+
+void OpenHiddenWindow(content::GameView& view) {
     eng::WindowOptions o;
     o.hidden = true;  // the renderer draws into a frame of the screen's size, read back for the checks
     o.vsync = false;
     o.resizable = false;
-    ASSERT_TRUE(eng::Window::Open(o));
-    ASSERT_TRUE(view.Open());
+    OpenWindow(view, o);
 }
 
 std::filesystem::path ScreenshotDir() {

@@ -3,6 +3,8 @@
 // game's view in it, and the folder the pictures go to.
 #include <filesystem>
 
+#include "platform/window/Window.h"
+
 namespace content {
 class GameView;
 }
@@ -15,6 +17,9 @@ bool HaveDisplay();
 // hidden window without vsync at eng::Screen's size and the game's view in it. Reports a fatal
 // failure where either does not open: callers check ::testing::Test::HasFatalFailure().
 void OpenHiddenWindow(content::GameView& view);
+// The same with a window as `options` asks (shown, resizable, ...). A process keeps its first
+// window: later calls reuse it whatever they ask.
+void OpenWindow(content::GameView& view, const eng::WindowOptions& options);
 
 // DUEL_SCREENSHOT_DIR, or a folder of the system's temporary one; made if missing.
 std::filesystem::path ScreenshotDir();

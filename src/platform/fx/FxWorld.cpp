@@ -7,19 +7,11 @@ namespace eng {
 
 namespace {
 
-// The punch is a critically damped spring: it snaps up at once and eases back without a wobble.
-constexpr float kPunchRate = 16.f;  // 1/s: the peak comes 1/16 s after the punch
-// The impulse that peaks the spring at one degree (peak = v0 / (e * rate)).
-constexpr float kPunchPerDegree = 2.7182818f * kPunchRate;
-
-// The spring's exact step: x(t) = (x0 + (v0 + w x0) t) e^(-w t).
-void Spring(float& x, float& v, float dt) {
-    const float w = kPunchRate;
-    const float k = v + w * x;
-    const float e = std::exp(-w * dt);
-    x = (x + k * dt) * e;
-    v = (v - w * k * dt) * e;
-}
+// The punch's three stages decay at this rate; its response t^2 e^(-rate t) peaks at 2/rate.
+constexpr float kPunchRate = 2.f / FxWorld::kPunchPeak;
+// The spring of the drawn gun; its response t e^(-rate t) peaks at 1/rate.
+constexpr float kGunRate = 1.f / FxWorld::kGunKickPeak;
+constexpr float kE = 2.7182818f;
 
 template <class T, std::size_t N>
 T* Take(std::array<T, N>& slots, int& count) {
@@ -55,7 +47,8 @@ FxLight* FxWorld::AddLight() { return Take(lights_, lightCount_); }
 
 void FxWorld::Clear() {
     particleCount_ = tracerCount_ = lightCount_ = 0;
-    punchAngle_ = punchSpeed_ = punchBack_ = punchBackSpeed_ = 0.f;
+    punch_ = punchBack_ = Eased{};
+    gunPitch_ = gunBack_ = Spring{};
     shakeAmount_ = shakeLeft_ = shakeSeconds_ = 0.f;
     kickOffset_ = Vec3(0.f);
 }
@@ -80,9 +73,36 @@ Vec3 FxWorld::InCone(const Vec3& axis, float spread) {
     return len > 1e-6f ? d / len : axis;
 }
 
+// An impulse k into the first stage gives c(t) = k t^2 / 2 e^(-w t), whose peak is 2 k / (e w)^2.
+void FxWorld::Eased::Kick(float peak) { a += peak * 0.5f * (kE * kPunchRate) * (kE * kPunchRate); }
+
+// The exact step of the three stages (a' = -w a, b' = -w b + a, c' = -w c + b), for any dt.
+void FxWorld::Eased::Step(float dt) {
+    const float e = std::exp(-kPunchRate * dt);
+    c = (c + b * dt + a * dt * dt * 0.5f) * e;
+    b = (b + a * dt) * e;
+    a *= e;
+}
+
+// x(t) = v0 t e^(-w t) peaks at v0 / (e w).
+void FxWorld::Spring::Kick(float peak, float rate) { v += peak * kE * rate; }
+
+// The spring's exact step: x(t) = (x0 + (v0 + w x0) t) e^(-w t).
+void FxWorld::Spring::Step(float dt, float w) {
+    const float k = v + w * x;
+    const float e = std::exp(-w * dt);
+    x = (x + k * dt) * e;
+    v = (v - w * k * dt) * e;
+}
+
 void FxWorld::Punch(float degrees, float back) {
-    punchSpeed_ -= degrees * kPunchPerDegree;
-    punchBackSpeed_ -= back * kPunchPerDegree;
+    punch_.Kick(-degrees);
+    punchBack_.Kick(-back);
+}
+
+void FxWorld::GunKick(float degrees, float back) {
+    gunPitch_.Kick(degrees, kGunRate);
+    gunBack_.Kick(back, kGunRate);
 }
 
 void FxWorld::Shake(float amount, float seconds) {
@@ -170,9 +190,11 @@ void FxWorld::Simulate(float dt, float realDt) {
         lightCount_ = n;
     }
     if (realDt <= 0.f) return;
-    Spring(punchAngle_, punchSpeed_, realDt);
-    Spring(punchBack_, punchBackSpeed_, realDt);
-    kickOffset_ = Vec3(0.f, 0.f, punchBack_ * 0.01f);
+    punch_.Step(realDt);
+    punchBack_.Step(realDt);
+    gunPitch_.Step(realDt, kGunRate);
+    gunBack_.Step(realDt, kGunRate);
+    kickOffset_ = Vec3(0.f, 0.f, punchBack_.value() * 0.01f);
     if (shakeLeft_ > 0.f) {
         shakeLeft_ = std::max(0.f, shakeLeft_ - realDt);
         shakeClock_ += realDt;

@@ -105,16 +105,27 @@ public:
     // The brightest light now at `p` (colour times strength), for those that light by hand.
     Color LightAt(const Vec3& p) const;
 
-    // How much the camera kicks (0: the picture holds still, for those who mind the motion).
+    // How much the camera and the drawn gun kick (0: the picture holds still, for those who
+    // mind the motion).
     float kickStrength = 1.f;
-    // The camera's kick: a punch tips it up by `degrees` and springs back; a shake jolts it
-    // by up to `amount` metres, dying out over `seconds`.
+    // The camera's kick: a punch tips it up by `degrees` (and pulls it back by `back`
+    // centimetres), easing in and out again; a shake jolts it by up to `amount` metres, dying
+    // out over `seconds`. Punches that come close together add up.
     void Punch(float degrees, float back = 0.f);
     void Shake(float amount, float seconds);
     // Where the camera is to be drawn from, relative to where it is: an offset in its own
     // axes and a pitch in degrees (up is negative, the engine's X rotation).
     Vec3 kickOffset() const { return kickOffset_ * kickStrength; }
-    float kickPitch() const { return punchAngle_ * kickStrength; }
+    float kickPitch() const { return punch_.value() * kickStrength; }
+    // The drawn gun's recoil: it snaps up by about `degrees` and back by about `back` metres,
+    // then settles on a critically damped spring (no wobble past its rest).
+    void GunKick(float degrees, float back);
+    float gunPitch() const { return gunPitch_.x * kickStrength; }  // degrees, muzzle up
+    float gunBack() const { return gunBack_.x * kickStrength; }    // metres, towards the shooter
+
+    // Seconds from a punch to its peak, and from a gun kick to its peak.
+    static constexpr float kPunchPeak = 0.05f;
+    static constexpr float kGunKickPeak = 0.045f;
 
     // The effects' own random numbers.
     float Rand01();
@@ -135,7 +146,22 @@ private:
     std::array<FxLight, kMaxLights> lights_{};
     int lightCount_ = 0;
 
-    float punchAngle_ = 0.f, punchSpeed_ = 0.f, punchBack_ = 0.f, punchBackSpeed_ = 0.f;
+    // A punch's response, t^2 e^(-t/tau): it starts with no speed (eases in), peaks and dies out
+    // without going past rest; three stages that decay together, so any number add up.
+    struct Eased {
+        float a = 0.f, b = 0.f, c = 0.f;
+        float value() const { return c; }
+        void Kick(float peak);
+        void Step(float dt);
+    };
+    // A critically damped spring: a kick sets its speed, it returns without a wobble.
+    struct Spring {
+        float x = 0.f, v = 0.f;
+        void Kick(float peak, float rate);
+        void Step(float dt, float rate);
+    };
+    Eased punch_, punchBack_;
+    Spring gunPitch_, gunBack_;
     float shakeAmount_ = 0.f, shakeLeft_ = 0.f, shakeSeconds_ = 0.f, shakeClock_ = 0.f;
     Vec3 kickOffset_{0.f};
     uint32_t state_ = 0x9e3779b9u;

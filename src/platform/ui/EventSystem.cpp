@@ -13,9 +13,13 @@ namespace eng {
 EventSystem* EventSystem::current() { return FindObjectOfType<EventSystem>(); }
 
 void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const {
+    UI::CollectDrawList(items_);
+    RaycastAll(data, items_, results);
+}
+
+void EventSystem::RaycastAll(const PointerEventData& data, const std::vector<UIDrawItem>& items,
+                             std::vector<RaycastResult>& results) {
     results.clear();
-    std::vector<UIDrawItem>& items = items_;
-    UI::CollectDrawList(items);
     for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
         const UIDrawItem& it = items[static_cast<std::size_t>(i)];
         Graphic* g = it.graphic;

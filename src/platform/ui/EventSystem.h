@@ -49,6 +49,10 @@ public:
 
     // Clears `results` and fills it with every element under data.position, top-most first.
     void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+    // The same against a draw list the caller collected (UI::CollectDrawList), for several
+    // points looked at between two frames.
+    static void RaycastAll(const PointerEventData& data, const std::vector<UIDrawItem>& items,
+                           std::vector<RaycastResult>& results);
     // The button that would take a tap at `screenPoint`, or null.
     Button* ButtonAt(Vec2 screenPoint) const;
 

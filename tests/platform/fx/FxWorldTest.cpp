@@ -3,6 +3,7 @@
 // peaks where asked and comes back to rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/fx/FxWorld.h"
@@ -68,6 +69,52 @@ TEST_F(FxWorldTest, ADelayedParticleWaitsAndAFullWorldRefusesMore) {
     EXPECT_EQ(fx.particleCount(), FxWorld::kMaxParticles);
     Run(2.f);
     EXPECT_EQ(fx.particleCount(), 0) << "all lived out";
+}
+
+// The camera's punch eases in (no jump in its first milliseconds) and peaks about 50 ms after
+// the shot; the drawn gun's kick starts at once and peaks at about 45 ms; both settle without
+// swinging past rest, and two punches close together add up.
+TEST_F(FxWorldTest, ThePunchEasesInAndTheGunKicksAtOnceBothSettleWithoutAWobble) {
+    struct Case {
+        const char* name;
+        bool gun;
+        float peakSeconds, earlyShareMin, earlyShareMax;
+    };
+    const Case cases[] = {{"punch", false, 0.05f, 0.f, 0.1f}, {"gun kick", true, 0.045f, 0.2f, 1.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.Clear();
+        if (c.gun) {
+            fx.GunKick(9.f, 0.04f);
+        } else {
+            fx.Punch(2.f);
+        }
+        auto value = [&] { return c.gun ? fx.gunPitch() : -fx.kickPitch(); };
+        float peak = 0.f, peakAt = 0.f, early = 0.f, below = 0.f;
+        const float want = c.gun ? 9.f : 2.f;
+        for (int ms = 1; ms <= 1000; ++ms) {
+            fx.Simulate(0.f, 0.001f);
+            const float v = value();
+            if (ms == 5) early = v / want;
+            if (v > peak) peak = v, peakAt = static_cast<float>(ms) * 0.001f;
+            below = std::min(below, v);
+        }
+        EXPECT_NEAR(peak, want, want * 0.05f) << "peaks at the size asked";
+        EXPECT_NEAR(peakAt, c.peakSeconds, 0.003f);
+        EXPECT_GE(early, c.earlyShareMin) << "share of the peak 5 ms in";
+        EXPECT_LE(early, c.earlyShareMax) << "share of the peak 5 ms in";
+        EXPECT_GT(below, -0.01f * want) << "no swing past rest";
+        EXPECT_NEAR(value(), 0.f, 0.01f * want) << "at rest after a second";
+    }
+    fx.Clear();
+    fx.Punch(1.f);
+    fx.Simulate(0.f, 0.02f);
+    const float one = fx.kickPitch();
+    fx.Clear();
+    fx.Punch(1.f);
+    fx.Punch(1.f);
+    fx.Simulate(0.f, 0.02f);
+    EXPECT_NEAR(fx.kickPitch(), 2.f * one, 1e-4f) << "punches add up";
 }
 
 TEST_F(FxWorldTest, APunchPeaksAtItsAngleAndSpringsBackWithoutAWobble) {

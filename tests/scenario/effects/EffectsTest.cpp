@@ -31,9 +31,11 @@
 #include "platform/fx/FxWorld.h"
 #include "platform/object/GameObject.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Font.h"
 #include "platform/screen/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 #include "platform/window/Window.h"
 #include "pool/ObjectPooler.h"
 #include "progression/BonusLevelMgr.h"
@@ -69,6 +71,7 @@ struct EffectsTest : ContentTest {
         eng::Screen::SetSize(w, h);
         windowed::OpenHiddenWindow(view);
         if (HasFatalFailure()) return;
+        eng::Screen::SetSize(w, h);  // the first window of the process opens at its own size
         // The picture where the camera is, to find the effects in it.
         eng::FxWorld::Get().kickStrength = 0.f;
         shots = windowed::ScreenshotDir();
@@ -205,9 +208,13 @@ TEST_F(EffectsTest, TheWinsCoinsFlyFromTheCountIntoTheBalance) {
 }
 
 // The drawn arm never covers the magazine row or the reload button during a duel, and is not
-// drawn over the menu's upgrade cards, on a phone, a tall phone, a tablet and landscape.
+// drawn over the menu's upgrade cards; the gun is drawn whole, none of it cut by the screen's
+// edge. On phones of every common shape, a tablet and landscape.
 TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
-    const int sizes[][2] = {{540, 960}, {1080, 2400}, {1536, 2048}, {960, 540}};
+    const int sizes[][2] = {{540, 960}, {1080, 2400}, {1536, 2048}, {960, 540}, {390, 844}, {360, 640}, {412, 915}, {768, 1024}};
+    // The places are worked out from the meshes and the interface, drawn or not: the frames are
+    // not drawn, which keeps eight shapes quick.
+    eng::Engine::RemoveSystem(&view.renderer());
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
         eng::Screen::SetSize(size[0], size[1]);
@@ -229,6 +236,12 @@ TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
             const eng::Rect keep[] = {RectOf(plate->gameObject()), RectOf(gm.ReloadButton->gameObject())};
             const auto parts = rig->DrawnParts();
             ASSERT_FALSE(parts.empty()) << when << ": the arm is drawn";
+            const eng::Rect screen{0.f, 0.f, static_cast<float>(size[0]), static_cast<float>(size[1])};
+            const auto gun = rig->DrawnGun();
+            ASSERT_EQ(gun.size(), 2u) << when << ": the gun's frame and grip";
+            for (const eng::Rect& g : gun)
+                EXPECT_TRUE(g.width > 0.f && g.Inside(screen)) << when << ": gun part " << g.x << "," << g.y << " " << g.width
+                                                               << "x" << g.height << " cut by the screen's edge";
             for (const eng::Rect& k : keep) {
                 if (k.width <= 0.f) continue;
                 for (const eng::Rect& p : parts) {
@@ -248,12 +261,106 @@ TEST_F(EffectsTest, TheDrawnArmKeepsClearOfTheInterfaceAtEveryScreenShape) {
         Engine::RunFrames(30);
         check("reload button up");
     }
+    eng::Engine::AddSystem(&view.renderer());
     eng::Screen::SetSize(540, 960);
 }
 
 // ---- Without a window ----
 
-struct DamageNumbersTest : ContentTest {};
+struct DamageNumbersTest : ContentTest {
+    // The width of a label's text on one line as the renderer lays it out: the font's glyphs at
+    // the pixel size the label is drawn at.
+    static float LineWidth(const eng::Text& label) {
+        static eng::FontAtlas font;
+        if (!font.built()) {
+            EXPECT_TRUE(font.Build());
+        }
+        const float size = static_cast<float>(label.fontSize) * std::fabs(label.transform().lossyScale().y);
+        const int pixels = std::max(1, static_cast<int>(std::lround(size)));
+        float width = 0.f;
+        for (const char c : label.PlainText())
+            width += font.SizedGlyph(static_cast<uint32_t>(static_cast<unsigned char>(c)), label.bold, pixels).advance * size /
+                     static_cast<float>(pixels);
+        return width;
+    }
+    void StartDuel() {
+        SaveAccount(2);
+        LoadLevel();
+        Engine::RunFrames(40);
+        TapToStart();
+        GameMgr& gm = *GameMgr::Instance();
+        gm.Enemy->MaxHealth = gm.Enemy->Health = 10000000;
+    }
+};
+
+// A 5-digit hit (and a 7-digit one) prints its number on one line, on every common shape.
+TEST_F(DamageNumbersTest, LargeNumbersStayOnOneLineAtEveryScreenSize) {
+    const int sizes[][2] = {{540, 960}, {390, 844}, {360, 640}, {412, 915}, {1080, 2400}, {1536, 2048}, {960, 540}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        eng::Screen::SetSize(size[0], size[1]);
+        StartDuel();
+        GameMgr& gm = *GameMgr::Instance();
+        PinOn(*gm.Enemy->RagdollPart[0]->transform().parent());
+        for (const int32_t damage : {12345, 9876543}) {
+            gm.Player->Damage = damage;
+            TapAt(gm.Crosshair->position());
+            eng::GameObject* number = nullptr;
+            for (const auto& copy : ObjectPooler::Instance()->poolDictionary.at(Tag(PoolTag::DamageText))) {
+                const eng::Text* label = copy->activeSelf() ? copy->GetComponent<eng::Text>() : nullptr;
+                if (label != nullptr && label->text == "-" + std::to_string(damage)) number = copy.get();
+            }
+            ASSERT_NE(number, nullptr) << damage;
+            const eng::Rect r = RectOf(*number);
+            EXPECT_LE(LineWidth(*number->GetComponent<eng::Text>()), r.width) << damage << " fits its line";
+        }
+    }
+    eng::Screen::SetSize(540, 960);
+}
+
+// Three headshots in a burst and a disarm among them: the repeats count up on the one pop-up
+// ("HEADSHOT! x3"), the others stack above one another, none over another while they show,
+// each on one line, on a phone and on a tablet.
+TEST_F(DamageNumbersTest, PopUpsOfABurstCountUpAndStackWithoutOverlap) {
+    for (const auto& size : {std::pair{540, 960}, std::pair{1536, 2048}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        eng::Screen::SetSize(size.first, size.second);
+        StartDuel();
+        GameMgr& gm = *GameMgr::Instance();
+        eng::Transform* head = nullptr;
+        for (const auto& part : gm.Enemy->RagdollPart)
+            if (part->gameObject().name() == "Head") head = &part->transform();
+        ASSERT_NE(head, nullptr);
+        PinOn(*head);
+        UIMgr& ui = *UIMgr::Instance();
+        TapAt(gm.Crosshair->position());
+        Engine::RunFrames(3);
+        ui.ShowDisarmed();
+        Engine::RunFrames(3);
+        TapAt(gm.Crosshair->position());
+        Engine::RunFrames(3);
+        TapAt(gm.Crosshair->position());
+        std::vector<std::string> texts;
+        for (eng::GameObject* p : ui.ShownPopUps()) texts.push_back(p->GetComponent<eng::Text>()->text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"HEADSHOT!", "DISARMED!", "HEADSHOT! x2"}));
+        for (int frame = 0; frame < 80; ++frame) {
+            const auto shown = ui.ShownPopUps();
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const eng::Text& label = *shown[i]->GetComponent<eng::Text>();
+                const eng::Rect a = RectOf(*shown[i]);
+                ASSERT_GT(a.height, 0.f);
+                EXPECT_LE(LineWidth(label), a.width) << label.text << " on one line";
+                for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                    const eng::Rect b = RectOf(*shown[j]);
+                    EXPECT_FALSE(a.Overlaps(b))
+                        << "frame " << frame << ": " << label.text << " and " << shown[j]->GetComponent<eng::Text>()->text;
+                }
+            }
+            Engine::Step();
+        }
+    }
+    eng::Screen::SetSize(540, 960);
+}
 
 TEST_F(DamageNumbersTest, TwoHitsCloseTogetherStackTheirNumbersWithoutOverlap) {
     SaveAccount(2);

@@ -108,7 +108,9 @@ TEST_F(UIMgrTest, CoinChangesRefreshTheCounterButNotTheDuelNumber) {
     EXPECT_EQ(UIMgr::Instance()->LevelText->text, "DUEL 1");
 }
 
-TEST_F(UIMgrTest, PopUpsRiseFadeAndHideEachOnItsOwn) {
+// Shown at once, each rises from its own place and fades and hides on its own; the older one
+// keeps a step above the newer, so that they never print over each other near the top.
+TEST_F(UIMgrTest, PopUpsRiseFadeAndHideEachOnItsOwnTheOlderAStepAbove) {
     Load();
     eng::Engine::Step();
     UIMgr* ui = UIMgr::Instance();
@@ -121,16 +123,18 @@ TEST_F(UIMgrTest, PopUpsRiseFadeAndHideEachOnItsOwn) {
     EXPECT_EQ(Copy(1).transform().localPosition(), Vec3(30, 3, 0));
     EXPECT_TRUE(Copy(0).activeSelf());
 
+    const float top[] = {150.f + 66.f, 150.f};
     eng::Engine::RunSeconds(0.45f);
     for (std::size_t i = 0; i < 2; ++i) {
         const float y = Copy(i).transform().localPosition().y;
         EXPECT_GT(y, 68.f * (1 - static_cast<float>(i)));
-        EXPECT_LT(y, 150.f);
+        EXPECT_LT(y, top[i]);
         EXPECT_FLOAT_EQ(Label(i).color.a, 1.f) << "the fade waits half a second";
     }
+    EXPECT_GE(Copy(0).transform().localPosition().y - Copy(1).transform().localPosition().y, 66.f);
     eng::Engine::RunSeconds(0.6f);  // 1.05 s: up, and half-way faded
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(Copy(i).transform().localPosition().y, 150.f);
+        EXPECT_EQ(Copy(i).transform().localPosition().y, top[i]);
         EXPECT_GT(Label(i).color.a, 0.f);
         EXPECT_LT(Label(i).color.a, 1.f);
         EXPECT_TRUE(Copy(i).activeSelf());
@@ -143,6 +147,26 @@ TEST_F(UIMgrTest, PopUpsRiseFadeAndHideEachOnItsOwn) {
         EXPECT_FLOAT_EQ(Label(i).color.a, 0.f);
         EXPECT_FALSE(Copy(i).activeSelf());
     }
+}
+
+// A repeat while the last one still reads counts up on it instead of printing a second one
+// over it, and keeps it up for a full fade from then; once it fades, a repeat is new again.
+TEST_F(UIMgrTest, ARepeatedPopUpCountsUpOnTheOneStillShowing) {
+    Load();
+    eng::Engine::Step();
+    UIMgr* ui = UIMgr::Instance();
+    ui->ShowHeadshot();
+    eng::Engine::RunSeconds(0.3f);
+    ui->ShowHeadshot();
+    ui->ShowHeadshot();
+    EXPECT_EQ(Label(0).text, "HEADSHOT! x3");
+    EXPECT_FALSE(Copy(1).activeSelf()) << "no second copy";
+    eng::Engine::RunSeconds(1.3f);  // 1.6 s after the first: the count keeps it up
+    EXPECT_TRUE(Copy(0).activeSelf());
+    eng::Engine::RunSeconds(0.3f);
+    EXPECT_FALSE(Copy(0).activeSelf());
+    ui->ShowHeadshot();
+    EXPECT_EQ(Label(1).text, "HEADSHOT!");
 }
 
 TEST_F(UIMgrTest, PopUpsFollowScaledTime) {
