@@ -34,9 +34,6 @@ using eng::Vec3;
 // gun's middle (between grip and barrel) is what the placement puts on the screen.
 const Vec3 kHand{0.f, 0.f, 0.52f};
 const Vec3 kGunMiddle{0.f, -0.05f, 0.6f};
-// The forearm's length, and the way it comes from in the view (right, down, towards the eye).
-constexpr float kForearm = 0.26f;
-const Vec3 kForearmFrom{0.6f, -0.55f, -0.55f};
 // The hand this near its place holds the gun up as it aims.
 constexpr float kHeld = 0.03f;
 // Frames the arm holds the aim before the place is fitted to it (the reach settles first).
@@ -53,8 +50,8 @@ constexpr float kLeftward = 0.8f;
 constexpr float kFocal = 1.9f;
 // The preferred place: the gun's middle this far from the right edge and up from the bottom
 // (in the size unit and the screen's height), this large (pixels per metre, in the size unit).
-constexpr float kFromRight = 0.22f;
-constexpr float kUp = 0.36f;
+constexpr float kFromRight = 0.2f;
+constexpr float kUp = 0.3f;
 constexpr float kSize = 1.55f;
 // The share of the room beside the size unit that the gun stands in from the right edge.
 constexpr float kWideInset = 0.15f;
@@ -315,29 +312,6 @@ void ViewModelRig::Apply(eng::Camera& cam) {
     }
 }
 
-// The drawn forearm comes to the hand from the right, behind the gun, whatever
-// way the arm's reach bent the elbow: so the sleeve never lies over the cylinder. Only the
-// drawn pieces move; the bones stay as the game has them.
-void ViewModelRig::PlaceForearm() {
-    const eng::Transform* hand = Hand.get();
-    const eng::Transform* aim = Aim.get();
-    if (hand == nullptr || aim == nullptr) return;
-    const Vec3 toHand = -(pose_.rotation * glm::normalize(kForearmFrom));
-    const Vec3 down = toHand;  // the bone's -Y runs from the elbow to the hand
-    Vec3 ahead = aim->forward() - down * glm::dot(aim->forward(), down);
-    if (glm::dot(ahead, ahead) < 1e-8f) return;
-    ahead = glm::normalize(ahead);
-    const Vec3 up = -down, right = glm::cross(up, ahead);
-    const Quat bone = glm::normalize(glm::quat_cast(glm::mat3(right, up, ahead)));
-    const Vec3 elbow = hand->position() - bone * Vec3(0.f, -kForearm, 0.f);
-    for (const auto& piece : Pieces) {
-        FollowBone* f = piece.get();
-        if (f == nullptr || !f->isActiveAndEnabled() || f->gameObject().name() != game::bones::kElbowR) continue;
-        f->transform().SetPosition(elbow + bone * f->Offset);
-        f->transform().SetRotation(bone * f->Turn);
-    }
-}
-
 void ViewModelRig::LateUpdate() {
     eng::Camera* cam = gameObject().GetComponent<eng::Camera>();
     if (cam == nullptr || Main == nullptr || !eng::Window::IsOpen()) return;
@@ -349,9 +323,7 @@ void ViewModelRig::LateUpdate() {
     cam->nearClipPlane = 0.02f;
     for (const auto& piece : Pieces)
         if (FollowBone* f = piece.get(); f != nullptr && f->isActiveAndEnabled()) f->Follow();
-    PlaceForearm();
     Fit();
-    PlaceForearm();
     Apply(*cam);
 }
 
@@ -377,12 +349,14 @@ ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig&
     rig.GunParts = static_cast<int>(rig.Parts.size());
     if (eng::Transform* skins = player.controller != nullptr ? player.controller->SkinParent.get() : nullptr) {
         Collect(s, *skins, rig.Parts);
-        // The upper arm runs past the eye: of the arm only the forearm and the hand are drawn,
-        // coming in from the screen's edge.
+        // The upper arm runs past the eye and the forearm, seen from the gun's side, lies over
+        // the street the gun aims at: of the arm only the hand is drawn, holding the grip.
         std::vector<eng::MeshRenderer*> pieces;
         skins->gameObject().GetComponentsInChildren<eng::MeshRenderer>(pieces, true);
-        for (eng::MeshRenderer* r : pieces)
-            if (r->gameObject().name() == game::bones::kShoulderR) r->SetEnabled(false);
+        for (eng::MeshRenderer* r : pieces) {
+            const std::string& bone = r->gameObject().name();
+            if (bone == game::bones::kShoulderR || bone == game::bones::kElbowR) r->SetEnabled(false);
+        }
         std::vector<FollowBone*> follows;
         skins->gameObject().GetComponentsInChildren<FollowBone>(follows, true);
         for (FollowBone* f : follows) rig.Pieces.emplace_back(f);

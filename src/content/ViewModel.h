@@ -103,7 +103,6 @@ public:
 private:
     float VerticalFov() const;
     void Apply(eng::Camera& cam);
-    void PlaceForearm();
 
     Pose pose_, drawn_;
     float push_ = 0.f;
