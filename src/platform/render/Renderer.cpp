@@ -151,6 +151,7 @@ void Renderer::Render() {
     if (++d.frame % 300 == 0) d.PurgeMeshes();
     Window::SetCaptureFramebuffer(d.outFbo, w, h);
     Window::Present();
+    d.WarmUp();
 }
 
 }  // namespace eng

@@ -89,7 +89,7 @@ void Renderer::Impl::DrawFx(const RenderSettings& s, const CameraView& view, boo
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the shader's colour is premultiplied
-    const FxProgram& program = fxPrograms[static_cast<int>(GradeNow())];
+    const FxProgram& program = fxPrograms[GradedVariant(static_cast<int>(GradeNow()))];
     glUseProgram(program.id);
     SetGrade(program.grade);
     glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));

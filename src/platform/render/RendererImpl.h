@@ -115,6 +115,15 @@ struct Renderer::Impl {
     } uiU{};
     // The grading this frame's scene programs do now.
     shaders::Grade GradeNow() const;
+    // Builds a variant's program(s) if not built yet; false if it does not build.
+    bool MakeMesh(int index);
+    bool MakeGraded(int index);
+    // The variant's program, built on first use; the graded ones return the index to use.
+    const MeshProgram& MeshVariantProgram(int index);
+    int GradedVariant(int index);
+    // Builds one variant not built yet, if any: called once a frame after the frame.
+    void WarmUp();
+    static GradeU GradeLocations(GLuint program);
 
     // The sun's shadow map (high quality): depth from the light, sampled with comparison.
     GLuint shadowProgram = 0, shadowFbo = 0, shadowMap = 0;

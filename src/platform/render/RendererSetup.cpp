@@ -23,64 +23,107 @@ void Attribute(GLuint index, int n, std::size_t offset) {
 
 }  // namespace
 
+Renderer::Impl::GradeU Renderer::Impl::GradeLocations(GLuint p) {
+    return {glGetUniformLocation(p, "uFilter"),   glGetUniformLocation(p, "uExposure"),
+            glGetUniformLocation(p, "uContrast"), glGetUniformLocation(p, "uSaturation"),
+            glGetUniformLocation(p, "uCurves"),   glGetUniformLocation(p, "uCurvesWeight")};
+}
+
+bool Renderer::Impl::MakeMesh(int i) {
+    using namespace shaders;
+    MeshProgram& m = meshPrograms[i];
+    if (m.id != 0) return true;
+    const std::string prefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
+    m.id = gl::Program("mesh", kMeshVS, kMeshFS, prefix.c_str(), Defines(MeshVariant(i)).c_str());
+    if (!m.id) return false;
+    auto at = [&](const char* u) { return glGetUniformLocation(m.id, u); };
+    m.viewProj = at("uViewProj");
+    m.toLight = at("uToLight");
+    m.lightColor = at("uLightColor");
+    m.ambient = at("uAmbient");
+    m.camPos = at("uCamPos");
+    m.fogColor = at("uFogLinear");
+    m.fog = at("uFog");
+    m.ground = at("uGround");
+    m.rim = at("uRim");
+    m.exposure = at("uSceneExposure");
+    m.albedo = at("uAlbedo");
+    m.grade = GradeLocations(m.id);
+    m.lightViewProj = at("uLightViewProj");
+    m.shadowTexel = at("uShadowTexel");
+    m.pointCount = at("uPointCount");
+    m.pointPos = at("uPointPos");
+    m.pointColor = at("uPointColor");
+    glUseProgram(m.id);
+    glUniform1i(m.albedo, 0);
+    glUniform1i(m.grade.curves, 1);
+    glUniform1i(at("uShadowMap"), 2);
+    return true;
+}
+
+bool Renderer::Impl::MakeGraded(int i) {
+    using namespace shaders;
+    SkyProgram& sky = skyPrograms[i];
+    FxProgram& fx = fxPrograms[i];
+    if (sky.id != 0 && fx.id != 0) return true;
+    const std::string defines = Defines({static_cast<Grade>(i)});
+    if (sky.id == 0) sky.id = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL, defines.c_str());
+    if (fx.id == 0) fx.id = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
+    if (!sky.id || !fx.id) return false;
+    sky.invViewProj = glGetUniformLocation(sky.id, "uInvViewProj");
+    sky.camPos = glGetUniformLocation(sky.id, "uCamPos");
+    sky.top = glGetUniformLocation(sky.id, "uTop");
+    sky.horizon = glGetUniformLocation(sky.id, "uHorizon");
+    sky.toLight = glGetUniformLocation(sky.id, "uToLight");
+    sky.lightColor = glGetUniformLocation(sky.id, "uLightColor");
+    sky.clouds = glGetUniformLocation(sky.id, "uClouds");
+    sky.grade = GradeLocations(sky.id);
+    fx.viewProj = glGetUniformLocation(fx.id, "uViewProj");
+    fx.grade = GradeLocations(fx.id);
+    for (const auto& [id, u] : {std::pair{sky.id, sky.grade}, {fx.id, fx.grade}}) {
+        glUseProgram(id);
+        glUniform1i(u.curves, 1);
+    }
+    return true;
+}
+
+const Renderer::Impl::MeshProgram& Renderer::Impl::MeshVariantProgram(int i) {
+    // A variant that does not build (it never should: the floor's test builds every one) falls
+    // back on the plain one rather than drawing nothing.
+    if (meshPrograms[i].id == 0 && !MakeMesh(i)) {
+        Log::Error("Renderer: mesh program variant " + std::to_string(i) + " did not build");
+        return meshPrograms[0];
+    }
+    return meshPrograms[i];
+}
+
+int Renderer::Impl::GradedVariant(int i) {
+    if ((skyPrograms[i].id == 0 || fxPrograms[i].id == 0) && !MakeGraded(i)) {
+        Log::Error("Renderer: graded program variant " + std::to_string(i) + " did not build");
+        return 0;
+    }
+    return i;
+}
+
+void Renderer::Impl::WarmUp() {
+    for (int i = 0; i < shaders::kMeshVariants; ++i)
+        if (meshPrograms[i].id == 0) {
+            MakeMesh(i);
+            return;
+        }
+    for (int i = 0; i < shaders::kGradeVariants; ++i)
+        if (skyPrograms[i].id == 0 || fxPrograms[i].id == 0) {
+            MakeGraded(i);
+            return;
+        }
+}
+
 bool Renderer::Impl::Init() {
     using namespace shaders;
-    const auto GradeLocations = [](GLuint p) {
-        return GradeU{glGetUniformLocation(p, "uFilter"),   glGetUniformLocation(p, "uExposure"),
-                      glGetUniformLocation(p, "uContrast"), glGetUniformLocation(p, "uSaturation"),
-                      glGetUniformLocation(p, "uCurves"),   glGetUniformLocation(p, "uCurvesWeight")};
-    };
-    // Every variant is made now: picking one later never stalls a frame on the compiler.
-    const std::string meshPrefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
-    for (int i = 0; i < kMeshVariants; ++i) {
-        MeshProgram& m = meshPrograms[i];
-        m.id = gl::Program("mesh", kMeshVS, kMeshFS, meshPrefix.c_str(), Defines(MeshVariant(i)).c_str());
-        if (!m.id) return false;
-        auto at = [&](const char* u) { return glGetUniformLocation(m.id, u); };
-        m.viewProj = at("uViewProj");
-        m.toLight = at("uToLight");
-        m.lightColor = at("uLightColor");
-        m.ambient = at("uAmbient");
-        m.camPos = at("uCamPos");
-        m.fogColor = at("uFogLinear");
-        m.fog = at("uFog");
-        m.ground = at("uGround");
-        m.rim = at("uRim");
-        m.exposure = at("uSceneExposure");
-        m.albedo = at("uAlbedo");
-        m.grade = GradeLocations(m.id);
-        m.lightViewProj = at("uLightViewProj");
-        m.shadowTexel = at("uShadowTexel");
-        m.pointCount = at("uPointCount");
-        m.pointPos = at("uPointPos");
-        m.pointColor = at("uPointColor");
-        glUseProgram(m.id);
-        glUniform1i(m.albedo, 0);
-        glUniform1i(m.grade.curves, 1);
-        glUniform1i(at("uShadowMap"), 2);
-    }
-    for (int i = 0; i < kGradeVariants; ++i) {
-        const std::string defines = Defines({static_cast<Grade>(i)});
-        SkyProgram& sky = skyPrograms[i];
-        sky.id = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL, defines.c_str());
-        FxProgram& fx = fxPrograms[i];
-        fx.id = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
-        if (!sky.id || !fx.id) return false;
-        sky.invViewProj = glGetUniformLocation(sky.id, "uInvViewProj");
-        sky.camPos = glGetUniformLocation(sky.id, "uCamPos");
-        sky.top = glGetUniformLocation(sky.id, "uTop");
-        sky.horizon = glGetUniformLocation(sky.id, "uHorizon");
-        sky.toLight = glGetUniformLocation(sky.id, "uToLight");
-        sky.lightColor = glGetUniformLocation(sky.id, "uLightColor");
-        sky.clouds = glGetUniformLocation(sky.id, "uClouds");
-        sky.grade = GradeLocations(sky.id);
-        fx.viewProj = glGetUniformLocation(fx.id, "uViewProj");
-        fx.grade = GradeLocations(fx.id);
-        for (const auto& [id, u] : {std::pair{sky.id, sky.grade}, {fx.id, fx.grade}}) {
-            glUseProgram(id);
-            glUniform1i(u.curves, 1);
-        }
-    }
+    // The variants the first frames need; the rest come one a frame after (WarmUp), so that
+    // the page's first picture does not wait on the compiler for programs it does not use yet.
+    if (!MakeMesh(MeshIndex({Grade::None, false, false})) || !MakeMesh(MeshIndex({Grade::None, true, false})) || !MakeGraded(0))
+        return false;
     shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);
     if (!uiProgram || !shadowProgram) return false;
