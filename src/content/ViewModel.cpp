@@ -50,8 +50,8 @@ constexpr float kLeftward = 0.8f;
 constexpr float kFocal = 1.9f;
 // The preferred place: the gun's middle this far from the right edge and up from the bottom
 // (in the size unit and the screen's height), this large (pixels per metre, in the size unit).
-constexpr float kFromRight = 0.22f;
-constexpr float kUp = 0.36f;
+constexpr float kFromRight = 0.2f;
+constexpr float kUp = 0.3f;
 constexpr float kSize = 1.55f;
 // The share of the room beside the size unit that the gun stands in from the right edge.
 constexpr float kWideInset = 0.15f;
@@ -321,6 +321,8 @@ void ViewModelRig::LateUpdate() {
     if (!shown) return;
     cam->fieldOfView = VerticalFov();
     cam->nearClipPlane = 0.02f;
+    for (const auto& piece : Pieces)
+        if (FollowBone* f = piece.get(); f != nullptr && f->isActiveAndEnabled()) f->Follow();
     Fit();
     Apply(*cam);
 }
@@ -347,12 +349,17 @@ ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig&
     rig.GunParts = static_cast<int>(rig.Parts.size());
     if (eng::Transform* skins = player.controller != nullptr ? player.controller->SkinParent.get() : nullptr) {
         Collect(s, *skins, rig.Parts);
-        // The upper arm runs past the eye: of the arm only the forearm and the hand are drawn,
-        // coming in from the screen's edge.
+        // The upper arm runs past the eye and the forearm, seen from the gun's side, lies over
+        // the street the gun aims at: of the arm only the hand is drawn, holding the grip.
         std::vector<eng::MeshRenderer*> pieces;
         skins->gameObject().GetComponentsInChildren<eng::MeshRenderer>(pieces, true);
-        for (eng::MeshRenderer* r : pieces)
-            if (r->gameObject().name() == game::bones::kShoulderR) r->SetEnabled(false);
+        for (eng::MeshRenderer* r : pieces) {
+            const std::string& bone = r->gameObject().name();
+            if (bone == game::bones::kShoulderR || bone == game::bones::kElbowR) r->SetEnabled(false);
+        }
+        std::vector<FollowBone*> follows;
+        skins->gameObject().GetComponentsInChildren<FollowBone>(follows, true);
+        for (FollowBone* f : follows) rig.Pieces.emplace_back(f);
     }
     // The laser leaves the drawn muzzle.
     if (player.shootSpot != nullptr) {

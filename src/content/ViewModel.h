@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/Fighter.h"
+#include "content/SceneParts.h"
 #include "platform/math/Math.h"
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
@@ -53,6 +54,9 @@ public:
     std::vector<eng::Ref<eng::Canvas>> HiddenWith;
     // The laser sight, drawn from the drawn muzzle to the aim point on the screen.
     eng::Ref<eng::LineRenderer> Laser;
+    // The arm's pieces, which follow its bones: placed again once the arm has reached for the
+    // aim, so the drawn hand holds the drawn gun in every frame (they follow before the reach).
+    std::vector<eng::Ref<FollowBone>> Pieces;
 
     // The view-model camera's vertical field of view on a portrait screen (wider than the
     // street's, as a gun held close to the eye is seen).
