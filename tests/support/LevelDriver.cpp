@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "account/AccountMgr.h"
 #include "account/ShootSpots.h"
 #include "content/Scenes.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
+#include "fighters/PlayerController.h"
 #include "platform/camera/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Screen.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "ui/LevelLoader.h"
 #include "world/GameMgr.h"
@@ -67,6 +72,33 @@ void LoadLevel() {
 void TapToStart() {
     eng::Input::ScriptTap(270.f, 650.f);
     ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
+}
+
+void TapToStartOnOpenStreet() {
+    eng::EventSystem* events = eng::EventSystem::current();
+    ASSERT_NE(events, nullptr);
+    eng::PointerEventData data(events);
+    std::vector<eng::RaycastResult> hits;
+    for (float fy : {0.55f, 0.6f, 0.5f, 0.65f, 0.45f}) {
+        data.position = eng::Vec2(eng::Screen::width * 0.5f, eng::Screen::height * fy);
+        events->RaycastAll(data, hits);
+        if (!hits.empty()) continue;
+        eng::Input::ScriptTap(data.position.x, data.position.y);
+        ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
+        return;
+    }
+    FAIL() << "no open street to tap on";
+}
+
+void WinWithAHeadshot() {
+    game::GameMgr& gm = *game::GameMgr::Instance();
+    Engine::RunFrames(75);
+    gm.Enemy->Health = 1;
+    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
+    ASSERT_NE(head, nullptr);
+    PinOn(*head);
+    TapAt(gm.Crosshair->position());
+    ASSERT_TRUE(RunUntil([] { return In(Machine().EndState.get()); }, 600));
 }
 
 void TapAt(Vec3 p) {

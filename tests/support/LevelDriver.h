@@ -29,6 +29,12 @@ void LoadLevel();
 void WaitForCover();
 // A tap on the open street; waits until the duel allows shooting.
 void TapToStart();
+// A tap on the open street at any screen size: the first point down the screen's middle with
+// nothing of the interface under it; waits until the duel allows shooting.
+void TapToStartOnOpenStreet();
+// A win in a running duel: a moment in, the enemy left one health and shot in the head; waits
+// for the end screen.
+void WinWithAHeadshot();
 // A tap at a screen point; runs the frame it goes down in and the one it comes up in.
 void TapAt(eng::Vec3 point);
 // The screen rectangle of an element's graphic (empty without one).

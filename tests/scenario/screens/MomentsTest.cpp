@@ -111,31 +111,6 @@ struct MomentsTest : ContentTest, ::testing::WithParamInterface<Size> {
         eng::Screen::SafeArea(x0, y0, x1, y1);
         return {x0, y0, x1 - x0, y1 - y0};
     }
-    void StartDuel() {
-        eng::EventSystem* events = eng::EventSystem::current();
-        ASSERT_NE(events, nullptr);
-        eng::PointerEventData data(events);
-        std::vector<eng::RaycastResult> hits;
-        for (float fy : {0.55f, 0.6f, 0.5f, 0.65f, 0.45f}) {
-            data.position = eng::Vec2(eng::Screen::width * 0.5f, eng::Screen::height * fy);
-            events->RaycastAll(data, hits);
-            if (!hits.empty()) continue;
-            eng::Input::ScriptTap(data.position.x, data.position.y);
-            ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
-            return;
-        }
-        FAIL() << "no open street to tap on";
-    }
-    void WinTheDuel() {
-        GameMgr& gm = *GameMgr::Instance();
-        Engine::RunFrames(75);
-        gm.Enemy->Health = 1;
-        eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
-        ASSERT_NE(head, nullptr);
-        PinOn(*head);
-        TapAt(gm.Crosshair->position());
-        ASSERT_TRUE(RunUntil([] { return In(Machine().EndState.get()); }, 600));
-    }
 };
 
 TEST_P(MomentsTest, SettingsButtonsStandOnTheirWindowAndACardThatCannotBePaidForShakesAndKnocks) {
@@ -202,8 +177,8 @@ TEST_P(MomentsTest, SettingsButtonsStandOnTheirWindowAndACardThatCannotBePaidFor
 TEST_P(MomentsTest, TheEndScreenOfAFourthWinFromItsFirstFrameToTheNextLevel) {
     SaveAccount(3, 0, 4);  // the fourth win of a group: the skin offer opens
     Load();
-    StartDuel();
-    WinTheDuel();
+    TapToStartOnOpenStreet();
+    WinWithAHeadshot();
     EndView& end = *UIMgr::Instance()->EndCanvas;
     RewardMgr& rewards = *eng::FindObjectOfType<RewardMgr>();
     eng::Canvas& screen = *end.ScreenCanvas();

@@ -207,32 +207,7 @@ struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
     }
 
     // A tap on the open street (where no element of the interface is), as a player starts.
-    void StartDuel() {
-        eng::EventSystem* events = eng::EventSystem::current();
-        ASSERT_NE(events, nullptr);
-        eng::PointerEventData data(events);
-        std::vector<eng::RaycastResult> hits;
-        for (float fy : {0.55f, 0.6f, 0.5f, 0.65f, 0.45f}) {
-            data.position = Vec2(eng::Screen::width * 0.5f, eng::Screen::height * fy);
-            events->RaycastAll(data, hits);
-            if (!hits.empty()) continue;
-            eng::Input::ScriptTap(data.position.x, data.position.y);
-            ASSERT_TRUE(RunUntil([] { return In(Machine().GameState.get()) && Machine().GameState->AllowShoot; }, 600));
-            return;
-        }
-        FAIL() << "no open street to tap on";
-    }
 
-    void WinTheDuel() {
-        GameMgr& gm = *GameMgr::Instance();
-        Engine::RunFrames(75);
-        gm.Enemy->Health = 1;
-        eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
-        ASSERT_NE(head, nullptr);
-        PinOn(*head);
-        TapAt(gm.Crosshair->position());
-        ASSERT_TRUE(RunUntil([] { return In(Machine().EndState.get()); }, 600));
-    }
     void WaitForNext() {
         ASSERT_TRUE(RunUntil([] { return In(Machine().EndState.get()); }, 600));
         EndView& end = *UIMgr::Instance()->EndCanvas;
@@ -252,7 +227,7 @@ TEST_P(ScreensTest, MenuSettingsPanelAndDuel) {
     Press(*settings.CloseButton);
     ASSERT_FALSE(settings.SettingsPanel->activeSelf());
     ASSERT_TRUE(In(Machine().MenuState.get())) << "closing the panel does not start the duel";
-    StartDuel();
+    TapToStartOnOpenStreet();
     Engine::RunFrames(30);
     Check("duel", 0);
 }
@@ -260,8 +235,8 @@ TEST_P(ScreensTest, MenuSettingsPanelAndDuel) {
 TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     SaveAccount(3, 0, 4);  // the fourth win of a group offers a skin
     Load();
-    StartDuel();
-    WinTheDuel();
+    TapToStartOnOpenStreet();
+    WinWithAHeadshot();
     RewardMgr& rewards = *eng::FindObjectOfType<RewardMgr>();
     ASSERT_TRUE(RunUntil([&] { return rewards.RewardView->enabled(); }, 900)) << "the full track opens the skin offer";
     Engine::RunFrames(30);
@@ -274,7 +249,7 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     // A loss, in a level of its own.
     SaveAccount(2);
     Load();
-    StartDuel();
+    TapToStartOnOpenStreet();
     PlayerController& player = *GameMgr::Instance()->Player;
     player.TakeDamage(player.Health + 100, Target::Body);
     WaitForNext();
@@ -294,7 +269,7 @@ struct ResizeTest : ScreensTest {};
 TEST_P(ResizeTest, ARunningGameFollowsItsWindowsNewSize) {
     SaveAccount(2, 500);
     Load();
-    StartDuel();
+    TapToStartOnOpenStreet();
     GameMgr& gm = *GameMgr::Instance();
     eng::Camera& cam = *gm.MainCamera;
     const float fovBefore = cam.fieldOfView;

@@ -530,15 +530,7 @@ TEST_F(ScreenshotTest, EndScreenShowsTheWinTitleAndTheNextButton) {
     SaveAccount(2, 0, 0, 0);
     LoadLevel();
     TapToStart();
-    GameMgr& gm = *GameMgr::Instance();
-    Engine::RunFrames(75);
-    // One headshot from the last of his health.
-    gm.Enemy->Health = 1;
-    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
-    ASSERT_NE(head, nullptr);
-    PinOn(*head);
-    TapAt(gm.Crosshair->position());
-    ASSERT_TRUE(RunUntil([] { return In(Machine().EndState.get()); }, 600));
+    WinWithAHeadshot();
     EndView& end = *UIMgr::Instance()->EndCanvas;
     ASSERT_TRUE(RunUntil([&] { return end.NextButton->gameObject().activeSelf(); }, 900));
     // Let the button's and the track's animations settle.
