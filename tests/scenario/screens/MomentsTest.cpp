@@ -8,6 +8,8 @@
 #include "support/LevelDriver.h"
 #include "support/Windowed.h"
 
+#include "scenario/screens/SizedLevelTest.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -50,11 +52,7 @@ using eng::Rect;
 namespace {
 
 using namespace level_test;
-
-struct Size {
-    int w, h;
-};
-std::string Name(const Size& s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+using screens_test::Name;
 
 std::string Show(const Rect& r) {
     char buf[96];
@@ -75,33 +73,7 @@ eng::Transform& Part(eng::Transform& root, const std::string& path) {
     return t != nullptr ? *t : root;
 }
 
-struct MomentsTest : ContentTest, ::testing::WithParamInterface<Size> {
-    content::GameView view;
-    std::filesystem::path shots;
-
-    void SetUp() override {
-        if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        ContentTest::SetUp();
-        windowed::OpenHiddenWindow(view);
-        if (HasFatalFailure()) return;
-        Engine::RemoveSystem(&view.renderer());  // drawn only for the pictures
-        eng::Screen::SetSize(GetParam().w, GetParam().h);
-        shots = windowed::ScreenshotDir();
-    }
-    void TearDown() override {
-        if (!view.open()) return;
-        ContentTest::TearDown();
-        view.Close();
-        eng::sdk::Ads::Reset();
-        eng::Screen::SetSize(540, 960);
-    }
-    void Load() {
-        LoadLevel();
-        eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
-        ads.CreateBanner("banner", eng::sdk::BannerPosition::BottomCenter);
-        ads.ShowBanner("banner");
-        Engine::RunFrames(2);
-    }
+struct MomentsTest : screens_test::SizedLevelTest {
     void Capture(const std::string& moment) {
         view.renderer().Render();
         EXPECT_TRUE(eng::Window::SaveScreenshot((shots / ("moments_" + moment + "_" + Name(GetParam()) + ".png")).string()));
@@ -268,8 +240,6 @@ TEST_P(MomentsTest, TheEndScreenOfAFourthWinFromItsFirstFrameToTheNextLevel) {
     EXPECT_GE(lastOldCover, 0.99f) << "the old scene's last frame was covered";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MomentsTest,
-                         ::testing::Values(Size{540, 960}, Size{1080, 2400}, Size{1536, 2048}, Size{960, 540}),
-                         [](const ::testing::TestParamInfo<Size>& i) { return "W" + Name(i.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, MomentsTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "support/LevelDriver.h"
 #include "support/Windowed.h"
 
+#include "scenario/screens/SizedLevelTest.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -57,12 +59,7 @@ using eng::Vec2;
 namespace {
 
 using namespace level_test;
-
-struct ScreenSize {
-    int w, h;
-};
-
-std::string Name(const ScreenSize& s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+using screens_test::Name;
 
 std::string Describe(const eng::GameObject& go, const Rect& r) {
     char buf[128];
@@ -126,38 +123,7 @@ std::vector<Piece> VisiblePieces() {
     return out;
 }
 
-struct ScreensTest : ContentTest, ::testing::WithParamInterface<ScreenSize> {
-    content::GameView view;
-    std::filesystem::path shots;
-
-    void SetUp() override {
-        if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        ContentTest::SetUp();
-        windowed::OpenHiddenWindow(view);
-        if (HasFatalFailure()) return;
-        // Frames are drawn only for the pictures: the checks read rectangles.
-        Engine::RemoveSystem(&view.renderer());
-        eng::Screen::SetSize(GetParam().w, GetParam().h);
-        shots = windowed::ScreenshotDir();
-    }
-    void TearDown() override {
-        if (!view.open()) return;
-        ContentTest::TearDown();
-        view.Close();
-        eng::sdk::Ads::Reset();
-        eng::Screen::SetSize(540, 960);
-    }
-
-    // Loads the level with the banner up at the bottom, as the ad manager puts it.
-    void Load() {
-        LoadLevel();
-        eng::sdk::AdMediationService& ads = eng::sdk::Ads::Service();
-        ads.CreateBanner("banner", eng::sdk::BannerPosition::BottomCenter);
-        ads.ShowBanner("banner");
-        Engine::RunFrames(2);  // the strip is taken, and the layout follows
-        ASSERT_GT(eng::Screen::reserved.bottom, 0.f) << "the banner is up";
-    }
-
+struct ScreensTest : screens_test::SizedLevelTest {
     // Draws the frame now and saves it.
     void Capture(const std::string& screen) {
         view.renderer().Render();
@@ -257,10 +223,7 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     Check("end_loss", 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest,
-                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2400}, ScreenSize{1536, 2048},
-                                           ScreenSize{960, 540}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) { return "W" + Name(i.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);
 
 // The window changes size in the middle of a duel and again at the end screen: the canvases,
 // the camera's fit and the enemy's health display follow, and taps find their buttons.
@@ -300,7 +263,6 @@ TEST_P(ResizeTest, ARunningGameFollowsItsWindowsNewSize) {
     ASSERT_TRUE(RunUntil([] { return In(Machine().MenuState.get()); }, 600)) << "the retry loads the level again";
 }
 
-INSTANTIATE_TEST_SUITE_P(From, ResizeTest, ::testing::Values(ScreenSize{540, 960}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) { return "W" + Name(i.param); });
+INSTANTIATE_TEST_SUITE_P(From, ResizeTest, ::testing::Values(screens_test::ScreenSize{540, 960}), screens_test::SizeName);
 
 }  // namespace
