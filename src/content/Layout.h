@@ -28,6 +28,9 @@ constexpr float kTopBarY = 915.f;  // the menu's top bar, 90 high
 // The tutorial's tip line, under the top bar and over everything of the duel.
 constexpr float kTipY = 800.f;
 constexpr eng::Vec2 kTipSize{500.f, 50.f};
+// ... and up in the top bar's band while the bar is away (the first menu, the duel), so that the
+// damage numbers over the enemy's bar have room under it.
+constexpr float kTipHighY = 905.f;
 // The enemy's health bar stands over his head, but never higher than this (under the tip).
 constexpr float kEnemyAvatarMaxY = 740.f;
 // ... and here on a screen where his head is out of view.

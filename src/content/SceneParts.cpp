@@ -8,6 +8,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -143,6 +144,66 @@ void RefusedPress::LateUpdate() {
     applied_ = clock_ < kSeconds ? Offset(clock_) : 0.f;
     if (clock_ >= kSeconds) clock_ = -1.f;
     p.x += applied_;
+    t.SetLocalPosition(p);
+}
+
+}  // namespace content
+
+namespace content {
+
+eng::Rect FadeUnder::Letters(const eng::Text& label) {
+    const eng::Rect box = label.screenRect();
+    const eng::Vec3 scale = label.transform().lossyScale();
+    const float measured = label.PreferredWidth() * std::abs(scale.x);
+    const float w = measured > 0.f ? std::min(measured, box.width) : box.width;
+    const float h = static_cast<float>(label.fontSize) * 0.8f * std::abs(scale.y);
+    return {box.center().x - w * 0.5f, box.center().y - h * 0.5f, w, h};
+}
+
+float FadeUnder::Allowed(float below, float band) {
+    return band > 0.f ? std::clamp(below / band, 0.f, 1.f) : (below > 0.f ? 1.f : 0.f);
+}
+
+void FadeUnder::LateUpdate() {
+    const float unit = std::abs(transform().lossyScale().y);
+    if (unit <= 0.f) return;
+    float sx0 = 0.f, sy0 = 0.f, sx1 = 0.f, sy1 = 0.f;
+    eng::Screen::SafeArea(sx0, sy0, sx1, sy1);
+    for (eng::Transform* child : transform().children()) {
+        eng::GameObject& go = child->gameObject();
+        if (!go.activeSelf()) continue;
+        eng::Text* label = go.GetComponent<eng::Text>();
+        if (label == nullptr || label->color.a <= 0.f) continue;
+        const eng::Rect letters = Letters(*label);
+        float ceiling = sy1;
+        for (const eng::Ref<eng::Graphic>& ref : Over) {
+            const eng::Graphic* over = ref.get();
+            if (over == nullptr || !over->IsShown() || over->EffectiveColor().a < 0.02f) continue;
+            const auto* text = over->kind() == eng::GraphicKind::Text ? static_cast<const eng::Text*>(over) : nullptr;
+            const eng::Rect r = text != nullptr ? Letters(*text) : over->screenRect();
+            // Only what stands over the text's foot, across its letters (what it rose from, under
+            // its foot, does not count; what a push took it into does).
+            if (r.center().y <= letters.y || r.xMax() <= letters.x || r.x >= letters.xMax()) continue;
+            ceiling = std::min(ceiling, r.y);
+        }
+        const float allowed = Allowed((ceiling - letters.yMax()) / unit - kGap, kBand);
+        label->color.a = std::min(label->color.a, allowed);
+        // Gone for good: past the ceiling it would show again over what it rose to.
+        if (allowed <= 0.f) go.SetActive(false);
+    }
+}
+
+void TipPlace::LateUpdate() {
+    const eng::Canvas* menu = Menu.get();
+    const eng::GameObject* bar = TopBar.get();
+    const bool underBar = menu != nullptr && menu->enabled() && bar != nullptr && bar->activeInHierarchy() &&
+                          eng::CanvasGroup::EffectiveAlpha(*bar) > 0.01f;
+    const float want = underBar ? 0.f : Lift;
+    if (want == applied_) return;
+    eng::Transform& t = transform();
+    eng::Vec3 p = t.localPosition();
+    p.y += want - applied_;
+    applied_ = want;
     t.SetLocalPosition(p);
 }
 
