@@ -108,6 +108,8 @@ void BuildLevelScene(eng::Scene& s) {
         place.Menu = &menu;
         if (eng::Transform* bar = menu.transform().Find("TopBar")) place.TopBar = &bar->gameObject();
         place.Lift = lay::kTipHighY - lay::kTipY;
+        // Only a viewer sees where the bonus coins stand.
+        if (fx::Shown()) popups.bonus->gameObject().AddComponent<KeepApart>();
     }
 
     BuildPools(s, popups);

@@ -193,6 +193,33 @@ void FadeUnder::LateUpdate() {
     }
 }
 
+void KeepApart::LateUpdate() {
+    shown_.clear();
+    for (eng::Transform* child : transform().children()) {
+        const eng::GameObject& go = child->gameObject();
+        if (go.activeSelf() && go.GetComponent<eng::RectTransform>() != nullptr && eng::CanvasGroup::EffectiveAlpha(go) > 0.f)
+            shown_.push_back(child);
+    }
+    if (shown_.size() < 2) return;
+    std::sort(shown_.begin(), shown_.end(),
+              [](const eng::Transform* a, const eng::Transform* b) { return a->localPosition().y < b->localPosition().y; });
+    // From the lowest up: each clears every lower one it overlaps across.
+    for (std::size_t i = 1; i < shown_.size(); ++i) {
+        eng::Transform& upper = *shown_[i];
+        const eng::Rect u = upper.gameObject().GetComponent<eng::RectTransform>()->LocalRect();
+        float lift = 0.f;
+        for (std::size_t j = 0; j < i; ++j) {
+            const eng::Rect l = shown_[j]->gameObject().GetComponent<eng::RectTransform>()->LocalRect();
+            if (l.xMax() <= u.x || u.xMax() <= l.x) continue;
+            lift = std::max(lift, l.yMax() + kGap - u.y);
+        }
+        if (lift <= 0.f) continue;
+        eng::Vec3 p = upper.localPosition();
+        p.y += lift;
+        upper.SetLocalPosition(p);
+    }
+}
+
 void TipPlace::LateUpdate() {
     const eng::Canvas* menu = Menu.get();
     const eng::GameObject* bar = TopBar.get();

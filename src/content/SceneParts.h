@@ -170,6 +170,19 @@ public:
     static float Allowed(float below, float band);
 };
 
+// On the parent of floating pop-ups that stand where something broke (the bonus level's coins
+// over its bottles): of two that would overlap, the higher one (the older, further in its rise)
+// stays a small gap above the lower, so that bottles broken side by side show each their coins.
+class KeepApart final : public eng::Component {
+public:
+    static constexpr float kGap = 4.f;  // reference units
+
+    void LateUpdate() override;
+
+private:
+    std::vector<eng::Transform*> shown_;  // kept between frames: no allocation per frame
+};
+
 // The tutorial's tip under the menu's top bar while that shows, and up in the bar's band while
 // it does not (the first menu, the duel), where the duel's damage numbers rise clear of it.
 class TipPlace final : public eng::Component {
