@@ -177,6 +177,7 @@ class KeepApart final : public eng::Component {
 public:
     static constexpr float kGap = 4.f;  // reference units
 
+    void Awake() override { shown_.reserve(16); }
     void LateUpdate() override;
 
 private:

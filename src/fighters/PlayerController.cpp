@@ -42,7 +42,11 @@ void TweenFill(eng::Image* image, float to, float duration, float delay) {
 
 }  // namespace
 
-void PlayerController::Awake() { SetStats(); }
+void PlayerController::Awake() {
+    // Room for every copy the pool holds, made now and not during a duel.
+    damageTexts_.reserve(16);
+    SetStats();
+}
 
 void PlayerController::Start() {
     Animator = gameObject().GetComponent<eng::Animator>();
