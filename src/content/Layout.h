@@ -52,6 +52,8 @@ constexpr float kBulletCounterY = kSafeBottom + 34.f;  // 102: the 60-high plate
 constexpr float kReloadButtonY = 196.f;                // 90 high: over the counter's plate
 // The pop-ups' parent; "HEADSHOT!" rises from (60, 68) to 150 above it, "DISARMED!" from (30, 3).
 constexpr eng::Vec2 kPopupsAt{210.f, 330.f};
+// ... and, on a taller screen, never further under the enemy's bar than on the phone.
+constexpr float kPopupsUnderEnemyBar = 280.f;
 
 // ---- Bonus level ----
 constexpr float kBonusBannerY = 716.f;

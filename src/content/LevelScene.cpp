@@ -104,6 +104,9 @@ void BuildLevelScene(eng::Scene& s) {
         popups.game->gameObject().AddComponent<FadeUnder>().Over = {
             enemyBar != nullptr ? enemyBar->gameObject().GetComponent<eng::Graphic>() : nullptr, tip};
         popups.avatars->gameObject().AddComponent<FadeUnder>().Over = {tip};
+        auto& hold = popups.game->gameObject().AddComponent<HoldUnder>();
+        hold.Bar = &enemy.controller->AvatarUI->transform();
+        hold.Under = lay::kPopupsUnderEnemyBar;
         auto& place = tutorial.TipText->gameObject().AddComponent<TipPlace>();
         place.Menu = &menu;
         if (eng::Transform* bar = menu.transform().Find("TopBar")) place.TopBar = &bar->gameObject();

@@ -220,6 +220,24 @@ void KeepApart::LateUpdate() {
     }
 }
 
+void HoldUnder::LateUpdate() {
+    eng::Transform& t = transform();
+    eng::Transform* parent = t.parent();
+    const eng::Transform* bar = Bar.get();
+    eng::Vec3 p = t.localPosition();
+    p.y -= applied_;  // where the layout holds it
+    float lift = 0.f;
+    const float unit = parent != nullptr ? std::abs(parent->lossyScale().y) : 0.f;
+    if (bar != nullptr && unit > 0.f && bar->gameObject().activeInHierarchy()) {
+        const float held = parent->TransformPoint(eng::Vec3(p.x, p.y, 0.f)).y;
+        lift = std::max(0.f, (bar->position().y - held) / unit - Under);
+    }
+    if (lift == applied_) return;
+    p.y += lift;
+    applied_ = lift;
+    t.SetLocalPosition(p);
+}
+
 void TipPlace::LateUpdate() {
     const eng::Canvas* menu = Menu.get();
     const eng::GameObject* bar = TopBar.get();

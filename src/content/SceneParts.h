@@ -184,6 +184,20 @@ private:
     std::vector<eng::Transform*> shown_;  // kept between frames: no allocation per frame
 };
 
+// The duel's pop-ups' parent, held to the bottom with the player's bar, goes up on a tall screen
+// as far as keeps it `Under` reference units below the enemy's bar, so that the pop-ups rise
+// over the enemy there as on the phone the layout was made for, and never under his bar's reach.
+class HoldUnder final : public eng::Component {
+public:
+    eng::Ref<eng::Transform> Bar;
+    float Under = 0.f;
+
+    void LateUpdate() override;
+
+private:
+    float applied_ = 0.f;  // what LateUpdate last added to the local y (taken back first)
+};
+
 // The tutorial's tip under the menu's top bar while that shows, and up in the bar's band while
 // it does not (the first menu, the duel), where the duel's damage numbers rise clear of it.
 class TipPlace final : public eng::Component {

@@ -324,6 +324,15 @@ TEST_P(MomentsTest, PopUpsOfAHeadshotAndADisarmRiseClearOfTheBarsAndTheMagazine)
     };
     PinOn(*FindDeep(gm.Enemy->transform(), bones::kHead));
     TapAt(gm.Crosshair->position());
+    {
+        // Over the enemy, as on the phone, however tall the screen: its letters start little
+        // more than a head below his bar.
+        const std::vector<eng::Text*> shown = Shown(PoolTag::HeadshotText);
+        ASSERT_EQ(shown.size(), 1u);
+        const Rect bar = RectOf(Part(gm.Enemy->AvatarUI->transform(), "Back").gameObject());
+        const float unit = std::abs(UIMgr::Instance()->GameCanvas->transform().lossyScale().y);
+        EXPECT_LE((bar.y - Ink(*shown[0]).yMax()) / unit, 190.f) << "\"HEADSHOT!\" starts far below the enemy's bar";
+    }
     watch(12, "headshot");
     PinOn(*FindDeep(gm.Enemy->transform(), bones::kElbowR));
     TapAt(gm.Crosshair->position());
