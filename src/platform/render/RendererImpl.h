@@ -156,6 +156,9 @@ struct Renderer::Impl {
     // touches it in high quality, where the shadow map does the rest; in low, what stands on
     // it up to a head's height, in place of the shadow map. Larger than this (a house) it is not a blob.
     static constexpr float kBlobReachHigh = 0.2f, kBlobReachLow = 1.9f, kBlobMaxHalf = 1.2f;
+    // A lit mesh whose top is at most this high above the ground lies flat on it: it casts no
+    // shadow worth a texel (at the sun's height, under two centimetres beyond its edge).
+    static constexpr float kFlatOnGround = 0.02f;
 
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;

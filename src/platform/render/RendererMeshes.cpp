@@ -150,7 +150,15 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
     instances.clear();
     blobs.clear();
     const float reach = s.groundHeight + (Graphics::Low() ? kBlobReachLow : kBlobReachHigh);
-    auto add = [&](const Mesh* mesh, const Mat4& model, const Material& m) {
+    // World bounds of a mesh under `model`: the centre moved, the half size through the absolute matrix.
+    auto bounds = [](const GpuMesh& g, const Mat4& model, Vec3& c, Vec3& half) {
+        c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
+        const glm::mat3 m(model);
+        const Vec3 e = (g.hi - g.lo) * 0.5f;
+        half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+    };
+    const float flatTop = s.groundHeight + kFlatOnGround;
+    auto add = [&](const Mesh* mesh, const GpuMesh& g, const Mat4& model, const Material& m) {
         InstanceData d;
         std::memcpy(d.model, glm::value_ptr(model), sizeof(d.model));
         SetColor(d.color, m.color);
@@ -165,27 +173,32 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
             trace->textures[m.albedo->id()] = {m.albedo->width(), m.albedo->height(), m.albedo->pixels()};
         const bool transparent = m.color.a < 0.999f;
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
-        // A batch is one mesh with one texture: the texture's slot sits above the mesh's id.
+        // What lies flat on the ground (the street's sand) has nothing under it but the ground:
+        // its shadow would fall on itself, so it stays out of the shadow map (two thirds of the
+        // map's texels, drawn for nothing).
+        Vec3 c, half;
+        bounds(g, model, c, half);
+        const bool flat = c.y + half.y <= flatTop;
+        // A batch is one mesh with one texture: the texture's slot sits above the mesh's id, and
+        // below it whether it lies flat (a mesh's flat and standing instances are two batches,
+        // in the same place of the order).
         const uint64_t key = (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | ((slot & 0x3fffull) << 48) |
-                             (mesh->id() & ((1ull << 48) - 1));
+                             ((mesh->id() & ((1ull << 47) - 1)) << 1) | uint64_t(flat);
         instances.push_back({key, mesh, static_cast<uint32_t>(instanceData.size())});
         instanceData.push_back(d);
     };
     if (ground && s.drawGround && (view.cullingMask & (1u << Layers::Default)) != 0) {
-        Upload(groundMesh);
+        const GpuMesh& g = *Upload(groundMesh);
         const Mat4 model = glm::scale(glm::translate(Mat4(1.f), Vec3(view.position.x, s.groundHeight, view.position.z)),
                                       Vec3(s.groundSize, 1.f, s.groundSize));
         Material plain;
         plain.color = s.groundColor;
-        add(groundMesh.get(), model, plain);
+        add(groundMesh.get(), g, model, plain);
     }
-    // What stands on the ground darkens it (blobs): world bounds, the centre moved, the half
-    // size through the absolute matrix.
+    // What stands on the ground darkens it (blobs).
     auto stand = [&](const GpuMesh& g, const Mat4& model) {
-        const Vec3 c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
-        const glm::mat3 m(model);
-        const Vec3 e = (g.hi - g.lo) * 0.5f;
-        const Vec3 half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+        Vec3 c, half;
+        bounds(g, model, c, half);
         if (c.y - half.y < reach && std::max(half.x, half.z) < kBlobMaxHalf) blobs.push_back({c - half, c + half});
     };
     for (MeshRenderer* r : MeshRenderer::All()) {
@@ -194,7 +207,7 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         if (layer < 0 || layer >= 32 || ((view.cullingMask >> layer) & 1u) == 0) continue;
         const GpuMesh& g = *Upload(r->mesh);
         const Mat4& model = r->transform().localToWorldMatrix();
-        add(r->mesh.get(), model, r->material);
+        add(r->mesh.get(), g, model, r->material);
         if (standing && !r->material.unlit && r->material.color.a >= 0.999f) stand(g, model);
     }
     // The effects' debris: small lit blocks, so that the sun's shadow map (or a blob, in low
@@ -217,7 +230,7 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         piece.color = Color(p.colour.r, p.colour.g, p.colour.b, 1.f);
         piece.roughness = 0.75f;
         const GpuMesh& g = *Upload(chipMesh);
-        add(chipMesh.get(), model, piece);
+        add(chipMesh.get(), g, model, piece);
         if (standing) stand(g, model);
     }
     std::sort(instances.begin(), instances.end(), [](const Instance& a, const Instance& b) { return a.key < b.key; });
