@@ -46,8 +46,9 @@ void BuildDuelCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::GameMgr& gm, Popup
     reload.gameObject().SetActive(false);
     gm.ReloadButton = &reload;
 
-    // The pop-ups' parent: "HEADSHOT!" rises from (60, 68) above it.
-    popups.game = &Element(s, "Popups", g, lay::kPopupsAt, Vec2(0.f, 0.f)).transform();
+    // The pop-ups' parent: "HEADSHOT!" rises from (60, 68) above it. Not of size zero, so that
+    // the safe area moves it with the bottom row it is held to.
+    popups.game = &Element(s, "Popups", g, lay::kPopupsAt, Vec2(1.f, 1.f)).transform();
 
     // Drawn last, over everything of the duel.
     GameObject& crosshairGo = Element(s, "Crosshair", g, Vec2(270.f, 480.f), Vec2(64.f, 64.f));
@@ -56,10 +57,12 @@ void BuildDuelCanvas(eng::Scene& s, game::UIMgr& uiMgr, game::GameMgr& gm, Popup
     image.SetEnabled(false);
     gm.Crosshair = &crosshairGo.AddComponent<game::Crosshair>();
 
-    // The bullet counter and the reload button at the bottom.
+    // The bullet counter and the reload button at the bottom; the pop-ups with them, so that
+    // they keep their distance to the player's bar (held to the bottom too) on every shape.
     Anchor(*g, "BulletContainer", AnchorPreset::Bottom);
     Anchor(*g, "Back", AnchorPreset::Bottom);
     Anchor(*g, "ReloadButton", AnchorPreset::Bottom);
+    Anchor(*g, "Popups", AnchorPreset::Bottom);
 }
 
 }  // namespace content

@@ -156,21 +156,23 @@ void Explosion(const Vec3& at) {
             p->gravity = -2.f;
         }
     }
-    // The plume: dark smoke that rises, spreads, greys and thins.
+    // The plume: dark smoke that rises, spreads, greys and thins; thin enough that the enemy
+    // shows through it, and gone before the duel has long gone on behind it.
     for (int i = 0, n = W().Scaled(18); i < n; ++i) {
         const Vec3 v(W().Range(-0.7f, 0.7f), W().Range(1.2f, 2.3f), W().Range(-0.7f, 0.7f));
-        if (FxParticle* p = Put(FxLook::Smoke, base + kUp * 0.5f + W().OnSphere() * 0.4f, v, Color(0.2f, 0.18f, 0.17f, 0.85f),
-                                Color(0.5f, 0.48f, 0.46f, 0.f), W().Range(0.6f, 0.9f), W().Range(2.2f, 3.2f),
-                                W().Range(2.2f, 3.5f), W().Range(0.08f, 0.5f))) {
+        if (FxParticle* p = Put(FxLook::Smoke, base + kUp * 0.5f + W().OnSphere() * 0.4f, v, Color(0.26f, 0.23f, 0.21f, 0.6f),
+                                Color(0.62f, 0.59f, 0.55f, 0.f), W().Range(0.6f, 0.9f), W().Range(2.f, 2.8f),
+                                W().Range(1.8f, 2.8f), W().Range(0.08f, 0.5f))) {
             p->drag = 0.9f;
             p->gravity = -0.4f;
         }
     }
-    // The barrel's pieces fly, bounce and settle.
-    for (int i = 0, n = W().Scaled(14); i < n; ++i) {
+    // The barrel's pieces fly, bounce and settle: staves and hoops of a size that reads across
+    // the street and casts a shadow the sun's map can hold (its texels are several centimetres).
+    for (int i = 0, n = W().Scaled(12); i < n; ++i) {
         const Color piece = i % 2 == 0 ? Color(0.62f, 0.13f, 0.09f, 1.f) : Color(0.2f, 0.18f, 0.16f, 1.f);
         if (FxParticle* p = Put(FxLook::Chunk, base + kUp * 0.4f, W().InCone(kUp, 1.1f) * W().Range(4.f, 9.f), piece,
-                                Faded(piece), W().Range(0.05f, 0.12f), W().Range(0.05f, 0.1f), 2.6f)) {
+                                Faded(piece), W().Range(0.11f, 0.2f), W().Range(0.1f, 0.17f), 2.6f)) {
             p->gravity = 9.8f;
             p->bounces = true;
             p->spin = W().Range(-15.f, 15.f);

@@ -239,7 +239,16 @@ void Arm(MeshKit& k, const Outfit& o, bool upper, bool player) {
 
 void Hand(MeshKit& k, const Outfit& o, bool player) {
     const UvMap skin = Cl(o.gloves ? cell::kLeather : cell::kSkin);
-    const float s = player ? 0.85f : 1.f;
+    if (player) {
+        // Seen close and from the gun's left (no forearm drawn): the fist closes round the
+        // grip under the frame and the thumb lies along the frame's back, below the hammer, so
+        // the whole cylinder shows. The gun sits at (0, -0.04, 0.04) of the hand.
+        k.Ellipsoid(Vec3(0.f, -0.096f, 0.002f), Vec3(0.033f, 0.04f, 0.039f), 10, 6, skin);
+        k.Ellipsoid(Vec3(-0.024f, -0.068f, -0.006f), Vec3(0.013f, 0.013f, 0.027f), 6, 4, skin);
+        k.Box(Vec3(0.f, -0.106f, 0.034f), Vec3(0.05f, 0.046f, 0.024f), skin);
+        return;
+    }
+    const float s = 1.f;
     // A fist around the grip, its thumb over it.
     k.Ellipsoid(Vec3(0.f, -0.035f * s, 0.02f * s), Vec3(0.038f, 0.052f, 0.048f) * s, 10, 6, skin);
     k.Ellipsoid(Vec3(-0.03f * s, -0.015f * s, 0.045f * s), Vec3(0.016f, 0.03f, 0.016f) * s, 6, 4, skin);

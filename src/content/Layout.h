@@ -28,6 +28,9 @@ constexpr float kTopBarY = 915.f;  // the menu's top bar, 90 high
 // The tutorial's tip line, under the top bar and over everything of the duel.
 constexpr float kTipY = 800.f;
 constexpr eng::Vec2 kTipSize{500.f, 50.f};
+// ... and up in the top bar's band while the bar is away (the first menu, the duel), so that the
+// damage numbers over the enemy's bar have room under it.
+constexpr float kTipHighY = 905.f;
 // The enemy's health bar stands over his head, but never higher than this (under the tip).
 constexpr float kEnemyAvatarMaxY = 740.f;
 // ... and here on a screen where his head is out of view.
@@ -49,6 +52,8 @@ constexpr float kBulletCounterY = kSafeBottom + 34.f;  // 102: the 60-high plate
 constexpr float kReloadButtonY = 196.f;                // 90 high: over the counter's plate
 // The pop-ups' parent; "HEADSHOT!" rises from (60, 68) to 150 above it, "DISARMED!" from (30, 3).
 constexpr eng::Vec2 kPopupsAt{210.f, 330.f};
+// ... and, on a taller screen, never further under the enemy's bar than on the phone.
+constexpr float kPopupsUnderEnemyBar = 280.f;
 
 // ---- Bonus level ----
 constexpr float kBonusBannerY = 716.f;

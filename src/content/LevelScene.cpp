@@ -9,6 +9,7 @@
 #include "content/SceneParts.h"
 #include "content/Scenes.h"
 #include "content/ViewModel.h"
+#include "fighters/AvatarUI.h"
 #include "fighters/PPSEffects.h"
 #include "fighters/Player.h"
 #include "flow/StateMachine.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 #include "progression/BonusLevelMgr.h"
 #include "progression/LevelMgr.h"
 #include "progression/UpgradeMgr.h"
@@ -94,6 +96,24 @@ void BuildLevelScene(eng::Scene& s) {
         cover->AddComponent<HidesLayersBelow>().Layers = {&avatars, tutorial.TutorialView, bonus.BonusView};
     }
     PlaceOverEnemy(enemy, camera);
+    {
+        // The floating texts fade before they reach what stands over them; the tip goes up out
+        // of the damage numbers' way while the top bar is away.
+        eng::Graphic* tip = tutorial.TipText.get();
+        eng::Transform* enemyBar = enemy.controller->AvatarUI->transform().Find("Back");
+        popups.game->gameObject().AddComponent<FadeUnder>().Over = {
+            enemyBar != nullptr ? enemyBar->gameObject().GetComponent<eng::Graphic>() : nullptr, tip};
+        popups.avatars->gameObject().AddComponent<FadeUnder>().Over = {tip};
+        auto& hold = popups.game->gameObject().AddComponent<HoldUnder>();
+        hold.Bar = &enemy.controller->AvatarUI->transform();
+        hold.Under = lay::kPopupsUnderEnemyBar;
+        auto& place = tutorial.TipText->gameObject().AddComponent<TipPlace>();
+        place.Menu = &menu;
+        if (eng::Transform* bar = menu.transform().Find("TopBar")) place.TopBar = &bar->gameObject();
+        place.Lift = lay::kTipHighY - lay::kTipY;
+        // Only a viewer sees where the bonus coins stand.
+        if (fx::Shown()) popups.bonus->gameObject().AddComponent<KeepApart>();
+    }
 
     BuildPools(s, popups);
     BuildEffects(s);

@@ -8,6 +8,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
 #include "platform/object/GameObject.h"
+#include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -143,6 +144,111 @@ void RefusedPress::LateUpdate() {
     applied_ = clock_ < kSeconds ? Offset(clock_) : 0.f;
     if (clock_ >= kSeconds) clock_ = -1.f;
     p.x += applied_;
+    t.SetLocalPosition(p);
+}
+
+}  // namespace content
+
+namespace content {
+
+eng::Rect FadeUnder::Letters(const eng::Text& label) {
+    const eng::Rect box = label.screenRect();
+    const eng::Vec3 scale = label.transform().lossyScale();
+    const float measured = label.PreferredWidth() * std::abs(scale.x);
+    const float w = measured > 0.f ? std::min(measured, box.width) : box.width;
+    const float h = static_cast<float>(label.fontSize) * 0.8f * std::abs(scale.y);
+    return {box.center().x - w * 0.5f, box.center().y - h * 0.5f, w, h};
+}
+
+float FadeUnder::Allowed(float below, float band) {
+    return band > 0.f ? std::clamp(below / band, 0.f, 1.f) : (below > 0.f ? 1.f : 0.f);
+}
+
+void FadeUnder::LateUpdate() {
+    const float unit = std::abs(transform().lossyScale().y);
+    if (unit <= 0.f) return;
+    float sx0 = 0.f, sy0 = 0.f, sx1 = 0.f, sy1 = 0.f;
+    eng::Screen::SafeArea(sx0, sy0, sx1, sy1);
+    for (eng::Transform* child : transform().children()) {
+        eng::GameObject& go = child->gameObject();
+        if (!go.activeSelf()) continue;
+        eng::Text* label = go.GetComponent<eng::Text>();
+        if (label == nullptr || label->color.a <= 0.f) continue;
+        const eng::Rect letters = Letters(*label);
+        float ceiling = sy1;
+        for (const eng::Ref<eng::Graphic>& ref : Over) {
+            const eng::Graphic* over = ref.get();
+            if (over == nullptr || !over->IsShown() || over->EffectiveColor().a < 0.02f) continue;
+            const auto* text = over->kind() == eng::GraphicKind::Text ? static_cast<const eng::Text*>(over) : nullptr;
+            const eng::Rect r = text != nullptr ? Letters(*text) : over->screenRect();
+            // Only what stands over the text's foot, across its letters (what it rose from, under
+            // its foot, does not count; what a push took it into does).
+            if (r.center().y <= letters.y || r.xMax() <= letters.x || r.x >= letters.xMax()) continue;
+            ceiling = std::min(ceiling, r.y);
+        }
+        const float allowed = Allowed((ceiling - letters.yMax()) / unit - kGap, kBand);
+        label->color.a = std::min(label->color.a, allowed);
+        // Gone for good: past the ceiling it would show again over what it rose to.
+        if (allowed <= 0.f) go.SetActive(false);
+    }
+}
+
+void KeepApart::LateUpdate() {
+    shown_.clear();
+    for (eng::Transform* child : transform().children()) {
+        const eng::GameObject& go = child->gameObject();
+        if (go.activeSelf() && go.GetComponent<eng::RectTransform>() != nullptr && eng::CanvasGroup::EffectiveAlpha(go) > 0.f)
+            shown_.push_back(child);
+    }
+    if (shown_.size() < 2) return;
+    std::sort(shown_.begin(), shown_.end(),
+              [](const eng::Transform* a, const eng::Transform* b) { return a->localPosition().y < b->localPosition().y; });
+    // From the lowest up: each clears every lower one it overlaps across.
+    for (std::size_t i = 1; i < shown_.size(); ++i) {
+        eng::Transform& upper = *shown_[i];
+        const eng::Rect u = upper.gameObject().GetComponent<eng::RectTransform>()->LocalRect();
+        float lift = 0.f;
+        for (std::size_t j = 0; j < i; ++j) {
+            const eng::Rect l = shown_[j]->gameObject().GetComponent<eng::RectTransform>()->LocalRect();
+            if (l.xMax() <= u.x || u.xMax() <= l.x) continue;
+            lift = std::max(lift, l.yMax() + kGap - u.y);
+        }
+        if (lift <= 0.f) continue;
+        eng::Vec3 p = upper.localPosition();
+        p.y += lift;
+        upper.SetLocalPosition(p);
+    }
+}
+
+void HoldUnder::LateUpdate() {
+    eng::Transform& t = transform();
+    eng::Transform* parent = t.parent();
+    const eng::Transform* bar = Bar.get();
+    eng::Vec3 p = t.localPosition();
+    p.y -= applied_;  // where the layout holds it
+    float lift = 0.f;
+    const float unit = parent != nullptr ? std::abs(parent->lossyScale().y) : 0.f;
+    if (bar != nullptr && unit > 0.f && bar->gameObject().activeInHierarchy()) {
+        const float held = parent->TransformPoint(eng::Vec3(p.x, p.y, 0.f)).y;
+        lift = std::max(0.f, (bar->position().y - held) / unit - Under);
+    }
+    if (lift == applied_) return;
+    p.y += lift;
+    applied_ = lift;
+    t.SetLocalPosition(p);
+}
+
+void TipPlace::LateUpdate() {
+    const eng::Canvas* menu = Menu.get();
+    const eng::GameObject* bar = TopBar.get();
+    const bool underBar = menu != nullptr && menu->enabled() && bar != nullptr && bar->activeInHierarchy() &&
+                          eng::CanvasGroup::EffectiveAlpha(*bar) > 0.01f;
+    const float want = underBar ? 0.f : Lift;
+    if (want == applied_) return;
+    eng::Transform& t = transform();
+    eng::Vec3 p = t.localPosition();
+    p.y += want - applied_;
+    applied_ = want;
     t.SetLocalPosition(p);
 }
 

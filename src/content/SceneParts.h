@@ -10,12 +10,15 @@
 #include "platform/object/Component.h"
 #include "platform/object/Ref.h"
 #include "platform/object/Transform.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 
 namespace eng {
 class Button;
 class Canvas;
 class CanvasGroup;
+class Graphic;
+class Text;
 }  // namespace eng
 
 namespace content {
@@ -145,6 +148,68 @@ public:
 private:
     float clock_ = -1.f;
     float applied_ = 0.f;  // what LateUpdate last added to the local x (taken back first)
+};
+
+// On the parent of floating texts (pop-ups, damage numbers): each shown text fades out as its
+// letters rise toward the lowest of the `Over` rectangles that show above it and overlap it
+// across (a health bar, the tutorial's tip) or the top of the safe area, and is gone by the time
+// it would touch one (then it is hidden, as its own fade would have hidden it). Only its
+// opacity changes, never above what its own fade has reached.
+class FadeUnder final : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Graphic>> Over;
+    // How far (reference units) under the ceiling a text begins to fade, and the gap it keeps.
+    static constexpr float kBand = 28.f;
+    static constexpr float kGap = 4.f;
+
+    void LateUpdate() override;
+    // The screen rectangle of a label's letters: capitals and figures stand about 0.8 of its
+    // size; across, the width its text lays out to (the box where nothing measures text).
+    static eng::Rect Letters(const eng::Text& label);
+    // The opacity a text may keep with its top `below` under the ceiling, in a band `band` deep.
+    static float Allowed(float below, float band);
+};
+
+// On the parent of floating pop-ups that stand where something broke (the bonus level's coins
+// over its bottles): of two that would overlap, the higher one (the older, further in its rise)
+// stays a small gap above the lower, so that bottles broken side by side show each their coins.
+class KeepApart final : public eng::Component {
+public:
+    static constexpr float kGap = 4.f;  // reference units
+
+    void Awake() override { shown_.reserve(16); }
+    void LateUpdate() override;
+
+private:
+    std::vector<eng::Transform*> shown_;  // kept between frames: no allocation per frame
+};
+
+// The duel's pop-ups' parent, held to the bottom with the player's bar, goes up on a tall screen
+// as far as keeps it `Under` reference units below the enemy's bar, so that the pop-ups rise
+// over the enemy there as on the phone the layout was made for, and never under his bar's reach.
+class HoldUnder final : public eng::Component {
+public:
+    eng::Ref<eng::Transform> Bar;
+    float Under = 0.f;
+
+    void LateUpdate() override;
+
+private:
+    float applied_ = 0.f;  // what LateUpdate last added to the local y (taken back first)
+};
+
+// The tutorial's tip under the menu's top bar while that shows, and up in the bar's band while
+// it does not (the first menu, the duel), where the duel's damage numbers rise clear of it.
+class TipPlace final : public eng::Component {
+public:
+    eng::Ref<eng::Canvas> Menu;
+    eng::Ref<eng::GameObject> TopBar;
+    float Lift = 0.f;  // reference units up from its place under the bar
+
+    void LateUpdate() override;
+
+private:
+    float applied_ = 0.f;  // what LateUpdate last added to the local y (taken back first)
 };
 
 }  // namespace content

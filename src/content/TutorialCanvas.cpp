@@ -25,8 +25,10 @@ void BuildTutorialCanvas(eng::Scene& s, game::TutorialMgr& tutorial) {
     block.SetActive(false);
     tutorial.UpgradeBlock = &block;
 
-    // The frame points at the upgrades.
+    // The frame points at the upgrades; the tip keeps its place under the top bar, which is
+    // held to the top.
     Anchor(view.transform(), "UpgradeBlock", AnchorPreset::Bottom);
+    Anchor(view.transform(), "TipText", AnchorPreset::Top);
 }
 
 }  // namespace content

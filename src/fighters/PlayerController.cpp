@@ -42,7 +42,11 @@ void TweenFill(eng::Image* image, float to, float duration, float delay) {
 
 }  // namespace
 
-void PlayerController::Awake() { SetStats(); }
+void PlayerController::Awake() {
+    // Room for every copy the pool holds, made now and not during a duel.
+    damageTexts_.reserve(16);
+    SetStats();
+}
 
 void PlayerController::Start() {
     Animator = gameObject().GetComponent<eng::Animator>();
@@ -129,17 +133,9 @@ void PlayerController::UpdateAvatar(int32_t damage) {
     label->alignment = healthText->alignment;
     eng::Transform* t = &copy->transform();
     t->SetPosition(healthText->transform().position());
-    if (eng::GameObject* last = lastDamageText_.get(); last != nullptr && last != copy && last->activeSelf()) {
-        // Both rise by the same ease-out; the newer one, behind in its rise, moves faster, so
-        // the gap it starts with never narrows.
-        const float above = last->transform().localPosition().y + kDamageTextStep;
-        eng::Vec3 p = t->localPosition();
-        if (p.y < above) {
-            p.y = above;
-            t->SetLocalPosition(p);
-        }
-    }
-    lastDamageText_ = copy;
+    // The pool hands its copies out in rotation: one still listed is shown anew.
+    std::erase_if(damageTexts_, [copy](const eng::Ref<eng::GameObject>& r) { return r.get() == copy; });
+    damageTexts_.emplace_back(copy);
     label->text = "-" + std::to_string(damage);
     eng::Tween::Float(
         t, [t] { return t->localPosition().y; },
@@ -153,6 +149,21 @@ void PlayerController::UpdateAvatar(int32_t damage) {
         label, [label] { return label->color.a; }, [label](float a) { label->color.a = a; }, 0.f, kDamageTextFadeSeconds)
         .SetDelay(kDamageTextFadeDelay)
         .OnComplete([copy] { copy->SetActive(false); });
+}
+
+// The older numbers make way for the newer one under them; both keep rising.
+void PlayerController::LateUpdate() {
+    if (damageTexts_.empty()) return;
+    std::erase_if(damageTexts_, [](const eng::Ref<eng::GameObject>& r) { return r.get() == nullptr || !r->activeSelf(); });
+    for (std::size_t i = damageTexts_.size(); i-- > 1;) {
+        const float floor = damageTexts_[i]->transform().localPosition().y + kDamageTextStep;
+        eng::Transform& older = damageTexts_[i - 1]->transform();
+        eng::Vec3 p = older.localPosition();
+        if (p.y < floor) {
+            p.y = floor;
+            older.SetLocalPosition(p);
+        }
+    }
 }
 
 void PlayerController::Death() {

@@ -74,14 +74,18 @@ protected:
     // The number and both bars show the current health at once.
     void SetAvatar();
 
-    // A damage number this far (the interface's units) above the last one that is still up:
-    // hits that come close together stack upward instead of printing over each other.
+    // Each damage number still up stays this far (the interface's units) above the next newer
+    // one: hits that come close together stack upward instead of printing over each other,
+    // the newest nearest the bar.
     static constexpr float kDamageTextStep = 42.f;
+
+public:
+    void LateUpdate() override;
 
 private:
     void LockRagdoll();
-    // The latest damage number, while it shows.
-    eng::Ref<eng::GameObject> lastDamageText_;
+    // The damage numbers that show, oldest first.
+    std::vector<eng::Ref<eng::GameObject>> damageTexts_;
 };
 
 }  // namespace game

@@ -17,11 +17,14 @@
 #include <string>
 
 #include "account/AccountMgr.h"
+#include "base/SceneNames.h"
 #include "content/ContentFixture.h"
 #include "content/GameView.h"
 #include "content/SceneParts.h"
 #include "duel/Crosshair.h"
 #include "duel/GameState.h"
+#include "fighters/AvatarUI.h"
+#include "fighters/Player.h"
 #include "fighters/PlayerController.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/engine/Engine.h"
@@ -36,12 +39,14 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
+#include "pool/ObjectPooler.h"
 #include "progression/UpgradeButton.h"
 #include "rewards/EndState.h"
 #include "rewards/EndView.h"
 #include "rewards/RewardMgr.h"
 #include "ui/LevelLoader.h"
 #include "ui/SettingsUI.h"
+#include "ui/TutorialMgr.h"
 #include "ui/UIMgr.h"
 #include "world/GameMgr.h"
 
@@ -238,6 +243,135 @@ TEST_P(MomentsTest, TheEndScreenOfAFourthWinFromItsFirstFrameToTheNextLevel) {
     EXPECT_TRUE(sawWords) << "DUEL / LOADING... shows while covered";
     EXPECT_EQ(old, nullptr) << "the next level opened";
     EXPECT_GE(lastOldCover, 0.99f) << "the old scene's last frame was covered";
+}
+
+// What a floating text covers: its letters, not the box it is laid out in (a pop-up's box is
+// wide enough for a count of two digits). Capitals and figures stand about 0.8 of the size.
+Rect Ink(const eng::Text& label) {
+    const Rect box = RectOf(label.gameObject());
+    const eng::Vec3 scale = label.transform().lossyScale();
+    const float w = label.PreferredWidth() * std::abs(scale.x), h = static_cast<float>(label.fontSize) * 0.8f * std::abs(scale.y);
+    return {box.center().x - w * 0.5f, box.center().y - h * 0.5f, w, h};
+}
+
+// What a floating text must keep clear of while it shows: both health bars, the magazine row,
+// the reload button, the tutorial's tip and the banner; and it stays in the safe area.
+struct KeepOut {
+    std::string name;
+    Rect rect;
+};
+
+std::vector<KeepOut> DuelKeepOuts() {
+    GameMgr& gm = *GameMgr::Instance();
+    std::vector<KeepOut> out;
+    for (PlayerController* f : {static_cast<PlayerController*>(gm.Player.get()), static_cast<PlayerController*>(gm.Enemy.get())})
+        out.push_back({f->gameObject().name() + "'s bar", RectOf(Part(f->AvatarUI->transform(), "Back").gameObject())});
+    out.push_back({"the magazine row", RectOf(Part(UIMgr::Instance()->GameCanvas->transform(), "Back").gameObject())});
+    if (gm.ReloadButton->gameObject().activeInHierarchy())
+        out.push_back({"the reload button", RectOf(gm.ReloadButton->gameObject())});
+    TutorialMgr& tutorial = *TutorialMgr::Instance();
+    if (tutorial.TutorialView->enabled() && tutorial.TipText->gameObject().activeInHierarchy())
+        out.push_back({"the tip \"" + tutorial.TipText->text + "\"", Ink(*tutorial.TipText)});
+    out.push_back({"the banner", {0.f, 0.f, static_cast<float>(eng::Screen::width), eng::Screen::reserved.bottom}});
+    return out;
+}
+
+// Each shown label of `labels` inside the safe area and clear of the keep-outs and of each other.
+void ExpectClear(const std::vector<eng::Text*>& labels, const Rect& safe, const std::string& when) {
+    const std::vector<KeepOut> keepOuts = DuelKeepOuts();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const Rect ink = Ink(*labels[i]);
+        const std::string what = when + ": \"" + labels[i]->text + "\" " + Show(ink);
+        EXPECT_TRUE(ink.Inside(safe, 0.5f)) << what << " leaves the safe area " << Show(safe);
+        for (const KeepOut& k : keepOuts) EXPECT_FALSE(ink.Overlaps(k.rect)) << what << " over " << k.name << " " << Show(k.rect);
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(ink.Overlaps(Ink(*labels[j]))) << what << " over \"" << labels[j]->text << "\"";
+    }
+}
+
+// The copies of a pool tag that show now.
+std::vector<eng::Text*> Shown(PoolTag tag) {
+    std::vector<eng::Text*> out;
+    for (const auto& copy : ObjectPooler::Instance()->poolDictionary.at(Tag(tag))) {
+        eng::Text* label = copy->activeInHierarchy() ? copy->GetComponent<eng::Text>() : nullptr;
+        if (label != nullptr && label->color.a > 0.05f) out.push_back(label);
+    }
+    return out;
+}
+
+void HoldEnemyFire() {
+    GameState& duel = *Machine().GameState;
+    if (duel.EnemyShooting) GameMgr::Instance()->StopSequence(duel.EnemyShooting);
+}
+
+// A headshot, a disarm and a second headshot in a burst: the pop-ups rise, stack and fade clear
+// of the bars, the magazine row and the banner, every frame of their lives.
+TEST_P(MomentsTest, PopUpsOfAHeadshotAndADisarmRiseClearOfTheBarsAndTheMagazine) {
+    SaveAccount(2);
+    Load();
+    TapToStartOnOpenStreet();
+    HoldEnemyFire();
+    GameMgr& gm = *GameMgr::Instance();
+    gm.Enemy->MaxHealth = gm.Enemy->Health = 100000;
+    const Rect safe = SafeRect();
+    int frames = 0;
+    auto watch = [&](int n, const char* what) {
+        for (int f = 0; f < n; ++f, ++frames) {
+            ExpectClear(Shown(PoolTag::HeadshotText), safe, std::string(what) + " frame " + std::to_string(frames));
+            if (f == 6) Capture(std::string("popups_") + what);
+            Engine::Step();
+        }
+    };
+    PinOn(*FindDeep(gm.Enemy->transform(), bones::kHead));
+    TapAt(gm.Crosshair->position());
+    {
+        // Over the enemy, as on the phone, however tall the screen: its letters start little
+        // more than a head below his bar.
+        const std::vector<eng::Text*> shown = Shown(PoolTag::HeadshotText);
+        ASSERT_EQ(shown.size(), 1u);
+        const Rect bar = RectOf(Part(gm.Enemy->AvatarUI->transform(), "Back").gameObject());
+        const float unit = std::abs(UIMgr::Instance()->GameCanvas->transform().lossyScale().y);
+        EXPECT_LE((bar.y - Ink(*shown[0]).yMax()) / unit, 190.f) << "\"HEADSHOT!\" starts far below the enemy's bar";
+    }
+    watch(12, "headshot");
+    PinOn(*FindDeep(gm.Enemy->transform(), bones::kElbowR));
+    TapAt(gm.Crosshair->position());
+    ASSERT_TRUE(Machine().GameState->Disarmed);
+    watch(12, "disarm");
+    PinOn(*FindDeep(gm.Enemy->transform(), bones::kHead));
+    TapAt(gm.Crosshair->position());
+    EXPECT_EQ(Shown(PoolTag::HeadshotText).size(), 3u) << "three pop-ups up at once";
+    watch(120, "burst");
+    EXPECT_TRUE(Shown(PoolTag::HeadshotText).empty()) << "all faded";
+}
+
+// The first duel's tips and a rapid burst of hits: the damage numbers stack over the enemy's
+// bar and keep clear of the tip, the bars and each other, inside the safe area.
+TEST_P(MomentsTest, DamageNumbersOfARapidBurstKeepClearOfTheFirstDuelsTip) {
+    SaveAccount(0);
+    TutorialMgr::TutorialActive = true;
+    Load();
+    TapToStartOnOpenStreet();
+    GameMgr& gm = *GameMgr::Instance();
+    gm.Enemy->MaxHealth = gm.Enemy->Health = 100000;
+    PinOn(*FindDeep(gm.Enemy->transform(), bones::kSpine));
+    const Rect safe = SafeRect();
+    std::size_t most = 0;
+    for (int shot = 0; shot < 6; ++shot) {
+        TapAt(gm.Crosshair->position());
+        for (int f = 0; f < 3; ++f) {
+            ExpectClear(Shown(PoolTag::DamageText), safe, "shot " + std::to_string(shot) + " frame " + std::to_string(f));
+            most = std::max(most, Shown(PoolTag::DamageText).size());
+            Engine::Step();
+        }
+    }
+    ASSERT_TRUE(TutorialMgr::Instance()->TipText->gameObject().activeInHierarchy()) << "a tip shows over the burst";
+    Capture("damage_numbers");
+    EXPECT_GE(most, 3u) << "numbers of the burst stack";
+    for (int f = 0; f < 60; ++f) {
+        ExpectClear(Shown(PoolTag::DamageText), safe, "after the burst, frame " + std::to_string(f));
+        Engine::Step();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MomentsTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);
