@@ -3,7 +3,8 @@
 // is set against the time it takes. Beside it, in the same run, the floor of that work: the
 // physics library's work of the same forty levels (recorded once, see support/PhysicsReplay.h)
 // replayed in a minimal world of its own. Also the scene reload alone: the build and wake of
-// the level scene.
+// the level scene, and the same forty levels screen by screen: where the time outside the
+// physics goes.
 //
 //   build/release/bench/level_bench
 #include <benchmark/benchmark.h>
@@ -13,14 +14,19 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "content/Bot.h"
 #include "content/PlayerProfile.h"
+#include "flow/StateMachine.h"
 #include "platform/log/Log.h"
+#include "platform/physics/PhysicsTrace.h"
 #include "platform/random/Random.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sdk/Ads.h"
 #include "platform/storage/AtomicFile.h"
 #include "support/BenchWorld.h"
 #include "support/PhysicsReplay.h"
@@ -46,6 +52,58 @@ double KernelSeconds() {
     return static_cast<double>(u.ru_stime.tv_sec) + 1e-6 * static_cast<double>(u.ru_stime.tv_usec);
 }
 
+// This thread's processor time in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The time the engine spends in its physics work (its syncs, the library's steps and ray tests,
+// the write-back and the contacts), summed while set as the observer. On the steady clock, whose
+// reads cost nanoseconds (the thread's processor clock is a system call of about half a
+// microsecond, as much as a tenth of a duel frame); nothing in the physics waits for the disk.
+class PhysicsTime final : public eng::physics_trace::Observer {
+public:
+    void Enter() override {
+        if (depth_++ == 0) begin_ = std::chrono::steady_clock::now();
+    }
+    void Leave() override {
+        if (--depth_ == 0) seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+    }
+    double Take() {
+        const double s = seconds_;
+        seconds_ = 0.0;
+        return s;
+    }
+
+private:
+    int depth_ = 0;
+    std::chrono::steady_clock::time_point begin_;
+    double seconds_ = 0.0;
+};
+
+// Frames of one screen over the forty levels, their processor time (the physics' part of it
+// apart) and the durable saves written in them.
+struct Screen {
+    int frames = 0, saves = 0;
+    double seconds = 0.0, physicsSeconds = 0.0;
+};
+
+// The screen a frame stands on: under an ad, a change of state (the duel's end, the menu's
+// fade), the menu, the duel or the end screen; the frame whose end loads the next scene is
+// told apart after it.
+std::string ScreenOfFrame() {
+    if (eng::sdk::Ads::Service().OverlayActive()) return "ad";
+    const game::StateMachine* sm = eng::FindObjectOfType<game::StateMachine>();
+    if (sm == nullptr) return "other";
+    if (sm->InTransition) return "change";
+    if (sm->CurrentState == sm->MenuState.get()) return "menu";
+    if (sm->CurrentState == sm->GameState.get()) return "duel";
+    if (sm->CurrentState == sm->EndState.get()) return "end";
+    return "other";
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return -1.0;
     std::sort(v.begin(), v.end());
@@ -64,7 +122,7 @@ uint64_t g_writes = 0;
 
 // The forty levels from a new account in a fresh world, as the headless game plays them (the
 // random source and the bot seeded alike, the bot's profile), with a recorder watching if given.
-LevelsRun PlayLevels(bench::Recorder* recorder) {
+LevelsRun PlayLevels(bench::Recorder* recorder, std::map<std::string, Screen>* screens = nullptr) {
     bench::BenchWorld world("levels");
     game::AccountMgr::AccountData = game::AccountData{};
     eng::Random::InitState(kSeed);
@@ -81,11 +139,29 @@ LevelsRun PlayLevels(bench::Recorder* recorder) {
     const double c0 = CpuSeconds(), k0 = KernelSeconds();
     eng::SceneManager::LoadScene(content::kStartupScene);
     uint64_t ticks = 0;
+    PhysicsTime physics;
+    if (screens != nullptr) eng::physics_trace::SetObserver(&physics);
     while (!bot.Done()) {
-        bot.Tick();
+        if (screens == nullptr) {
+            bot.Tick();
+        } else {
+            std::string screen = ScreenOfFrame();
+            const uint64_t loads = eng::SceneManager::Loads();
+            const uint64_t writes = g_writes;
+            const double began = ThreadSeconds();
+            bot.Tick();
+            const double ended = ThreadSeconds();
+            if (eng::SceneManager::Loads() != loads) screen = "load";
+            Screen& s = (*screens)[screen];
+            ++s.frames;
+            s.seconds += ended - began;
+            s.saves += static_cast<int>(g_writes - writes);
+            s.physicsSeconds += physics.Take();
+        }
         if (recorder != nullptr) recorder->MarkFrame();
         ++ticks;
     }
+    if (screens != nullptr) eng::physics_trace::SetObserver(nullptr);
     run.cpuSeconds = CpuSeconds() - c0;
     run.kernelSeconds = KernelSeconds() - k0;
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -238,6 +314,27 @@ void BM_SceneReload(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneReload)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// The forty levels once more, each frame's processor time put down to the screen it stood on,
+// with the physics' part and the kernel's: what a level spends outside the physics, and where.
+// Not a ratio: a table for the one who looks for the next thing to cut.
+std::map<std::string, Screen> g_screens;
+void BM_LevelScreens(benchmark::State& state) {
+    for (auto _ : state) {
+        g_screens.clear();
+        const LevelsRun run = PlayLevels(nullptr, &g_screens);
+        if (run.stuck || run.levels != kLevels) {
+            state.SkipWithError("the bot got stuck");
+            return;
+        }
+    }
+    for (const auto& [name, s] : g_screens) {
+        state.counters[name + "_frames_per_level"] = static_cast<double>(s.frames) / kLevels;
+        state.counters[name + "_ms_outside_physics"] = 1e3 * (s.seconds - s.physicsSeconds) / kLevels;
+        state.counters[name + "_saves_per_level"] = static_cast<double>(s.saves) / kLevels;
+    }
+}
+BENCHMARK(BM_LevelScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +355,16 @@ int main(int argc, char** argv) {
         // file, flushed to the disk, renamed over the old one, its folder flushed): kept, as a
         // save must survive a crash, and shown apart because no code of the game's runs in it.
         std::printf("of a level, the kernel's work %.1f ms; without it:\nlevel_ratio_user=%.2f\n", g_levelKernelMs, g_userRatio);
+    }
+    if (!g_screens.empty()) {
+        std::printf("a level screen by screen (processor time; the physics on the steady clock):\n");
+        for (const auto& [name, s] : g_screens) {
+            const double outside = s.seconds - s.physicsSeconds;
+            std::printf("  %-7s %6.1f frames %6.2f ms, physics %6.2f ms, outside it %5.2f ms (%6.1f us a frame), %4.2f saves\n",
+                        name.c_str(), static_cast<double>(s.frames) / kLevels, 1e3 * s.seconds / kLevels,
+                        1e3 * s.physicsSeconds / kLevels, 1e3 * outside / kLevels, 1e6 * outside / std::max(1, s.frames),
+                        static_cast<double>(s.saves) / kLevels);
+        }
     }
     if (g_reloadMedianMs >= 0.0) std::printf("scene reload: median %.2f ms (target at most 0.5 ms)\n", g_reloadMedianMs);
     return 0;

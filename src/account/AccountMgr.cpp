@@ -39,7 +39,9 @@ void AccountMgr::Write() {
     bytes.reserve(2048);
     EncodeAccount(AccountData, bytes);
     const std::string path = FilePath();
-    if (eng::Status s = eng::WriteFileAtomic(path, bytes); !s) eng::Log::Error("Could not save the account: " + s.error());
+    // Written a few times a level: through a kept spare, swapped into place, not a new file each time.
+    if (eng::Status s = eng::WriteFileAtomic(path, bytes, eng::Reuse::Spare); !s)
+        eng::Log::Error("Could not save the account: " + s.error());
 }
 
 std::string AccountMgr::ReadProblem() {

@@ -49,8 +49,8 @@ protected:
         std::vector<uint8_t> b = EncodeAccount(a);
         return std::string(b.begin(), b.end());
     }
-    AccountData FileRecord() const {
-        std::string bytes = Slurp(File());
+    AccountData FileRecord(const std::string& suffix = "") const {
+        std::string bytes = Slurp(File() + suffix);
         eng::Result<AccountData> a =
             DecodeAccount(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         EXPECT_TRUE(a.ok()) << a.error();
@@ -387,7 +387,8 @@ TEST_F(AccountMgrTest, ASaveCutOffBeforeTheRenameLeavesTheOldRecordWhole) {
     AccountMgr::Save();
     eng::SetBeforeRenameHook(nullptr);
 
-    EXPECT_EQ(Temporaries(), 1) << "the half-done write is left as a crash would leave it";
+    // The save goes through a kept spare that swaps places with the file.
+    EXPECT_EQ(FileRecord(".spare").Currency, 1) << "the half-done write is left as a crash would leave it";
     EXPECT_EQ(FileRecord(), old);
     AccountMgr::Load();  // the next start
     EXPECT_EQ(AccountMgr::AccountData, old);
@@ -396,7 +397,8 @@ TEST_F(AccountMgrTest, ASaveCutOffBeforeTheRenameLeavesTheOldRecordWhole) {
     AccountMgr::AccountData.Currency = 2;
     AccountMgr::Save();
     EXPECT_EQ(FileRecord().Currency, 2);
-    EXPECT_EQ(Temporaries(), 1) << "the next write makes its own";
+    EXPECT_EQ(FileRecord(".spare"), old) << "the file and its spare swapped places";
+    EXPECT_EQ(Temporaries(), 0);
 }
 
 namespace {

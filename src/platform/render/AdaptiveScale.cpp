@@ -47,7 +47,11 @@ AdaptiveScale::Change AdaptiveScale::Frame(double frameMs, double nowMs) {
         if (tryingUp_) roomMs_ *= 2.0;  // that step up did not fit: wait longer before the next
         tryingUp_ = false;
         if (!scaleFixed_ && step_ + 1 < static_cast<int>(kSteps.size())) {
-            scale_ = kSteps[static_cast<std::size_t>(++step_)];
+            // At least one step; more while the next one's pixels are still too many.
+            const double enough = scale_ * std::sqrt(kBudgetMs / median);
+            ++step_;
+            while (step_ + 1 < static_cast<int>(kSteps.size()) && kSteps[static_cast<std::size_t>(step_)] > enough) ++step_;
+            scale_ = kSteps[static_cast<std::size_t>(step_)];
             Restart(nowMs);
             return Change::Scale;
         }

@@ -2,7 +2,9 @@
 // The page's answer to a slow GPU: it measures its own frame times (the time between animation
 // frames) and, when the median of the last two seconds is over the 60 Hz budget, draws the 3D
 // scene at a lower resolution (Renderer::sceneScale, in steps down to half; the interface stays
-// sharp at full size). Past half, it falls back to the low quality. When frames keep to the
+// sharp at full size). A frame far over the budget skips the steps that cannot be enough: the
+// scene's cost grows at most with its pixels, so a frame of twice the budget needs at least
+// half the pixels (a scale of 0.7). Past half, it falls back to the low quality. When frames keep to the
 // budget for a while it tries the next step up, and waits twice as long before the next try when
 // that one was too slow. Fixed values (?scale=, ?quality=) are never changed. Plain logic, no GL.
 #include <array>
@@ -19,6 +21,8 @@ public:
     // The median frame that counts as slow: a 60 Hz frame plus the jitter of the browser's
     // pacing (intervals of a display that keeps up scatter around 16.7 ms).
     static constexpr double kSlowMs = 18.0;
+    // The frame a step down aims for: the 60 Hz budget.
+    static constexpr double kBudgetMs = 1000.0 / 60.0;
     static constexpr double kWindowMs = 2000.0;
     // Time at the budget before the first try one step up.
     static constexpr double kRoomMs = 6000.0;

@@ -52,10 +52,28 @@ struct Renderer::Impl {
     };
     using InstanceData = render::InstanceData;
     struct Instance {
-        uint64_t key;  // transparent, mirrored, texture slot, mesh id: sorting groups the batches
+        uint64_t key;  // see the bits below: sorting groups the batches and orders them
         const Mesh* mesh;
         uint32_t data;  // index into instanceData
     };
+    // A batch is one mesh with one texture, its instances all see-through or all opaque and all
+    // mirrored or not. Opaque batches go first, in three layers: what stands, then the plain
+    // ground, then what lies flat on it (the street's sand, over the ground as before). The
+    // ground lies under everything: drawn after what stands on it, the depth test skips the
+    // pixels those cover instead of shading them twice (a software rasteriser pays for every
+    // one). Lying flat: at most kUnderHalf thick (half its height, metres), its top at most
+    // kUnderTop over the ground.
+    enum class Layer : uint64_t { Standing = 0, Ground = 1, OnGround = 2 };
+    static constexpr float kUnderHalf = 0.06f, kUnderTop = 0.02f;
+    static constexpr int kTransparentBit = 63, kLayerShift = 61, kMirroredBit = 60, kSlotShift = 44;
+    static constexpr uint64_t kSlotMask = 0x3fffull, kMeshMask = (1ull << kSlotShift) - 1;
+    static uint64_t BatchKey(bool transparent, Layer layer, bool mirrored, uint64_t slot, uint64_t meshId) {
+        return (uint64_t(transparent) << kTransparentBit) | (static_cast<uint64_t>(layer) << kLayerShift) |
+               (uint64_t(mirrored) << kMirroredBit) | ((slot & kSlotMask) << kSlotShift) | (meshId & kMeshMask);
+    }
+    static bool KeyTransparent(uint64_t key) { return ((key >> kTransparentBit) & 1) != 0; }
+    static bool KeyMirrored(uint64_t key) { return ((key >> kMirroredBit) & 1) != 0; }
+    static uint32_t KeySlot(uint64_t key) { return static_cast<uint32_t>((key >> kSlotShift) & kSlotMask); }
     using FxVertex = render::FxVertex;
     using UiVertex = render::UiVertex;
     struct UiCommand {

@@ -150,7 +150,7 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
     instances.clear();
     blobs.clear();
     const float reach = s.groundHeight + (Graphics::Low() ? kBlobReachLow : kBlobReachHigh);
-    auto add = [&](const Mesh* mesh, const Mat4& model, const Material& m) {
+    auto add = [&](const Mesh* mesh, const Mat4& model, const Material& m, Layer layer) {
         InstanceData d;
         std::memcpy(d.model, glm::value_ptr(model), sizeof(d.model));
         SetColor(d.color, m.color);
@@ -165,9 +165,7 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
             trace->textures[m.albedo->id()] = {m.albedo->width(), m.albedo->height(), m.albedo->pixels()};
         const bool transparent = m.color.a < 0.999f;
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
-        // A batch is one mesh with one texture: the texture's slot sits above the mesh's id.
-        const uint64_t key = (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | ((slot & 0x3fffull) << 48) |
-                             (mesh->id() & ((1ull << 48) - 1));
+        const uint64_t key = BatchKey(transparent, layer, mirrored, slot, mesh->id());
         instances.push_back({key, mesh, static_cast<uint32_t>(instanceData.size())});
         instanceData.push_back(d);
     };
@@ -177,15 +175,17 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
                                       Vec3(s.groundSize, 1.f, s.groundSize));
         Material plain;
         plain.color = s.groundColor;
-        add(groundMesh.get(), model, plain);
+        add(groundMesh.get(), model, plain, Layer::Ground);
     }
-    // What stands on the ground darkens it (blobs): world bounds, the centre moved, the half
-    // size through the absolute matrix.
-    auto stand = [&](const GpuMesh& g, const Mat4& model) {
-        const Vec3 c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
+    // World bounds: the centre moved, the half size through the absolute matrix.
+    auto worldBox = [](const GpuMesh& g, const Mat4& model, Vec3& c, Vec3& half) {
+        c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
         const glm::mat3 m(model);
         const Vec3 e = (g.hi - g.lo) * 0.5f;
-        const Vec3 half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+        half = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+    };
+    // What stands on the ground darkens it (blobs).
+    auto stand = [&](const Vec3& c, const Vec3& half) {
         if (c.y - half.y < reach && std::max(half.x, half.z) < kBlobMaxHalf) blobs.push_back({c - half, c + half});
     };
     for (MeshRenderer* r : MeshRenderer::All()) {
@@ -194,8 +194,12 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         if (layer < 0 || layer >= 32 || ((view.cullingMask >> layer) & 1u) == 0) continue;
         const GpuMesh& g = *Upload(r->mesh);
         const Mat4& model = r->transform().localToWorldMatrix();
-        add(r->mesh.get(), model, r->material);
-        if (standing && !r->material.unlit && r->material.color.a >= 0.999f) stand(g, model);
+        Vec3 c, half;
+        worldBox(g, model, c, half);
+        // A flat thing lying on the ground (the street's sand) is drawn with the ground.
+        const bool flat = half.y <= kUnderHalf && c.y + half.y <= s.groundHeight + kUnderTop;
+        add(r->mesh.get(), model, r->material, flat ? Layer::OnGround : Layer::Standing);
+        if (standing && !r->material.unlit && r->material.color.a >= 0.999f) stand(c, half);
     }
     // The effects' debris: small lit blocks, so that the sun's shadow map (or a blob, in low
     // quality) and the flashes treat them as they treat the street. Each turns about an axis of
@@ -217,8 +221,12 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         piece.color = Color(p.colour.r, p.colour.g, p.colour.b, 1.f);
         piece.roughness = 0.75f;
         const GpuMesh& g = *Upload(chipMesh);
-        add(chipMesh.get(), model, piece);
-        if (standing) stand(g, model);
+        add(chipMesh.get(), model, piece, Layer::Standing);
+        if (standing) {
+            Vec3 c, half;
+            worldBox(g, model, c, half);
+            stand(c, half);
+        }
     }
     std::sort(instances.begin(), instances.end(), [](const Instance& a, const Instance& b) { return a.key < b.key; });
     // Uploaded in sorted order so that each batch is a contiguous range.
@@ -304,8 +312,8 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
         std::size_t j = i + 1;
         while (j < instances.size() && instances[j].key == instances[i].key) ++j;
         const uint64_t key = instances[i].key;
-        const bool transparent = (key >> 63) != 0;
-        const bool mirrored = ((key >> 62) & 1) != 0;
+        const bool transparent = KeyTransparent(key);
+        const bool mirrored = KeyMirrored(key);
         if (transparent != transparentPass) {
             i = j;
             continue;
@@ -325,7 +333,7 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
                               reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
         glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                               reinterpret_cast<void*>(base + offsetof(InstanceData, surface)));
-        const auto slot = static_cast<uint32_t>((key >> 48) & 0x3fffull);
+        const uint32_t slot = KeySlot(key);
         const GLuint texture = slot < textureBySlot.size() && textureBySlot[slot] != 0 ? textureBySlot[slot] : textureBySlot[0];
         if (texture != boundTexture) {
             glBindTexture(GL_TEXTURE_2D, texture);

@@ -92,7 +92,7 @@ void Renderer::Impl::DrawShadowMap(const RenderSettings& s) {
         std::size_t j = i + 1;
         while (j < instances.size() && instances[j].key == instances[i].key) ++j;
         // See-through things cast nothing; the ground only receives.
-        if ((instances[i].key >> 63) != 0 || instances[i].mesh == groundMesh.get()) {
+        if (KeyTransparent(instances[i].key) || instances[i].mesh == groundMesh.get()) {
             i = j;
             continue;
         }

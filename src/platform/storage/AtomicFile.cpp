@@ -1,8 +1,14 @@
 #include "platform/storage/AtomicFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(RENAME_EXCHANGE)
+#include <sys/file.h>
+#define DUEL_SWAPS_NAMES 1
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -54,6 +60,87 @@ int CreateTemporary(const std::string& path, std::string& temp) {
     return -1;
 }
 
+void SyncDirectoryOf(const std::string& path) {
+    const std::string dir = DirectoryOf(path);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// A file written through a spare (Reuse::Spare) is written over in place once it has been swapped
+// out, and a reader may hold it open from before that. A shared lock keeps such a writer off it
+// (the writer takes the other way) or waits for one that has begun (it is quick: the file is then
+// whole and in place again). A lock that some other program holds for long is not waited for.
+void HoldForReading(int fd) {
+#ifdef DUEL_SWAPS_NAMES
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+        ::usleep(1000);
+    }
+#else
+    (void)fd;
+#endif
+}
+
+enum class SpareWrite { Done, Stopped, NotHere };
+
+#ifdef DUEL_SWAPS_NAMES
+// The bytes written over the kept spare and swapped into place (see Reuse::Spare). NotHere, with
+// the file at `path` untouched, wherever anything is not as expected: the caller then writes the
+// usual way.
+SpareWrite WriteThroughSpare(const std::string& path, std::span<const uint8_t> bytes) {
+    const std::string spare = path + ".spare";
+    struct stat live;
+    // The swap would also move a directory or a link that stands at `path`: those go the usual way.
+    const bool liveExists = ::lstat(path.c_str(), &live) == 0;
+    if (liveExists ? !S_ISREG(live.st_mode) : errno != ENOENT) return SpareWrite::NotHere;
+    int fd = ::open(spare.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return SpareWrite::NotHere;
+    auto giveUp = [fd] {
+        ::close(fd);
+        return SpareWrite::NotHere;
+    };
+    // Held until the swap is done: a second writer of the same file goes the usual way. After the
+    // lock, the name must still stand for this file (another writer may have swapped it in).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return giveUp();
+    struct stat mine, named;
+    if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_nlink != 1 || mine.st_uid != ::geteuid()) return giveUp();
+    if (::lstat(spare.c_str(), &named) != 0 || named.st_dev != mine.st_dev || named.st_ino != mine.st_ino) return giveUp();
+    const uint8_t* data = bytes.data();
+    size_t left = bytes.size();
+    off_t at = 0;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, data, left, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return giveUp();
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+        at += n;
+    }
+    // Flushing the data flushes the length with it: it is what reading the file back needs.
+    if (mine.st_size > at && ::ftruncate(fd, at) != 0) return giveUp();
+    if (::fdatasync(fd) != 0) return giveUp();
+    if (g_beforeRename && !g_beforeRename(spare)) {
+        ::close(fd);
+        return SpareWrite::Stopped;
+    }
+    bool placed = liveExists && ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+    // A first write, or a system that cannot swap names: the spare, whole on the disk, is renamed
+    // over the old file as a temporary file would be, and a new spare is made next time.
+    if (!placed) placed = ::rename(spare.c_str(), path.c_str()) == 0;
+    ::close(fd);
+    return placed ? SpareWrite::Done : SpareWrite::NotHere;
+}
+#else
+SpareWrite WriteThroughSpare(const std::string&, std::span<const uint8_t>) { return SpareWrite::NotHere; }
+#endif
+
 }  // namespace
 
 std::string ErrnoText(int error) {
@@ -71,7 +158,17 @@ bool FileExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
+Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, Reuse reuse) {
+    if (reuse == Reuse::Spare) {
+        const SpareWrite spare = WriteThroughSpare(path, bytes);
+        if (spare == SpareWrite::Stopped) return Error{"write of " + path + " stopped before the swap"};
+        if (spare == SpareWrite::Done) {
+            // The swap is durable only once the directory's entries are on the disk.
+            SyncDirectoryOf(path);
+            if (g_afterWrite) g_afterWrite(path);
+            return Ok();
+        }
+    }
     std::string temp;
     int fd = CreateTemporary(path, temp);
     if (fd < 0) return SysError("cannot create", temp);
@@ -93,12 +190,7 @@ Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) 
         return e;
     }
     // The rename is durable only once the directory entry is on the disk.
-    const std::string dir = DirectoryOf(path);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncDirectoryOf(path);
     if (g_afterWrite) g_afterWrite(path);
     return Ok();
 }
@@ -121,6 +213,7 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBy
         why = ReadFailure::Io;
         return e;
     }
+    if (S_ISREG(st.st_mode)) HoldForReading(fd);
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         why = ReadFailure::NotRegular;

@@ -15,7 +15,16 @@ namespace eng {
 // ("<path>.tmp-<pid>-<n>", created exclusively, never through a link that stands there), are
 // flushed to the disk, and the temporary file is renamed over the old one; then the directory
 // is synced. A crash before the rename leaves the temporary file beside the old one.
-Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
+//
+// With `Reuse::Spare`, for a file that one program writes over and over (the game's save): the
+// bytes go into a kept second file, "<path>.spare", over what it held (the content before last),
+// are flushed to the disk, and the two names swap places in one step, so that no file is made or
+// deleted per write (a third of the kernel's work of a write the other way, on ext4). The
+// spare is used only when it is a regular file of this user's, with no other link, and no other
+// writer holds it; otherwise, or where the system cannot swap two names, the write goes the way
+// above. A crash before the swap leaves the new bytes in the spare and the old file whole.
+enum class Reuse { None, Spare };
+Status WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, Reuse reuse = Reuse::None);
 
 // The whole file, refused if it is larger than `maxBytes` or is not a regular file ("F is not a
 // regular file": a FIFO or a device is refused without waiting on it). Errors read
@@ -38,7 +47,8 @@ bool FileExists(const std::string& path);
 // strerror's text, starting in lower case, for the end of a sentence.
 std::string ErrnoText(int error);
 
-// Test seam: called after the temporary file is written and synced, just before the rename.
+// Test seam: called after the temporary file (or the spare) is written and synced, just before
+// the rename (or the swap).
 // Returning false stops the write there, as a crash at that moment would.
 using BeforeRenameHook = bool (*)(const std::string& tempPath);
 void SetBeforeRenameHook(BeforeRenameHook hook);

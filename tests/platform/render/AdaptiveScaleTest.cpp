@@ -26,21 +26,38 @@ std::vector<Seen> Drive(eng::AdaptiveScale& a, const std::function<double(double
     return seen;
 }
 
+std::string At(const char* scale) { return std::string("Page: scene drawn at ") + scale + " of the screen"; }
+const std::string kLow = "Page: low quality (frames still slow at 0.5 of the screen)";
+
 TEST(AdaptiveScale, SlowFramesStepTheSceneDownToHalfThenTheQualityAndFastOnesChangeNothing) {
-    eng::AdaptiveScale a;
-    const auto seen = Drive(
-        a, [](double) { return 25.0; }, 20000.0);
-    const std::vector<std::string> lines = {"Page: scene drawn at 0.85 of the screen", "Page: scene drawn at 0.75 of the screen",
-                                            "Page: scene drawn at 0.6 of the screen", "Page: scene drawn at 0.5 of the screen",
-                                            "Page: low quality (frames still slow at 0.5 of the screen)"};
-    ASSERT_EQ(seen.size(), lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(seen[i].line, lines[i]);
-        // One decision per two seconds of frames drawn since the last change.
-        EXPECT_NEAR(seen[i].at, 2000.0 * static_cast<double>(i + 1), 30.0) << lines[i];
+    // Frames that stay as slow whatever is drawn: each decision goes as far down as that many
+    // milliseconds ask for (the pixels scale with the budget over the frame), down to half,
+    // then the low quality.
+    const struct {
+        double ms;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {19.0, {At("0.85"), At("0.75"), At("0.6"), At("0.5"), kLow}},
+        {25.0, {At("0.75"), At("0.6"), At("0.5"), kLow}},
+        {40.0, {At("0.6"), At("0.5"), kLow}},
+        {70.0, {At("0.5"), kLow}},
+    };
+    for (const auto& c : cases) {
+        eng::AdaptiveScale a;
+        const auto seen = Drive(
+            a, [&](double) { return c.ms; }, 20000.0);
+        ASSERT_EQ(seen.size(), c.lines.size()) << c.ms << " ms";
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(seen[i].line, c.lines[i]) << c.ms << " ms";
+            // One decision per two seconds of frames drawn since the last change (on the first
+            // frame past them).
+            const double gap = seen[i].at - (i == 0 ? 0.0 : seen[i - 1].at);
+            EXPECT_GE(gap, 2000.0) << c.lines[i];
+            EXPECT_LE(gap, 2000.0 + 2.0 * c.ms) << c.lines[i];
+        }
+        EXPECT_EQ(a.scale(), 0.5f);
+        EXPECT_EQ(a.quality(), eng::Quality::Low);
     }
-    EXPECT_EQ(a.scale(), 0.5f);
-    EXPECT_EQ(a.quality(), eng::Quality::Low);
 
     eng::AdaptiveScale fine;
     // A display that keeps up: intervals around 16.7 ms with the browser's jitter.
@@ -54,10 +71,27 @@ TEST(AdaptiveScale, SlowFramesStepTheSceneDownToHalfThenTheQualityAndFastOnesCha
                     .empty());
 }
 
+TEST(AdaptiveScale, FramesThatFollowThePixelsGoStraightToTheFirstStepThatFits) {
+    // A fixed 6 ms and 30 ms for the whole screen's scene: 36 ms at full size, 16.8 at 0.6
+    // (fits), 22.9 at 0.75 (does not). One change down, not three; the try up six seconds
+    // later does not fit and comes straight back.
+    eng::AdaptiveScale a;
+    const auto seen = Drive(
+        a, [&](double) { return 6.0 + 30.0 * a.scale() * a.scale(); }, 10500.0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].line, At("0.6"));
+    EXPECT_NEAR(seen[0].at, 2000.0, 72.0);
+    EXPECT_EQ(seen[1].line, At("0.75"));
+    EXPECT_NEAR(seen[1].at - seen[0].at, 6000.0, 40.0);
+    EXPECT_EQ(seen[2].line, At("0.6"));
+    EXPECT_NEAR(seen[2].at - seen[1].at, 2000.0, 40.0);
+    EXPECT_EQ(a.quality(), eng::Quality::High);
+}
+
 TEST(AdaptiveScale, RoomBringsTheSceneBackUpAndAStepThatDoesNotFitWaitsTwiceAsLongForTheNextTry) {
     eng::AdaptiveScale a;
     ASSERT_EQ(Drive(
-                  a, [](double) { return 25.0; }, 2050.0)
+                  a, [](double) { return 19.0; }, 2050.0)
                   .size(),
               1u);  // down to 0.85
     EXPECT_EQ(a.scale(), 0.85f);
@@ -66,7 +100,7 @@ TEST(AdaptiveScale, RoomBringsTheSceneBackUpAndAStepThatDoesNotFitWaitsTwiceAsLo
         a, [](double) { return 16.6; }, 2050.0 + 6100.0, 2050.0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].line, "Page: scene drawn at 1 of the screen");
-    EXPECT_NEAR(seen[0].at, 2000.0 + 6000.0, 40.0);
+    EXPECT_NEAR(seen[0].at, 2000.0 + 6000.0, 60.0);
     // Full size is too slow after all: down again two seconds later...
     seen = Drive(
         a, [](double) { return 22.0; }, 8100.0 + 2100.0, 8100.0);

@@ -22,6 +22,7 @@
 #include "platform/object/GameObject.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
 #include "platform/render/Volume.h"
@@ -583,6 +584,53 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     // no interface.
     EXPECT_EQ(renderer.stats().meshInstances, 51);
     EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1);
+}
+
+// The plain ground and what lies flat on it (the street's sand) are drawn after what stands on
+// them, so the depth test spares the pixels those cover; the flat slab still shows over the plain
+// ground, and something as thin but off the ground, or as low but thick, keeps its place.
+TEST_F(RenderTest, TheGroundAndWhatLiesFlatOnItAreDrawnAfterWhatStandsOnThem) {
+    renderer.settings.groundHeight = 0.f;
+    renderer.settings.groundColor = eng::Color(0.1f, 0.8f, 0.1f, 1.f);
+    renderer.SetViewSource([](float aspect, eng::CameraView& v) {
+        v = eng::Renderer::ViewFrom(eng::Vec3(0.f, 2.f, -3.f), eng::EulerDegrees(25.f, 0.f, 0.f), 60.f, aspect);
+        return true;
+    });
+    eng::SceneManager::RegisterScene("Flat", [](eng::Scene& s) {
+        auto put = [&](const char* name, eng::Vec3 at, eng::Vec3 size, eng::Color c) {
+            auto& go = s.CreateGameObject(name);
+            go.transform().SetPosition(at);
+            go.transform().SetLocalScale(size);
+            go.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), eng::Material{c});
+        };
+        put("Slab", {0.f, -0.045f, 3.f}, {4.f, 0.1f, 4.f}, eng::Color(0.2f, 0.3f, 0.9f, 1.f));
+        put("Standing", {1.5f, 0.5f, 4.f}, {0.5f, 1.f, 0.5f}, eng::Color::Red());
+        put("Shelf", {-1.5f, 1.f, 4.f}, {0.5f, 0.02f, 0.5f}, eng::Color::Red());
+        put("Crate", {-1.5f, 0.2f, 2.f}, {0.4f, 0.4f, 0.4f}, eng::Color::Red());
+    });
+    eng::SceneManager::LoadScene("Flat");
+    eng::render::RenderTrace trace;
+    renderer.SetTrace(&trace);
+    eng::Engine::Step();
+    renderer.SetTrace(nullptr);
+    ASSERT_EQ(trace.frames.size(), 1u);
+    const eng::render::RenderTrace::Pass* opaque = nullptr;
+    for (const auto& pass : trace.frames[0].passes)
+        if (pass.op == eng::render::RenderTrace::Op::Meshes && !pass.transparent && opaque == nullptr) opaque = &pass;
+    ASSERT_NE(opaque, nullptr);
+    // The three boxes that stand (one batch of the unit box), then the plain ground, then the slab.
+    const uint64_t box = eng::Mesh::UnitBox()->id();
+    ASSERT_EQ(opaque->batches.size(), 3u);
+    EXPECT_EQ(opaque->batches[0].mesh, box);
+    EXPECT_EQ(opaque->batches[0].count, 3u);
+    EXPECT_NE(opaque->batches[1].mesh, box);
+    EXPECT_EQ(opaque->batches[1].count, 1u);
+    EXPECT_EQ(opaque->batches[2].mesh, box);
+    EXPECT_EQ(opaque->batches[2].count, 1u);
+    // The slab's top (5 mm over the ground) shows in the middle, bluer than green.
+    const eng::Color slab = Pixel(270, 560);
+    EXPECT_GT(slab.b, slab.g);
+    EXPECT_GT(slab.b, 0.2f);
 }
 
 // The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +42,14 @@ std::string Slurp(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-eng::Status Put(const std::string& path, std::string_view text) {
-    return eng::WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+eng::Status Put(const std::string& path, std::string_view text, eng::Reuse reuse = eng::Reuse::None) {
+    return eng::WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                                reuse);
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // The temporary files of writes of `path` left in its folder.
@@ -262,32 +269,160 @@ TEST(AtomicFile, WhatStandsInTheWayIsRefusedOrLeftAloneWithoutWaiting) {
     EXPECT_EQ(Slurp(tmp.path() + "/log"), "line\n");
 }
 
-// Two programs saving the same file at once never share a temporary file: each write lands
-// whole, and the file holds one of them.
+// Two programs saving the same file at once never share a temporary file, nor write into the
+// spare together, nor into a file another one is reading: each write lands whole, and the file
+// holds one of them. Each way of writing, and the two ways at once.
 TEST(AtomicFile, TwoProcessesWritingTheSameFileEachLandWhole) {
-    TempDir tmp;
-    const std::string path = tmp.path() + "/shared";
-    const std::string mine(3000, 'a'), theirs(5000, 'b');
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    using eng::Reuse;
+    const std::pair<Reuse, Reuse> cases[] = {
+        {Reuse::None, Reuse::None}, {Reuse::Spare, Reuse::Spare}, {Reuse::Spare, Reuse::None}};
+    for (const auto& [ours, other] : cases) {
+        SCOPED_TRACE(::testing::Message() << "ours " << static_cast<int>(ours) << ", theirs " << static_cast<int>(other));
+        TempDir tmp;
+        const std::string path = tmp.path() + "/shared";
+        const std::string mine(3000, 'a'), theirs(5000, 'b');
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < 300; ++i) failed += Put(path, theirs, other).ok() ? 0 : 1;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
         int failed = 0;
-        for (int i = 0; i < 300; ++i) failed += Put(path, theirs).ok() ? 0 : 1;
-        ::_exit(failed == 0 ? 0 : 1);
+        for (int i = 0; i < 300; ++i) {
+            failed += Put(path, mine, ours).ok() ? 0 : 1;
+            auto now = eng::ReadWholeFile(path);
+            if (!now.ok() || (std::string(now->begin(), now->end()) != mine && std::string(now->begin(), now->end()) != theirs))
+                ++failed;
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(failed, 0);
+        const std::string last = Slurp(path);
+        EXPECT_TRUE(last == mine || last == theirs);
+        EXPECT_EQ(Temporaries(path), std::vector<std::string>{});
     }
-    int failed = 0;
-    for (int i = 0; i < 300; ++i) {
-        failed += Put(path, mine).ok() ? 0 : 1;
-        const std::string now = Slurp(path);
-        if (now != mine && now != theirs) ++failed;
+}
+
+// Written through the spare, the file and its spare are the same two files from the second
+// write on, swapping names; the file holds the last bytes whole (a shorter write leaves nothing
+// of a longer one), the spare the ones before, and no temporary file is left.
+TEST(AtomicFile, ThroughTheSpareTwoFilesSwapPlaces) {
+    TempDir tmp;
+    const std::string path = tmp.path() + "/save";
+    const std::string spare = path + ".spare";
+    ASSERT_TRUE(Put(path, "first", eng::Reuse::Spare).ok());
+    EXPECT_EQ(Slurp(path), "first");
+    ASSERT_TRUE(Put(path, "the second, longer", eng::Reuse::Spare).ok());
+    const ino_t a = InodeOf(path), b = InodeOf(spare);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const char* const writes[] = {"3", "four, the longest of them all", "five", ""};
+    ino_t expectedLive = b;  // the spare of the write before
+    std::string before = "the second, longer";
+    for (const char* w : writes) {
+        ASSERT_TRUE(Put(path, w, eng::Reuse::Spare).ok()) << w;
+        EXPECT_EQ(Slurp(path), w);
+        EXPECT_EQ(Slurp(spare), before);
+        EXPECT_EQ(InodeOf(path), expectedLive) << w;
+        EXPECT_EQ(InodeOf(path) == a ? InodeOf(spare) : InodeOf(path), b) << "no third file";
+        expectedLive = InodeOf(spare);
+        before = w;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(failed, 0);
-    const std::string last = Slurp(path);
-    EXPECT_TRUE(last == mine || last == theirs);
     EXPECT_EQ(Temporaries(path), std::vector<std::string>{});
+}
+
+// A crash before the swap leaves the old file whole and the new bytes in the spare; the next
+// write goes on from there.
+TEST(AtomicFile, ASwapCutOffLeavesTheOldFileWhole) {
+    TempDir tmp;
+    const std::string path = tmp.path() + "/save";
+    ASSERT_TRUE(Put(path, "old", eng::Reuse::Spare).ok());
+    g_stoppedTemp.clear();
+    eng::SetBeforeRenameHook([](const std::string& temp) {
+        g_stoppedTemp = temp;
+        return false;
+    });
+    const eng::Status s = Put(path, "new content", eng::Reuse::Spare);
+    eng::SetBeforeRenameHook(nullptr);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(g_stoppedTemp, path + ".spare");
+    EXPECT_EQ(Slurp(path), "old");
+    EXPECT_EQ(Slurp(path + ".spare"), "new content");
+    ASSERT_TRUE(Put(path, "newer", eng::Reuse::Spare).ok());
+    EXPECT_EQ(Slurp(path), "newer");
+    EXPECT_EQ(Slurp(path + ".spare"), "old");
+}
+
+// A spare that is not plainly this program's own file, or that someone holds, is never written:
+// the write goes the usual way, lands whole, and what stood at the spare's name is as it was.
+TEST(AtomicFile, ASpareThatIsNotPlainlyOursIsLeftAlone) {
+    struct Case {
+        const char* name;
+        // Puts something at the spare's name; gives a descriptor to keep open while writing, or -1.
+        int (*plant)(const std::string& spare, const std::string& victim);
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const std::string& spare, const std::string& victim) {
+             return ::symlink(victim.c_str(), spare.c_str()) == 0 ? -1 : -2;
+         }},
+        {"a second name of another file",
+         [](const std::string& spare, const std::string& victim) {
+             return ::link(victim.c_str(), spare.c_str()) == 0 ? -1 : -2;
+         }},
+        {"a FIFO", [](const std::string& spare, const std::string&) { return ::mkfifo(spare.c_str(), 0600) == 0 ? -1 : -2; }},
+        {"a spare another writer holds",
+         [](const std::string& spare, const std::string& victim) {
+             if (::link(victim.c_str(), spare.c_str()) != 0) return -2;
+             ::unlink(victim.c_str());  // the spare is now a plain file with one name
+             const int fd = ::open(spare.c_str(), O_RDONLY);
+             return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? fd : -2;
+         }},
+        {"a spare a reader holds",
+         [](const std::string& spare, const std::string& victim) {
+             if (::link(victim.c_str(), spare.c_str()) != 0) return -2;
+             ::unlink(victim.c_str());
+             const int fd = ::open(spare.c_str(), O_RDONLY);
+             return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? fd : -2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string path = tmp.path() + "/save", spare = path + ".spare", victim = tmp.path() + "/victim";
+        ASSERT_TRUE(Put(victim, "the user's own file").ok());
+        ASSERT_TRUE(Put(path, "old").ok());
+        const int held = c.plant(spare, victim);
+        ASSERT_NE(held, -2);
+        struct stat planted {};
+        ASSERT_EQ(::lstat(spare.c_str(), &planted), 0);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(Put(path, "new " + std::to_string(i), eng::Reuse::Spare).ok());
+        EXPECT_EQ(Slurp(path), "new 2");
+        EXPECT_FALSE(fs::is_symlink(path));
+        struct stat now {};
+        ASSERT_EQ(::lstat(spare.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, planted.st_ino) << "the spare's name stands for what was planted";
+        if (S_ISREG(now.st_mode)) {
+            EXPECT_EQ(Slurp(spare), "the user's own file");
+        }
+        if (fs::exists(victim)) {
+            EXPECT_EQ(Slurp(victim), "the user's own file");
+        }
+        EXPECT_EQ(Temporaries(path), std::vector<std::string>{});
+        if (held >= 0) ::close(held);
+    }
+}
+
+// The swap moves whatever stands at the file's name: a directory there is refused as the rename
+// refuses it, and stays.
+TEST(AtomicFile, ThroughTheSpareADirectoryInThePlaceOfTheFileStays) {
+    TempDir tmp;
+    const std::string path = tmp.path() + "/save";
+    ASSERT_TRUE(fs::create_directory(path));
+    EXPECT_FALSE(Put(path, "bytes", eng::Reuse::Spare).ok());
+    EXPECT_TRUE(fs::is_directory(path));
 }
 
 // A data folder that cannot hold the save is found before the game starts.
