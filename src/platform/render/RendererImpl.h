@@ -73,6 +73,7 @@ struct Renderer::Impl {
     }
     static bool KeyTransparent(uint64_t key) { return ((key >> kTransparentBit) & 1) != 0; }
     static bool KeyMirrored(uint64_t key) { return ((key >> kMirroredBit) & 1) != 0; }
+    static Layer KeyLayer(uint64_t key) { return static_cast<Layer>((key >> kLayerShift) & 3); }
     static uint32_t KeySlot(uint64_t key) { return static_cast<uint32_t>((key >> kSlotShift) & kSlotMask); }
     using FxVertex = render::FxVertex;
     using UiVertex = render::UiVertex;

@@ -586,6 +586,49 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1);
 }
 
+// What lies flat on the ground (the street's sand) is left out of the shadow map, which it would
+// only fill; what stands on the ground, and the same mesh lifted off it, casts.
+TEST_F(RenderTest, OnlyWhatRisesOffTheGroundIsDrawnIntoTheShadowMap) {
+    renderer.settings.groundHeight = 0.f;
+    const eng::Vec3 eye(0.f, 3.f, -2.f);
+    renderer.SetViewSource([&](float aspect, eng::CameraView& v) {
+        v = eng::Renderer::ViewFrom(eye, eng::EulerDegrees(30.f, 0.f, 0.f), 60.f, aspect);
+        return true;
+    });
+    eng::Transform* slab = nullptr;
+    eng::SceneManager::RegisterScene("Flat", [&](eng::Scene& s) {
+        // A sheet of sand 1 cm thick on the ground, and a crate standing beside it: one mesh.
+        auto& sheet = s.CreateGameObject("Sand");
+        sheet.transform().SetPosition({0.f, 0.f, 5.f});
+        sheet.transform().SetLocalScale({6.f, 0.01f, 6.f});
+        sheet.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox());
+        slab = &sheet.transform();
+        auto& crate = s.CreateGameObject("Crate");
+        crate.transform().SetPosition({1.5f, 0.5f, 4.f});
+        crate.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox());
+    });
+    eng::SceneManager::LoadScene("Flat");
+    // The instances the shadow pass drew, and the instances the meshes' passes drew.
+    auto casters = [&](int& drawn) {
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        int cast = 0;
+        drawn = 0;
+        for (const auto& pass : trace.frames.back().passes)
+            for (const auto& b : pass.batches)
+                (pass.op == eng::render::RenderTrace::Op::Shadow ? cast : drawn) += static_cast<int>(b.count);
+        return cast;
+    };
+    int drawn = 0;
+    EXPECT_EQ(casters(drawn), 1) << "the crate; not the sand on the ground";
+    EXPECT_EQ(drawn, 3) << "the ground, the sand and the crate are all drawn";
+    slab->SetPosition({0.f, 0.1f, 5.f});
+    EXPECT_EQ(casters(drawn), 2) << "a sheet a few centimetres up casts";
+    EXPECT_EQ(drawn, 3);
+}
+
 // The plain ground and what lies flat on it (the street's sand) are drawn after what stands on
 // them, so the depth test spares the pixels those cover; the flat slab still shows over the plain
 // ground, and something as thin but off the ground, or as low but thick, keeps its place.
