@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "platform/log/Log.h"
 #include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
@@ -42,6 +44,9 @@ struct Figures {
     // Frames of the other quality drawn in turn with these (the quality's own cost, one load).
     bool alternate = false;
     double other = -1.0;  // median ms
+    // The game frame's processor time, every thread of the process (the software rasteriser's
+    // too): less bound to the shared machine's load than the wall clock.
+    double cpu = -1.0;  // median ms
 };
 Figures g_small{540, 960}, g_tall{1080, 2400, eng::Quality::High, -1.0, -1.0, true}, g_smallLow{540, 960, eng::Quality::Low},
     g_tallLow{1080, 2400, eng::Quality::Low}, g_offer{540, 960};
@@ -49,6 +54,13 @@ bool g_noDisplay = false;
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// Processor time of the whole process so far (all its threads), in ms.
+double ProcessMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return -1.0;
@@ -115,7 +127,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 if (!offer && !floor.Init()) state.SkipWithError("the floor did not start");
                 // The game's frames and the floor's in turn, so that a machine whose load
                 // changes meanwhile weighs on both alike.
-                std::vector<double> game, replayed, other;
+                std::vector<double> game, replayed, other, cpu;
                 std::size_t next = 0;
                 for (auto _ : state) {
                     if (out.alternate) {
@@ -125,9 +137,11 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                         other.push_back(Ms(t0, Clock::now()));
                         eng::Graphics::quality = out.quality;
                     }
+                    const double c0 = ProcessMs();
                     const auto t0 = Clock::now();
                     Frame(driver);
                     const auto t1 = Clock::now();
+                    cpu.push_back(ProcessMs() - c0);
                     game.push_back(Ms(t0, t1));
                     if (offer) continue;
                     floor.Draw(trace.frames[next++ % trace.frames.size()]);
@@ -138,8 +152,10 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 out.game = Median(game);
                 out.floor = Median(replayed);
                 out.other = Median(other);
+                out.cpu = Median(cpu);
                 state.counters["median_ms"] = out.game;
                 state.counters["fps"] = out.game > 0.0 ? 1000.0 / out.game : 0.0;
+                state.counters["cpu_ms"] = out.cpu;
                 if (!offer) state.counters["floor_ms"] = out.floor;
             }
             eng::Engine::Reset();
@@ -167,6 +183,7 @@ void Report(const Figures& f, const char* what) {
     const bool low = f.quality == eng::Quality::Low;
     std::printf("windowed %s at %s, %s quality: %.0f frames per second (median %.2f ms)\n", what, size.c_str(),
                 low ? "low" : "high", 1000.0 / f.game, f.game);
+    std::printf("  processor time a frame, all threads: median %.1f ms\n", f.cpu);
     if (f.floor > 0.0) {
         std::printf("  its floor (the same draw work replayed): %.0f frames per second (median %.2f ms)\n", 1000.0 / f.floor,
                     f.floor);

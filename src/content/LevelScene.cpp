@@ -126,7 +126,12 @@ void BuildLevelScene(eng::Scene& s) {
         if (eng::Button* b = gm.ReloadButton.get()) keepClear.push_back(b->gameObject().GetComponent<eng::Graphic>());
         const std::vector<eng::Canvas*> hiddenWith = {&menu, uiMgr.EndCanvas->gameObject().GetComponent<eng::Canvas>(),
                                                       rewards.RewardView.get()};
-        BuildViewModel(s, camera, player, *arm.elbowRotate, arm.elbow, arm.laser, hiddenWith, keepClear);
+        if (ViewModelRig* rig =
+                BuildViewModel(s, camera, player, *arm.elbowRotate, arm.elbow, arm.laser, hiddenWith, keepClear)) {
+            auto& prompt = popups.game->gameObject().AddComponent<PromptAtDrawnGun>();
+            prompt.Rig = rig;
+            prompt.Gun = player.gun;
+        }
     }
 
     gm.MainCamera = &camera;

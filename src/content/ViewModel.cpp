@@ -5,6 +5,7 @@
 
 #include "base/SceneNames.h"
 #include "content/Effects.h"
+#include "duel/GameState.h"
 #include "fighters/PlayerController.h"
 #include "platform/anim/IKChain.h"
 #include "platform/camera/Camera.h"
@@ -17,8 +18,11 @@
 #include "platform/scene/Scene.h"
 #include "platform/screen/Screen.h"
 #include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UITween.h"
 #include "platform/window/Window.h"
 
 namespace content {
@@ -370,6 +374,53 @@ ViewModelRig* BuildViewModel(eng::Scene& s, eng::Camera& main, const FighterRig&
     if (laser != nullptr) rig.Laser = laser;
     for (eng::Graphic* g : keepClear) rig.KeepClear.emplace_back(g);
     return &rig;
+}
+
+void PromptAtDrawnGun::LateUpdate() {
+    std::erase_if(moved_, [](const eng::Ref<eng::GameObject>& m) {
+        const eng::GameObject* go = m.get();
+        const eng::Text* label = go != nullptr && go->activeSelf() ? go->GetComponent<eng::Text>() : nullptr;
+        return label == nullptr || label->text != game::GameState::kReloadPrompt;
+    });
+    const ViewModelRig* rig = Rig.get();
+    const eng::Transform* gun = Gun.get();
+    const eng::Camera* main = rig != nullptr ? rig->Main.get() : nullptr;
+    const float unit = std::abs(transform().lossyScale().y);
+    if (main == nullptr || gun == nullptr || unit <= 0.f) return;
+    for (eng::Transform* child : transform().children()) {
+        eng::GameObject& go = child->gameObject();
+        const eng::Text* label = go.activeSelf() ? go.GetComponent<eng::Text>() : nullptr;
+        if (label == nullptr || label->text != game::GameState::kReloadPrompt) continue;
+        if (std::any_of(moved_.begin(), moved_.end(), [&](const eng::Ref<eng::GameObject>& m) { return m.get() == &go; }))
+            continue;
+        // Shown this frame at the street's picture of the gun: over to just above the drawn one.
+        Vec3 drawn = main->WorldToScreenPoint(rig->DrawnPoint(gun->position()));
+        bool any = false;
+        float x0 = 0.f, x1 = 0.f, y1 = 0.f;
+        for (const Rect& r : rig->DrawnGun()) {
+            if (r.width <= 0.f || r.height <= 0.f) continue;  // not drawn
+            x0 = any ? std::min(x0, r.x) : r.x, x1 = any ? std::max(x1, r.xMax()) : r.xMax();
+            y1 = any ? std::max(y1, r.yMax()) : r.yMax();
+            any = true;
+        }
+        if (any) drawn = Vec3((x0 + x1) * 0.5f, y1 + FadeUnder::Letters(*label).height * 0.5f, 0.f);
+        const Vec3 at = child->position();
+        eng::Vec3 p = child->localPosition();
+        p += Vec3((drawn.x - at.x) / unit, (drawn.y - at.y) / unit, 0.f);
+        child->SetLocalPosition(p);
+        // Its letters in the safe area from the start of the rise to its end.
+        float sx0 = 0.f, sy0 = 0.f, sx1 = 0.f, sy1 = 0.f;
+        eng::Screen::SafeArea(sx0, sy0, sx1, sy1);
+        const Rect r = FadeUnder::Letters(*label);
+        const float top = r.yMax() + kRise * unit;
+        const float dx = r.x < sx0 ? sx0 - r.x : (r.xMax() > sx1 ? sx1 - r.xMax() : 0.f);
+        const float dy = r.y < sy0 ? sy0 - r.y : (top > sy1 ? sy1 - top : 0.f);
+        p += Vec3(dx / unit, dy / unit, 0.f);
+        child->SetLocalPosition(p);
+        eng::Tween::KillAll(child);
+        eng::TweenLocalMoveY(*child, p.y + kRise, kRiseSeconds);
+        moved_.emplace_back(&go);
+    }
 }
 
 }  // namespace content

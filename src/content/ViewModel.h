@@ -112,6 +112,28 @@ private:
     mutable std::map<const eng::Mesh*, std::vector<eng::Vec3>> extremes_;
 };
 
+// The reload prompt floats up from the player's gun: from the screen point of his gun in the
+// street, which the view-model camera draws elsewhere (the street's own picture of it is off
+// the screen's edge). On the pop-ups' parent, this moves each prompt by what lies between that
+// point and the drawn gun's, its letters in the safe area, and rises from there as it would
+// have risen from the other.
+class PromptAtDrawnGun final : public eng::Component {
+public:
+    eng::Ref<ViewModelRig> Rig;
+    eng::Ref<eng::Transform> Gun;
+
+    // The prompt's rise (the duel's own: 35 units over a second).
+    static constexpr float kRise = 35.f;
+    static constexpr float kRiseSeconds = 1.f;
+
+    void Awake() override { moved_.reserve(8); }
+    void LateUpdate() override;
+
+private:
+    // The prompts already moved, while they show.
+    std::vector<eng::Ref<eng::GameObject>> moved_;
+};
+
 // Moves the player's arm and gun onto the view-model layer (a renderer on an object with a
 // collider or a body goes to a child of its own, so no physics object changes layer), makes
 // the camera and leaves the layer out of the main camera. Made only where a renderer draws.

@@ -211,7 +211,7 @@ void GameState::ShowReloadPrompt() {
     eng::Transform& t = prompt->transform();
     t.SetPosition(gm->MainCamera->WorldToScreenPoint(gm->Player->Weapon->position()));
     if (label == nullptr) return;
-    label->text = "RELOAD";
+    label->text = kReloadPrompt;
     eng::TweenLocalMoveY(t, t.localPosition().y + 35.f, 1.f);
     eng::TweenFade(*label, 0.f, 0.1f).SetDelay(0.5f).OnComplete([prompt] { prompt->SetActive(false); });
 }

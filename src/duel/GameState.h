@@ -54,6 +54,8 @@ public:
     static constexpr float kSlowMoScale = 0.25f;
     static constexpr float kPhysicsStep = 0.02f;
     static constexpr int kMagazine = 6;
+    // The words that float up from the gun on a tap with the magazine empty.
+    static constexpr const char* kReloadPrompt = "RELOAD";
     // The shot, counted from 0, that empties the magazine.
     static constexpr int kLastShot = kMagazine - 1;
     // Every bullet reaches its aim point after 1/20 s of game time, whatever the distance.

@@ -91,8 +91,9 @@ void Renderer::Impl::DrawShadowMap(const RenderSettings& s) {
     while (i < instances.size()) {
         std::size_t j = i + 1;
         while (j < instances.size() && instances[j].key == instances[i].key) ++j;
-        // See-through things cast nothing; the ground only receives.
-        if (KeyTransparent(instances[i].key) || instances[i].mesh == groundMesh.get()) {
+        // See-through things cast nothing; the ground and what lies flat on it only receive (the
+        // street's sand filled two thirds of the map's texels for a shadow on itself).
+        if (KeyTransparent(instances[i].key) || KeyLayer(instances[i].key) != Layer::Standing) {
             i = j;
             continue;
         }

@@ -586,6 +586,49 @@ TEST_F(RenderTest, MeshesAreUploadedOnceAndBatchedByMesh) {
     EXPECT_EQ(renderer.stats().drawCalls, 2 + 1 + 2 + 1);
 }
 
+// What lies flat on the ground (the street's sand) is left out of the shadow map, which it would
+// only fill; what stands on the ground, and the same mesh lifted off it, casts.
+TEST_F(RenderTest, OnlyWhatRisesOffTheGroundIsDrawnIntoTheShadowMap) {
+    renderer.settings.groundHeight = 0.f;
+    const eng::Vec3 eye(0.f, 3.f, -2.f);
+    renderer.SetViewSource([&](float aspect, eng::CameraView& v) {
+        v = eng::Renderer::ViewFrom(eye, eng::EulerDegrees(30.f, 0.f, 0.f), 60.f, aspect);
+        return true;
+    });
+    eng::Transform* slab = nullptr;
+    eng::SceneManager::RegisterScene("Flat", [&](eng::Scene& s) {
+        // A sheet of sand 1 cm thick on the ground, and a crate standing beside it: one mesh.
+        auto& sheet = s.CreateGameObject("Sand");
+        sheet.transform().SetPosition({0.f, 0.f, 5.f});
+        sheet.transform().SetLocalScale({6.f, 0.01f, 6.f});
+        sheet.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox());
+        slab = &sheet.transform();
+        auto& crate = s.CreateGameObject("Crate");
+        crate.transform().SetPosition({1.5f, 0.5f, 4.f});
+        crate.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox());
+    });
+    eng::SceneManager::LoadScene("Flat");
+    // The instances the shadow pass drew, and the instances the meshes' passes drew.
+    auto casters = [&](int& drawn) {
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        int cast = 0;
+        drawn = 0;
+        for (const auto& pass : trace.frames.back().passes)
+            for (const auto& b : pass.batches)
+                (pass.op == eng::render::RenderTrace::Op::Shadow ? cast : drawn) += static_cast<int>(b.count);
+        return cast;
+    };
+    int drawn = 0;
+    EXPECT_EQ(casters(drawn), 1) << "the crate; not the sand on the ground";
+    EXPECT_EQ(drawn, 3) << "the ground, the sand and the crate are all drawn";
+    slab->SetPosition({0.f, 0.1f, 5.f});
+    EXPECT_EQ(casters(drawn), 2) << "a sheet a few centimetres up casts";
+    EXPECT_EQ(drawn, 3);
+}
+
 // The plain ground and what lies flat on it (the street's sand) are drawn after what stands on
 // them, so the depth test spares the pixels those cover; the flat slab still shows over the plain
 // ground, and something as thin but off the ground, or as low but thick, keeps its place.
@@ -631,6 +674,50 @@ TEST_F(RenderTest, TheGroundAndWhatLiesFlatOnItAreDrawnAfterWhatStandsOnThem) {
     const eng::Color slab = Pixel(270, 560);
     EXPECT_GT(slab.b, slab.g);
     EXPECT_GT(slab.b, 0.2f);
+}
+
+// The sky is drawn only from the row where it can show: under it every ray meets the ground.
+// Whatever the camera does (looking up or down, rolled, high up, a near far plane that cuts the
+// ground short), no pixel is left with the clear colour (magenta here) that the sky would have
+// covered; and for the duel's usual view the rows under the horizon are really skipped.
+TEST_F(RenderTest, TheSkyStartsWhereTheGroundEndsAndLeavesNoHole) {
+    renderer.settings.groundHeight = 0.f;
+    const eng::Color magenta(1.f, 0.f, 1.f, 1.f);
+    const struct {
+        float y, pitch, roll, farPlane;
+    } poses[] = {
+        {1.6f, 5.f, 0.f, 1000.f},   {1.6f, -35.f, 0.f, 1000.f}, {1.6f, 35.f, 0.f, 1000.f}, {1.6f, 5.f, 14.f, 1000.f},
+        {1.6f, 5.f, -40.f, 1000.f}, {40.f, 12.f, 0.f, 1000.f},  {1.6f, 5.f, 0.f, 60.f},    {1.6f, 88.f, 0.f, 1000.f},
+    };
+    eng::SceneManager::RegisterScene("Empty", [](eng::Scene&) {});
+    eng::SceneManager::LoadScene("Empty");
+    for (const auto& pose : poses) {
+        renderer.SetViewSource([&](float aspect, eng::CameraView& v) {
+            v = eng::Renderer::ViewFrom(eng::Vec3(0.f, pose.y, 0.f), eng::EulerDegrees(pose.pitch, 0.f, pose.roll), 60.f, aspect,
+                                        0.3f, pose.farPlane);
+            v.hasBackground = true;
+            v.background = magenta;
+            return true;
+        });
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        const std::string what = "height " + std::to_string(pose.y) + ", pitch " + std::to_string(pose.pitch) + ", roll " +
+                                 std::to_string(pose.roll) + ", far " + std::to_string(pose.farPlane);
+        EXPECT_EQ(CountNear(0, 0, 540, 960, magenta, 0.1f), 0) << what;
+        int skyFrom = -1;
+        for (const auto& pass : trace.frames.at(0).passes)
+            if (pass.op == eng::render::RenderTrace::Op::Sky) skyFrom = pass.skyFrom;
+        if (&pose == &poses[0]) {
+            // Looking a little down the street: the horizon a little over the middle.
+            EXPECT_GT(skyFrom, 960 * 4 / 10) << what;
+            EXPECT_LT(skyFrom, 960 / 2 + 60) << what;
+        }
+        if (pose.pitch < 0.f) {
+            EXPECT_EQ(skyFrom, 0) << what;  // looking up: sky to the bottom
+        }
+    }
 }
 
 // The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the

@@ -304,8 +304,9 @@ void HoldEnemyFire() {
     if (duel.EnemyShooting) GameMgr::Instance()->StopSequence(duel.EnemyShooting);
 }
 
-// A headshot, a disarm and a second headshot in a burst: the pop-ups rise, stack and fade clear
-// of the bars, the magazine row and the banner, every frame of their lives.
+// A headshot, a disarm and a second headshot in a burst, and the reload prompt of a tap on the
+// empty gun: the pop-ups rise, stack and fade clear of the bars, the magazine row, the reload
+// button and the banner, inside the safe area, every frame of their lives.
 TEST_P(MomentsTest, PopUpsOfAHeadshotAndADisarmRiseClearOfTheBarsAndTheMagazine) {
     SaveAccount(2);
     Load();
@@ -343,6 +344,20 @@ TEST_P(MomentsTest, PopUpsOfAHeadshotAndADisarmRiseClearOfTheBarsAndTheMagazine)
     EXPECT_EQ(Shown(PoolTag::HeadshotText).size(), 3u) << "three pop-ups up at once";
     watch(120, "burst");
     EXPECT_TRUE(Shown(PoolTag::HeadshotText).empty()) << "all faded";
+
+    // The rest of the magazine, then a tap on the empty gun: RELOAD floats up from the gun as
+    // it is drawn, inside the screen and clear of the reload button.
+    PinOn(*FindDeep(gm.Enemy->transform(), bones::kSpine));
+    while (Machine().GameState->ShotsFired < GameState::kMagazine) {
+        TapAt(gm.Crosshair->position());
+        Engine::RunFrames(4);
+    }
+    Engine::RunFrames(40);
+    TapAt(gm.Crosshair->position());
+    const std::vector<eng::Text*> prompt = Shown(PoolTag::HeadshotText);
+    ASSERT_EQ(prompt.size(), 1u);
+    EXPECT_EQ(prompt[0]->text, GameState::kReloadPrompt);
+    watch(40, "reload_prompt");
 }
 
 // The first duel's tips and a rapid burst of hits: the damage numbers stack over the enemy's
