@@ -297,7 +297,10 @@ struct Renderer::Impl {
     // The screen cameras that clear only the depth (a first-person arm and gun), over the scene.
     void DrawOverlayCameras(const RenderSettings& s);
     void DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass);
-    void DrawSky(const RenderSettings& s, const CameraView& view);
+    void DrawSky(const RenderSettings& s, const CameraView& view, int w, int h);
+    // The lowest row of an h-row target where the sky can show in this view: under it every
+    // ray meets the plain ground before the far plane (0: no such row, or no ground).
+    static int SkyFromRow(const RenderSettings& s, const CameraView& view, int h);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
     // The viewer's effects (FxWorld), appended to fxVertices.

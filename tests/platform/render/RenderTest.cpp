@@ -676,6 +676,50 @@ TEST_F(RenderTest, TheGroundAndWhatLiesFlatOnItAreDrawnAfterWhatStandsOnThem) {
     EXPECT_GT(slab.b, 0.2f);
 }
 
+// The sky is drawn only from the row where it can show: under it every ray meets the ground.
+// Whatever the camera does (looking up or down, rolled, high up, a near far plane that cuts the
+// ground short), no pixel is left with the clear colour (magenta here) that the sky would have
+// covered; and for the duel's usual view the rows under the horizon are really skipped.
+TEST_F(RenderTest, TheSkyStartsWhereTheGroundEndsAndLeavesNoHole) {
+    renderer.settings.groundHeight = 0.f;
+    const eng::Color magenta(1.f, 0.f, 1.f, 1.f);
+    const struct {
+        float y, pitch, roll, farPlane;
+    } poses[] = {
+        {1.6f, 5.f, 0.f, 1000.f},   {1.6f, -35.f, 0.f, 1000.f}, {1.6f, 35.f, 0.f, 1000.f}, {1.6f, 5.f, 14.f, 1000.f},
+        {1.6f, 5.f, -40.f, 1000.f}, {40.f, 12.f, 0.f, 1000.f},  {1.6f, 5.f, 0.f, 60.f},    {1.6f, 88.f, 0.f, 1000.f},
+    };
+    eng::SceneManager::RegisterScene("Empty", [](eng::Scene&) {});
+    eng::SceneManager::LoadScene("Empty");
+    for (const auto& pose : poses) {
+        renderer.SetViewSource([&](float aspect, eng::CameraView& v) {
+            v = eng::Renderer::ViewFrom(eng::Vec3(0.f, pose.y, 0.f), eng::EulerDegrees(pose.pitch, 0.f, pose.roll), 60.f, aspect,
+                                        0.3f, pose.farPlane);
+            v.hasBackground = true;
+            v.background = magenta;
+            return true;
+        });
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        const std::string what = "height " + std::to_string(pose.y) + ", pitch " + std::to_string(pose.pitch) + ", roll " +
+                                 std::to_string(pose.roll) + ", far " + std::to_string(pose.farPlane);
+        EXPECT_EQ(CountNear(0, 0, 540, 960, magenta, 0.1f), 0) << what;
+        int skyFrom = -1;
+        for (const auto& pass : trace.frames.at(0).passes)
+            if (pass.op == eng::render::RenderTrace::Op::Sky) skyFrom = pass.skyFrom;
+        if (&pose == &poses[0]) {
+            // Looking a little down the street: the horizon a little over the middle.
+            EXPECT_GT(skyFrom, 960 * 4 / 10) << what;
+            EXPECT_LT(skyFrom, 960 / 2 + 60) << what;
+        }
+        if (pose.pitch < 0.f) {
+            EXPECT_EQ(skyFrom, 0) << what;  // looking up: sky to the bottom
+        }
+    }
+}
+
 // The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the
 // shader's fall-off, the strongest few of them (fewer in low quality), and nothing past their
 // range: the box's face as RenderSettings::Shade works it out with and without that light.
