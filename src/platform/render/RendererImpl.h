@@ -65,6 +65,9 @@ struct Renderer::Impl {
     // kUnderTop over the ground.
     enum class Layer : uint64_t { Standing = 0, Ground = 1, OnGround = 2 };
     static constexpr float kUnderHalf = 0.06f, kUnderTop = 0.02f;
+    // The plain ground left out under a slab that covers it (MeshRenderer::coversGround): this
+    // far inside the slab's edges, its strips reaching this much further under it (metres).
+    static constexpr float kHoleInset = 0.25f, kHoleOverlap = 0.05f;
     static constexpr int kTransparentBit = 63, kLayerShift = 61, kMirroredBit = 60, kSlotShift = 44;
     static constexpr uint64_t kSlotMask = 0x3fffull, kMeshMask = (1ull << kSlotShift) - 1;
     static uint64_t BatchKey(bool transparent, Layer layer, bool mirrored, uint64_t slot, uint64_t meshId) {
