@@ -141,6 +141,17 @@ void BM_PhysicsFloor(benchmark::State& state) {
         state.SkipWithError("the duel did not run its frames");
         return;
     }
+    // Once, untimed: how many steps leave the replay's world as they left the duel's, every
+    // object compared. Shown, not required: the recording begins in a running duel, and the
+    // library's cache of resting contacts (their impulses carried from step to step) is not
+    // recorded, so a body at rest on another settles otherwise by a few bits from the first step.
+    int stepsAsRecorded = 0;
+    {
+        bench::Replay check(trace);
+        check.checkSteps = true;
+        check.Play();
+        stepsAsRecorded = check.stepsAsRecorded;
+    }
     double seconds = 0.0;
     int rays = 0;
     std::vector<double> frames;
@@ -166,6 +177,7 @@ void BM_PhysicsFloor(benchmark::State& state) {
     state.counters["rays"] = static_cast<double>(trace.rays.size());
     // The replay is the same work only if its ray tests find what the duel's found.
     state.counters["rays_as_recorded"] = rays;
+    state.counters["steps_as_recorded"] = stepsAsRecorded;
     state.counters["ops"] = static_cast<double>(trace.ops.size());
 }
 BENCHMARK(BM_PhysicsFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);

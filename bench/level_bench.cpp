@@ -230,6 +230,19 @@ void BM_WholeLevels(benchmark::State& state) {
         state.SkipWithError("the levels did not run");
         return;
     }
+    // Once, untimed: the replay's world leaves every step as the levels' world did (every
+    // object, not only where the rays look), so the floor is the levels' own work.
+    {
+        bench::Replay check(recorded.trace);
+        check.checkSteps = true;
+        check.Play();
+        if (check.stepsAsRecorded != recorded.trace.steps) {
+            std::fprintf(stderr, "step %d of %d left the replay's world otherwise\n", check.firstStepAstray,
+                         recorded.trace.steps);
+            state.SkipWithError("the replay's world left a step otherwise than the levels': it is not the same work");
+            return;
+        }
+    }
     double gameSeconds = 0.0, wallSeconds = 0.0, cpuSeconds = 0.0;
     int levels = 0;
     uint64_t writes = 0, events = 0;

@@ -160,6 +160,53 @@ bool Same(const Trace::Dynamic& a, const Trace::Dynamic& b) {
            a.force == b.force && a.torque == b.torque && a.activation == b.activation && a.deactivationTime == b.deactivationTime;
 }
 
+// FNV-1a over the bits of the values given.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void Int(int v) { Bytes(&v, sizeof v); }
+    void Vec(const btVector3& v) {
+        const btScalar xyz[3] = {v.x(), v.y(), v.z()};  // not the padding word
+        Bytes(xyz, sizeof xyz);
+    }
+    void Pose(const btTransform& t) {
+        for (int r = 0; r < 3; ++r) Vec(t.getBasis()[r]);
+        Vec(t.getOrigin());
+    }
+};
+
+}  // namespace
+
+// Every object of a world as it stands, in the world's order: what the library treats it as
+// (its flags: a kinematic body that is also marked static is left out of the bodies the world
+// moves), whether it sleeps, where it is and was, how it moves, and its bounds in the broadphase.
+uint64_t StateDigest(const btCollisionWorld& world) {
+    Digest d;
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    d.Int(objects.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        const btCollisionObject& o = *objects[i];
+        d.Int(o.getCollisionFlags());
+        d.Int(o.getActivationState());
+        d.Pose(o.getWorldTransform());
+        d.Pose(o.getInterpolationWorldTransform());
+        if (const btRigidBody* rb = btRigidBody::upcast(&o)) {
+            d.Vec(rb->getLinearVelocity());
+            d.Vec(rb->getAngularVelocity());
+        }
+        if (const btBroadphaseProxy* h = o.getBroadphaseHandle()) {
+            d.Vec(h->m_aabbMin);
+            d.Vec(h->m_aabbMax);
+        }
+    }
+    return d.h;
+}
+
+namespace {
+
 bool IsDynamic(const btCollisionObject& o) { return btRigidBody::upcast(&o) != nullptr && !o.isStaticOrKinematicObject(); }
 
 // The two differ only in what the engine's filter and ray rules read.
@@ -397,6 +444,7 @@ void Recorder::BeforeStep(btDiscreteDynamicsWorld& world, float dt) {
 }
 
 void Recorder::AfterStep(btDiscreteDynamicsWorld& world) {
+    trace_.stepStates.push_back(StateDigest(world));
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
         const int id = IdOf(objects[i]);
@@ -528,6 +576,10 @@ struct Replay::Impl {
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
     int raysAsRecorded = 0;
     int firstRayAstray = -1;
+    bool checkSteps = false;
+    std::size_t stepsPlayed = 0;
+    int stepsAsRecorded = 0;
+    int firstStepAstray = -1;
 
     explicit Impl(const Trace& t) : trace(t) {
         objects.resize(static_cast<std::size_t>(trace.objects));
@@ -629,6 +681,10 @@ struct Replay::Impl {
             rb->setLinearFactor(d.linearFactor);
             rb->setAngularFactor(d.angularFactor);
             rb->setSleepingThresholds(d.linearSleep, d.angularSleep);
+            // Setting a mass of none (a kinematic body's) marks the body static as well: the
+            // recorded flags go on after it, or the world would take the fighters' kinematic
+            // parts for static ones and leave them out of the bodies it moves.
+            c.setCollisionFlags(d.collisionFlags);
         }
         SetFilter(o, d);
     }
@@ -723,7 +779,18 @@ struct Replay::Impl {
                 break;
             }
             case K::Sync: Sync(); break;
-            case K::Step: space->world.stepSimulation(op.dt, 0, op.dt); break;
+            case K::Step:
+                space->world.stepSimulation(op.dt, 0, op.dt);
+                if (checkSteps) {
+                    const std::size_t n = stepsPlayed;
+                    if (n < trace.stepStates.size() && StateDigest(space->world) == trace.stepStates[n]) {
+                        ++stepsAsRecorded;
+                    } else if (firstStepAstray < 0) {
+                        firstStepAstray = static_cast<int>(n);
+                    }
+                }
+                ++stepsPlayed;
+                break;
             case K::Ray: {
                 const Trace::RayCase& r = trace.rays[at(op.index)];
                 ReplayRay cb;
@@ -757,6 +824,7 @@ double ProcessSeconds() {
 
 double Replay::Play(std::vector<double>* frameUs) {
     const Trace& t = impl_->trace;
+    impl_->checkSteps = checkSteps;
     const double c0 = ProcessSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     if (frameUs == nullptr) {
@@ -777,6 +845,8 @@ double Replay::Play(std::vector<double>* frameUs) {
     cpuSeconds = ProcessSeconds() - c0;
     raysAsRecorded = impl_->raysAsRecorded;
     firstRayAstray = impl_->firstRayAstray;
+    stepsAsRecorded = impl_->stepsAsRecorded;
+    firstStepAstray = impl_->firstStepAstray;
     return seconds;
 }
 

@@ -105,11 +105,18 @@ struct Trace {
     std::vector<btTransform> poses;  // Place: one; Add: the children; Children: n
     std::vector<Dynamic> dynamics;
     std::vector<RayCase> rays;
+    // After each step, a digest of every object of the world as the step left it (flags,
+    // activation, poses, velocities, bounds; see StateDigest in the source), in step order.
+    std::vector<uint64_t> stepStates;
     std::vector<Op> ops;
     std::size_t setupOps = 0;  // the first ops build the world as it stood when recording began
     int frames = 0, steps = 0;
     int objects = 0, jointCount = 0;  // ids handed out
 };
+
+// Every object of a world as it stands, as one number: the same world state gives the same
+// digest, and a difference in any bit of what it covers almost surely another.
+uint64_t StateDigest(const btCollisionWorld& world);
 
 // Records while set as the physics world's observer. MarkFrame() after each engine frame.
 // Objects and joints are taken down as the engine adds and removes them, in that order; what
@@ -196,6 +203,13 @@ public:
     // the first that did not (-1: none).
     int raysAsRecorded = 0;
     int firstRayAstray = -1;
+    // Set before Play: after each step the replay's world is compared with the recorded one's,
+    // bit for bit (every object's flags, activation, poses, velocities and bounds). A ray test
+    // looks at a few objects only; this sees a body that moves otherwise where no ray looks.
+    // Off in timed plays: the digest is not the library's work.
+    bool checkSteps = false;
+    int stepsAsRecorded = 0;
+    int firstStepAstray = -1;
     // The processor time of the last Play, in seconds.
     double cpuSeconds = 0;
 

@@ -146,7 +146,12 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glDepthMask(GL_FALSE);
                 SetScene(GradedFor(sky_, pass.u), pass.u);
                 glBindVertexArray(empty_);
+                if (pass.skyFrom > 0) {
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(0, pass.skyFrom, pass.w, pass.h - pass.skyFrom);
+                }
                 glDrawArrays(GL_TRIANGLES, 0, 3);
+                glDisable(GL_SCISSOR_TEST);
                 glDepthMask(GL_TRUE);
                 break;
             case RenderTrace::Op::Fx:

@@ -96,9 +96,10 @@ void BuildLevelScene(eng::Scene& s) {
         cover->AddComponent<HidesLayersBelow>().Layers = {&avatars, tutorial.TutorialView, bonus.BonusView};
     }
     PlaceOverEnemy(enemy, camera);
-    {
-        // The floating texts fade before they reach what stands over them; the tip goes up out
-        // of the damage numbers' way while the top bar is away.
+    if (fx::Shown()) {
+        // Only a viewer sees them: the floating texts fade before they reach what stands over
+        // them, the pop-ups stay near the enemy, the tip goes up out of the damage numbers' way
+        // while the top bar is away, the bonus coins stand apart.
         eng::Graphic* tip = tutorial.TipText.get();
         eng::Transform* enemyBar = enemy.controller->AvatarUI->transform().Find("Back");
         popups.game->gameObject().AddComponent<FadeUnder>().Over = {
@@ -111,8 +112,7 @@ void BuildLevelScene(eng::Scene& s) {
         place.Menu = &menu;
         if (eng::Transform* bar = menu.transform().Find("TopBar")) place.TopBar = &bar->gameObject();
         place.Lift = lay::kTipHighY - lay::kTipY;
-        // Only a viewer sees where the bonus coins stand.
-        if (fx::Shown()) popups.bonus->gameObject().AddComponent<KeepApart>();
+        popups.bonus->gameObject().AddComponent<KeepApart>();
     }
 
     BuildPools(s, popups);

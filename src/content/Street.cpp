@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/LevelParts.h"
@@ -200,7 +201,11 @@ void BuildStreet(eng::Scene& s, eng::Transform& town) {
         made.push_back({"Signs", k.signs.Make(), SignMaterial()});
         return made;
     }();
-    for (const Part& p : parts) Child(s, p.name, &town).AddComponent<eng::MeshRenderer>(p.mesh, p.material);
+    for (const Part& p : parts) {
+        auto& r = Child(s, p.name, &town).AddComponent<eng::MeshRenderer>(p.mesh, p.material);
+        // The sand is a slab over the plain: the plain is not drawn under it.
+        r.coversGround = std::string_view(p.name) == "Sand";
+    }
 }
 
 }  // namespace content

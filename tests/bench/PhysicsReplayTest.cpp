@@ -156,10 +156,16 @@ TEST_F(PhysicsReplayTest, TheReplayFindsWhatTheEngineFound) {
         for (const bench::Trace::RayCase& r : trace.rays) hits += r.hit >= 0 ? 1 : 0;
         EXPECT_GT(hits, static_cast<int>(trace.rays.size()) / 2);
 
+        ASSERT_EQ(trace.stepStates.size(), static_cast<std::size_t>(trace.steps));
         bench::Replay replay(trace);
+        replay.checkSteps = true;
         EXPECT_GT(replay.Play(), 0.0);
         EXPECT_EQ(replay.raysAsRecorded, static_cast<int>(trace.rays.size()));
         EXPECT_EQ(replay.firstRayAstray, -1);
+        // Not only where the rays look: every object after every step, the kinematic arm and
+        // the pair while still held among them.
+        EXPECT_EQ(replay.stepsAsRecorded, trace.steps);
+        EXPECT_EQ(replay.firstStepAstray, -1);
     }
 }
 
@@ -195,8 +201,11 @@ TEST_F(PhysicsReplayTest, AReplayOfOtherWorkFindsOtherHits) {
         bench::Trace spoilt = trace;
         c.spoil(spoilt);
         bench::Replay replay(spoilt);
+        replay.checkSteps = true;
         replay.Play();
         EXPECT_LT(replay.raysAsRecorded, static_cast<int>(trace.rays.size())) << c.what;
+        EXPECT_LT(replay.stepsAsRecorded, trace.steps) << c.what;
+        EXPECT_GE(replay.firstStepAstray, 0) << c.what;
     }
 }
 

@@ -38,6 +38,9 @@ public:
 
     std::shared_ptr<const Mesh> mesh;
     Material material;
+    // A slab lying flat on the ground whose top fills its bounds (the street's sand): the plain
+    // ground is not drawn under it, where it could never show.
+    bool coversGround = false;
 
     bool visible() const;
 

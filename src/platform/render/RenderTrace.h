@@ -97,6 +97,7 @@ struct RenderTrace {
         int w = 0, h = 0;
         float clear[4] = {0, 0, 0, 0};
         bool transparent = false;
+        int skyFrom = 0;  // the sky: the lowest row it is drawn from (the rows under it show the ground)
         SceneUniforms u{};
         std::vector<InstanceData> instances;
         std::vector<Batch> batches;

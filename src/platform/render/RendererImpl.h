@@ -65,6 +65,9 @@ struct Renderer::Impl {
     // kUnderTop over the ground.
     enum class Layer : uint64_t { Standing = 0, Ground = 1, OnGround = 2 };
     static constexpr float kUnderHalf = 0.06f, kUnderTop = 0.02f;
+    // The plain ground left out under a slab that covers it (MeshRenderer::coversGround): this
+    // far inside the slab's edges, its strips reaching this much further under it (metres).
+    static constexpr float kHoleInset = 0.25f, kHoleOverlap = 0.05f;
     static constexpr int kTransparentBit = 63, kLayerShift = 61, kMirroredBit = 60, kSlotShift = 44;
     static constexpr uint64_t kSlotMask = 0x3fffull, kMeshMask = (1ull << kSlotShift) - 1;
     static uint64_t BatchKey(bool transparent, Layer layer, bool mirrored, uint64_t slot, uint64_t meshId) {
@@ -297,7 +300,10 @@ struct Renderer::Impl {
     // The screen cameras that clear only the depth (a first-person arm and gun), over the scene.
     void DrawOverlayCameras(const RenderSettings& s);
     void DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass);
-    void DrawSky(const RenderSettings& s, const CameraView& view);
+    void DrawSky(const RenderSettings& s, const CameraView& view, int w, int h);
+    // The lowest row of an h-row target where the sky can show in this view: under it every
+    // ray meets the plain ground before the far plane (0: no such row, or no ground).
+    static int SkyFromRow(const RenderSettings& s, const CameraView& view, int h);
     // Particles and lines as camera-facing quads, into fxVertices.
     void CollectFx(const CameraView& view);
     // The viewer's effects (FxWorld), appended to fxVertices.

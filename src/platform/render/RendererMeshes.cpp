@@ -169,14 +169,6 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         instances.push_back({key, mesh, static_cast<uint32_t>(instanceData.size())});
         instanceData.push_back(d);
     };
-    if (ground && s.drawGround && (view.cullingMask & (1u << Layers::Default)) != 0) {
-        Upload(groundMesh);
-        const Mat4 model = glm::scale(glm::translate(Mat4(1.f), Vec3(view.position.x, s.groundHeight, view.position.z)),
-                                      Vec3(s.groundSize, 1.f, s.groundSize));
-        Material plain;
-        plain.color = s.groundColor;
-        add(groundMesh.get(), model, plain, Layer::Ground);
-    }
     // World bounds: the centre moved, the half size through the absolute matrix.
     auto worldBox = [](const GpuMesh& g, const Mat4& model, Vec3& c, Vec3& half) {
         c = Vec3(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
@@ -188,6 +180,7 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
     auto stand = [&](const Vec3& c, const Vec3& half) {
         if (c.y - half.y < reach && std::max(half.x, half.z) < kBlobMaxHalf) blobs.push_back({c - half, c + half});
     };
+    Vec4 hole(0.f);  // the largest slab that covers the ground: centre x, z, half sizes
     for (MeshRenderer* r : MeshRenderer::All()) {
         if (!r->visible() || r->mesh->indices.empty()) continue;
         const int layer = r->gameObject().layer();
@@ -199,7 +192,37 @@ void Renderer::Impl::GatherMeshes(const RenderSettings& s, const CameraView& vie
         // A flat thing lying on the ground (the street's sand) is drawn with the ground.
         const bool flat = half.y <= kUnderHalf && c.y + half.y <= s.groundHeight + kUnderTop;
         add(r->mesh.get(), model, r->material, flat ? Layer::OnGround : Layer::Standing);
+        // Square to the axes (so that its bounds are its top), opaque, the largest one.
+        if (flat && r->coversGround && r->material.color.a >= 0.999f && std::abs(model[0][2]) < 1e-4f &&
+            std::abs(model[2][0]) < 1e-4f && half.x * half.z > hole.z * hole.w)
+            hole = Vec4(c.x, c.z, half.x, half.z);
         if (standing && !r->material.unlit && r->material.color.a >= 0.999f) stand(c, half);
+    }
+    if (ground && s.drawGround && (view.cullingMask & (1u << Layers::Default)) != 0) {
+        Upload(groundMesh);
+        Material plain;
+        plain.color = s.groundColor;
+        // A square under the camera; with a slab over part of it, the strips around the slab
+        // (reaching a little under its edges, and over each other, so that no seam shows).
+        const float half = s.groundSize * 0.5f;
+        const float x0 = view.position.x - half, x1 = view.position.x + half;
+        const float z0 = view.position.z - half, z1 = view.position.z + half;
+        const float hx0 = std::max(hole.x - hole.z + kHoleInset, x0), hx1 = std::min(hole.x + hole.z - kHoleInset, x1);
+        const float hz0 = std::max(hole.y - hole.w + kHoleInset, z0), hz1 = std::min(hole.y + hole.w - kHoleInset, z1);
+        auto strip = [&](float a0, float a1, float b0, float b1) {
+            if (a1 <= a0 || b1 <= b0) return;
+            const Mat4 model = glm::scale(glm::translate(Mat4(1.f), Vec3((a0 + a1) * 0.5f, s.groundHeight, (b0 + b1) * 0.5f)),
+                                          Vec3(a1 - a0, 1.f, b1 - b0));
+            add(groundMesh.get(), model, plain, Layer::Ground);
+        };
+        if (hx1 <= hx0 || hz1 <= hz0) {
+            strip(x0, x1, z0, z1);
+        } else {
+            strip(x0, x1, z0, hz0 + kHoleOverlap);
+            strip(x0, x1, hz1 - kHoleOverlap, z1);
+            strip(x0, hx0 + kHoleOverlap, hz0, hz1);
+            strip(hx1 - kHoleOverlap, x1, hz0, hz1);
+        }
     }
     // The effects' debris: small lit blocks, so that the sun's shadow map (or a blob, in low
     // quality) and the flashes treat them as they treat the street. Each turns about an axis of

@@ -2,6 +2,7 @@
 // pictures for the interface, the cameras that draw over the scene with a depth of their own,
 // and the colour grading every scene program applies as it writes.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -72,12 +73,54 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
         std::memcpy(kept->clear, clear, sizeof(clear));
     }
     DrawMeshes(s, view, /*transparent=*/false);
-    if (s.drawSky && view.skybox) DrawSky(s, view);
+    if (s.drawSky && view.skybox) DrawSky(s, view, w, h);
     DrawMeshes(s, view, /*transparent=*/true);
 }
 
-void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
+int Renderer::Impl::SkyFromRow(const RenderSettings& s, const CameraView& view, int h) {
+    // Only an opaque ground hides the sky (a see-through one is drawn over it).
+    if (!s.drawGround || s.groundColor.a < 0.999f || (view.cullingMask & (1u << Layers::Default)) == 0) return 0;
+    // A perspective projection only (left-handed, depth -1..1): its far plane from the matrix.
+    const Mat4& p = view.projection;
+    if (p[2][3] != 1.f || p[3][3] != 0.f || p[2][2] == 1.f) return 0;
+    const float farPlane = p[3][2] / (1.f - p[2][2]);
+    const float height = view.position.y - s.groundHeight;
+    // The ground is a square centred under the camera: every point of it within half its side
+    // (horizontally) and within the far plane (a point's depth is at most its distance) is drawn.
+    const float reach = std::min(s.groundSize * 0.5f, std::sqrt(std::max(farPlane * farPlane - height * height, 0.f)));
+    if (height <= 0.f || reach <= 0.f) return 0;
+    // Rays further down than this meet that ground.
+    const float down = height / std::sqrt(height * height + reach * reach);
+    const Mat4 inv = glm::inverse(view.projection * view.view);
+    auto seesSky = [&](float x, float y) {
+        const Vec4 far = inv * Vec4(x, y, 1.f, 1.f);
+        const Vec3 ray = glm::normalize(Vec3(far) / far.w - view.position);
+        return ray.y > -down;
+    };
+    // Along each of a few columns, from the bottom up, the first row that can see the sky; the
+    // lowest of them, a step lower for the columns between, is where the sky starts.
+    constexpr int kColumns = 17, kRows = 96;
+    int lowest = kRows;
+    for (int c = 0; c < kColumns && lowest > 0; ++c) {
+        const float x = -1.f + 2.f * static_cast<float>(c) / (kColumns - 1);
+        int r = 0;
+        while (r < lowest && !seesSky(x, -1.f + 2.f * static_cast<float>(r) / kRows)) ++r;
+        lowest = std::min(lowest, r);
+    }
+    lowest = std::max(lowest - 2, 0);
+    return std::min(h, static_cast<int>(static_cast<float>(h) * static_cast<float>(lowest) / kRows));
+}
+
+void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view, int w, int h) {
     const Mat4 viewProj = view.projection * view.view;
+    // Under the horizon the ground covers the sky: its pixels are not even visited (a software
+    // rasteriser's cost is the area a draw covers, hidden or not).
+    const int from = SkyFromRow(s, view, h);
+    if (from >= h) return;
+    if (from > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, from, w, h - from);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -96,9 +139,15 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view) {
     glUniform1f(sky.clouds, s.clouds ? 1.f : 0.f);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
-    if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Sky)) TraceUniforms(kept->u, s, view);
+    if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Sky)) {
+        TraceUniforms(kept->u, s, view);
+        kept->w = w;
+        kept->h = h;
+        kept->skyFrom = from;
+    }
 }
 
 void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {

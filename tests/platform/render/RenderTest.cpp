@@ -676,6 +676,97 @@ TEST_F(RenderTest, TheGroundAndWhatLiesFlatOnItAreDrawnAfterWhatStandsOnThem) {
     EXPECT_GT(slab.b, 0.2f);
 }
 
+// A slab that covers the ground (the street's sand) has the plain ground left out under it: the
+// ground becomes the strips around it, in the same one draw, and the picture does not change.
+// A slab turned off the axes, or one that does not say it covers the ground, leaves it whole.
+TEST_F(RenderTest, TheGroundIsLeftOutUnderASlabThatCoversItWithNoChangeToThePicture) {
+    renderer.settings.groundHeight = 0.f;
+    renderer.SetViewSource([](float aspect, eng::CameraView& v) {
+        v = eng::Renderer::ViewFrom(eng::Vec3(0.f, 2.f, -3.f), eng::EulerDegrees(12.f, 0.f, 0.f), 60.f, aspect);
+        return true;
+    });
+    eng::MeshRenderer* slab = nullptr;
+    eng::SceneManager::RegisterScene("Slab", [&](eng::Scene& s) {
+        auto& go = s.CreateGameObject("Slab");
+        go.transform().SetPosition({0.f, -0.045f, 20.f});
+        go.transform().SetLocalScale({8.f, 0.1f, 40.f});
+        slab = &go.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), eng::Material{eng::Color(0.7f, 0.55f, 0.4f, 1.f)});
+        auto& box = s.CreateGameObject("Box");
+        box.transform().SetPosition({0.f, 0.5f, 4.f});
+        box.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox(), eng::Material{eng::Color::Red()});
+    });
+    eng::SceneManager::LoadScene("Slab");
+    auto frame = [&](std::vector<uint8_t>& px) {
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        const uint64_t box = eng::Mesh::UnitBox()->id();
+        for (const auto& pass : trace.frames.at(0).passes)
+            if (pass.op == eng::render::RenderTrace::Op::Meshes && !pass.transparent)
+                for (const auto& b : pass.batches)
+                    if (b.mesh != box) return b.count;  // the ground's instances
+        return 0u;
+    };
+    std::vector<uint8_t> whole, around;
+    EXPECT_EQ(frame(whole), 1u);
+    slab->coversGround = true;
+    EXPECT_EQ(frame(around), 4u);
+    ASSERT_EQ(whole.size(), around.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += std::abs(int(whole[i]) - int(around[i])) > 2;
+    EXPECT_EQ(differ, 0u);
+    // Turned a little about the vertical: its bounds are no longer its top.
+    slab->transform().SetRotation(eng::EulerDegrees(0.f, 10.f, 0.f));
+    EXPECT_EQ(frame(around), 1u);
+}
+
+// The sky is drawn only from the row where it can show: under it every ray meets the ground.
+// Whatever the camera does (looking up or down, rolled, high up, a near far plane that cuts the
+// ground short), no pixel is left with the clear colour (magenta here) that the sky would have
+// covered; and for the duel's usual view the rows under the horizon are really skipped.
+TEST_F(RenderTest, TheSkyStartsWhereTheGroundEndsAndLeavesNoHole) {
+    renderer.settings.groundHeight = 0.f;
+    const eng::Color magenta(1.f, 0.f, 1.f, 1.f);
+    const struct {
+        float y, pitch, roll, farPlane;
+    } poses[] = {
+        {1.6f, 5.f, 0.f, 1000.f},   {1.6f, -35.f, 0.f, 1000.f}, {1.6f, 35.f, 0.f, 1000.f}, {1.6f, 5.f, 14.f, 1000.f},
+        {1.6f, 5.f, -40.f, 1000.f}, {40.f, 12.f, 0.f, 1000.f},  {1.6f, 5.f, 0.f, 60.f},    {1.6f, 88.f, 0.f, 1000.f},
+    };
+    eng::SceneManager::RegisterScene("Empty", [](eng::Scene&) {});
+    eng::SceneManager::LoadScene("Empty");
+    for (const auto& pose : poses) {
+        renderer.SetViewSource([&](float aspect, eng::CameraView& v) {
+            v = eng::Renderer::ViewFrom(eng::Vec3(0.f, pose.y, 0.f), eng::EulerDegrees(pose.pitch, 0.f, pose.roll), 60.f, aspect,
+                                        0.3f, pose.farPlane);
+            v.hasBackground = true;
+            v.background = magenta;
+            return true;
+        });
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        const std::string what = "height " + std::to_string(pose.y) + ", pitch " + std::to_string(pose.pitch) + ", roll " +
+                                 std::to_string(pose.roll) + ", far " + std::to_string(pose.farPlane);
+        EXPECT_EQ(CountNear(0, 0, 540, 960, magenta, 0.1f), 0) << what;
+        int skyFrom = -1;
+        for (const auto& pass : trace.frames.at(0).passes)
+            if (pass.op == eng::render::RenderTrace::Op::Sky) skyFrom = pass.skyFrom;
+        if (&pose == &poses[0]) {
+            // Looking a little down the street: the horizon a little over the middle.
+            EXPECT_GT(skyFrom, 960 * 4 / 10) << what;
+            EXPECT_LT(skyFrom, 960 / 2 + 60) << what;
+        }
+        if (pose.pitch < 0.f) {
+            EXPECT_EQ(skyFrom, 0) << what;  // looking up: sky to the bottom
+        }
+    }
+}
+
 // The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the
 // shader's fall-off, the strongest few of them (fewer in low quality), and nothing past their
 // range: the box's face as RenderSettings::Shade works it out with and without that light.
