@@ -69,8 +69,9 @@ RenderReplay::Program RenderReplay::Make(const char* name, const char* vs, const
 bool RenderReplay::Init() {
     using namespace eng::shaders;
     const std::string meshPrefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
+    const std::string meshVS = std::string(kLightGLSL) + kMeshVS;
     for (int i = 0; i < kMeshVariants; ++i) {
-        mesh_[i] = Make("floor mesh", kMeshVS, kMeshFS, meshPrefix.c_str(), Defines(MeshVariant(i)).c_str());
+        mesh_[i] = Make("floor mesh", meshVS.c_str(), kMeshFS, meshPrefix.c_str(), Defines(MeshVariant(i)).c_str());
         if (!mesh_[i].id) return false;
     }
     for (int i = 0; i < kGradeVariants; ++i) {
@@ -267,7 +268,7 @@ eng::shaders::Grade GradeOf(const SceneUniforms& u) {
 }  // namespace
 
 const RenderReplay::Program& RenderReplay::MeshFor(const SceneUniforms& u) const {
-    return mesh_[eng::shaders::MeshIndex({GradeOf(u), u.shadow[0] > 0.5f, u.pointCount > 0})];
+    return mesh_[eng::shaders::MeshIndex({GradeOf(u), u.shadow[0] > 0.5f, u.pointCount > 0, u.low})];
 }
 
 const RenderReplay::Program& RenderReplay::GradedFor(const Program (&programs)[eng::shaders::kGradeVariants],

@@ -64,28 +64,30 @@ struct RenderSettings {
     // The colour on screen of a lit surface of colour `albedo` facing `normal`, seen from
     // `toEye`, in the sun (`sun` = 1) or its shadow (0), before any haze and grading, with
     // `flash` the linear light the effects' short lights add there: what the mesh shader
-    // computes, for tests and tools that reason about the picture.
-    Color Shade(const Color& albedo, Vec3 normal, Vec3 toEye, float sun = 1.f, Color flash = Color::Clear()) const {
+    // computes, for tests and tools that reason about the picture. `low`: the low quality's
+    // cheaper shader (gamma 2 in place of 2.2; no highlight in either here).
+    Color Shade(const Color& albedo, Vec3 normal, Vec3 toEye, float sun = 1.f, Color flash = Color::Clear(),
+                bool low = false) const {
         const Vec3 n = glm::normalize(normal);
         const float d = Diffuse(n) * sun;
         const float up = n.y * 0.5f + 0.5f;
         const float facing = glm::dot(n, glm::normalize(toEye));
         const float rimK = std::pow(1.f - (facing > 0.f ? facing : 0.f), 4.f);
         auto channel = [&](float a, float light, float sky, float ground, float rimC, float extra) {
-            const float lit = std::pow(a > 0.f ? a : 0.f, 2.2f) *
+            const float lit = std::pow(a > 0.f ? a : 0.f, low ? 2.f : 2.2f) *
                               (light * lightIntensity * d + ground + (sky - ground) * up + rimC * rimK + extra);
-            return Display(lit * exposure);
+            return Display(lit * exposure, low);
         };
         return {channel(albedo.r, lightColor.r, ambient.r, groundBounce.r, rim.r, flash.r),
                 channel(albedo.g, lightColor.g, ambient.g, groundBounce.g, rim.g, flash.g),
                 channel(albedo.b, lightColor.b, ambient.b, groundBounce.b, rim.b, flash.b), albedo.a};
     }
-    // The tone curve and sRGB of one linear channel.
-    static float Display(float x) {
+    // The tone curve and sRGB (gamma 2 when `low`) of one linear channel.
+    static float Display(float x, bool low = false) {
         x = x > 0.f ? x : 0.f;
         float y = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
         y = y < 0.f ? 0.f : (y > 1.f ? 1.f : y);
-        return std::pow(y, 1.f / 2.2f);
+        return low ? std::sqrt(y) : std::pow(y, 1.f / 2.2f);
     }
 };
 

@@ -48,6 +48,7 @@ struct SceneUniforms {
     // The sun's shadow map: light view-projection, on, texel size.
     float lightViewProj[16];
     float shadow[2];
+    bool low;  // the low quality's cheap light (shaders::Variant::low)
     // The effects' lights: how many, then each one's position and range, colour times strength.
     int pointCount;
     float pointPos[kPointLights][4];

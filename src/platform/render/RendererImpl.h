@@ -168,6 +168,8 @@ struct Renderer::Impl {
     static constexpr float kDebrisShrink = 0.15f;
     Mat4 lightViewProj{1.f};
     bool shadowOn = false;
+    // The low quality's cheap light for every mesh drawn (it has no shadow map either).
+    bool lowOn = false;
     // What stands on the ground this frame (world bounds of lit, opaque meshes near it): the
     // ground is darkened under each.
     struct Blob {

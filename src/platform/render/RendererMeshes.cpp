@@ -294,7 +294,7 @@ void Renderer::Impl::DrawMeshes(const RenderSettings& s, const CameraView& view,
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     const int lights = pointsOn ? points.count : 0;
-    const MeshProgram& p = MeshVariantProgram(shaders::MeshIndex({GradeNow(), shadowOn, lights > 0}));
+    const MeshProgram& p = MeshVariantProgram(shaders::MeshIndex({GradeNow(), shadowOn, lights > 0, lowOn}));
     glUseProgram(p.id);
     SetGrade(p.grade);
     SetShadow(p);

@@ -54,7 +54,8 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
     GatherMeshes(s, view, /*ground=*/true, /*standing=*/mainView);
     pointsOn = mainView;  // a picture's fighter stands apart from the street's flashes
     stats.meshInstances = static_cast<int>(instances.size());
-    shadowOn = mainView && s.shadows && !Graphics::Low();
+    lowOn = Graphics::Low();
+    shadowOn = mainView && s.shadows && !lowOn;
     if (shadowOn) {
         FitShadow(s, view);
         DrawShadowMap(s);

@@ -9,6 +9,7 @@
 #include "platform/render/GLUtil.h"
 #include "platform/render/RendererImpl.h"
 #include "platform/render/Shaders.h"
+#include "platform/screen/Quality.h"
 #include "platform/window/Window.h"
 
 namespace eng {
@@ -34,7 +35,8 @@ bool Renderer::Impl::MakeMesh(int i) {
     MeshProgram& m = meshPrograms[i];
     if (m.id != 0) return true;
     const std::string prefix = std::string(kGradeGLSL) + kLightGLSL + kShadowGLSL;
-    m.id = gl::Program("mesh", kMeshVS, kMeshFS, prefix.c_str(), Defines(MeshVariant(i)).c_str());
+    const std::string vs = std::string(kLightGLSL) + kMeshVS;
+    m.id = gl::Program("mesh", vs.c_str(), kMeshFS, prefix.c_str(), Defines(MeshVariant(i)).c_str());
     if (!m.id) return false;
     auto at = [&](const char* u) { return glGetUniformLocation(m.id, u); };
     m.viewProj = at("uViewProj");
@@ -122,7 +124,8 @@ bool Renderer::Impl::Init() {
     using namespace shaders;
     // The variants the first frames need; the rest come one a frame after (WarmUp), so that
     // the page's first picture does not wait on the compiler for programs it does not use yet.
-    if (!MakeMesh(MeshIndex({Grade::None, false, false})) || !MakeMesh(MeshIndex({Grade::None, true, false})) || !MakeGraded(0))
+    if (!MakeMesh(MeshIndex({Grade::None, false, false, Graphics::Low()})) || !MakeMesh(MeshIndex({Grade::None, true, false})) ||
+        !MakeGraded(0))
         return false;
     shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);

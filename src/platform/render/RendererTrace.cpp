@@ -100,6 +100,7 @@ void Renderer::Impl::TraceUniforms(render::SceneUniforms& u, const RenderSetting
     std::memcpy(u.grade, values, sizeof(u.grade));
     std::memcpy(u.lightViewProj, glm::value_ptr(lightViewProj), sizeof(u.lightViewProj));
     u.shadow[0] = shadowOn ? 1.f : 0.f;
+    u.low = lowOn;
     u.shadow[1] = 1.f / static_cast<float>(std::max(shadowSize, 1));
     u.pointCount = pointsOn ? points.count : 0;
     std::memcpy(u.pointPos, points.pos, sizeof(u.pointPos));

@@ -160,6 +160,15 @@ flat out vec4 vSurface;
 // The instance's colour and glow in linear light, worked out once a vertex, not once a pixel.
 flat out vec3 vLinear;
 flat out vec3 vGlow;
+#if LOW
+// Low quality: the light of the sun, the sky's fill and the rim at each vertex, and the distance
+// for the haze; gamma 2 (a square to linear, a root back) instead of 2.2's powers.
+uniform vec3 uCamPos;
+uniform vec3 uFogLinear;
+out vec3 vLight;
+out float vDistance;
+flat out vec3 vFogLow;
+#endif
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -169,8 +178,18 @@ void main() {
     vEmission = aEmission;
     vUV = aUV * aSurface.z;
     vSurface = aSurface;
+#if LOW
+    vLinear = aColor.rgb * aColor.rgb;
+    vGlow = aEmission.rgb * aEmission.rgb;
+    vec3 n = normalize(vNormal);
+    vec3 toEye = uCamPos - vWorld;
+    vDistance = length(toEye);
+    vLight = sceneLight(n, toEye / max(vDistance, 1e-4), 1.0);
+    vFogLow = pow(max(uFogLinear, 0.0), vec3(1.0 / 1.1));  // from gamma 2.2's linear to 2's
+#else
     vLinear = pow(max(aColor.rgb, 0.0), vec3(2.2));
     vGlow = pow(max(aEmission.rgb, 0.0), vec3(2.2));
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -196,6 +215,30 @@ uniform vec3 uCamPos;
 uniform vec3 uFogLinear;
 uniform vec2 uFog;
 out vec4 oColor;
+#if LOW
+in vec3 vLight;
+in float vDistance;
+flat in vec3 vFogLow;
+void main() {
+    vec4 t = texture(uAlbedo, vUV);
+    vec3 c = vColor.rgb * t.rgb;
+    if (vEmission.a < 0.5) {
+        float metal = vSurface.y * clamp(t.a * 2.0 - 1.0, 0.0, 1.0);
+        vec3 base = vLinear * t.rgb * t.rgb;
+        vec3 light = vLight;
+#if POINTS
+        light += pointLight(vWorld, normalize(vNormal));
+#endif
+        vec3 lit = base * mix(light, light * 0.35 + uLightColor * 0.15, metal) + vGlow;
+        if (uFog.y > uFog.x) lit = mix(lit, vFogLow, smoothstep(uFog.x, uFog.y, vDistance) * 0.85);
+        vec3 x = max(lit * uSceneExposure, 0.0);
+        c = sqrt(clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0));
+    } else {
+        c += vEmission.rgb;
+    }
+    oColor = vec4(grade(c), vColor.a);
+}
+#else
 void main() {
     vec4 t = texture(uAlbedo, vUV);
     vec3 c = vColor.rgb * t.rgb;
@@ -225,6 +268,7 @@ void main() {
     }
     oColor = vec4(grade(c), vColor.a);
 }
+#endif
 )";
 
 // The sky sits on the far plane, drawn after the opaque meshes so the depth test skips every
@@ -361,7 +405,7 @@ void main() {
 
 std::string Defines(const Variant& v) {
     return "#define GRADE " + std::to_string(static_cast<int>(v.grade)) + "\n#define SHADOW " + (v.shadow ? "1" : "0") +
-           "\n#define POINTS " + (v.points ? "1" : "0") + "\n";
+           "\n#define POINTS " + (v.points ? "1" : "0") + "\n#define LOW " + (v.low ? "1" : "0") + "\n";
 }
 
 }  // namespace eng::shaders

@@ -14,20 +14,27 @@ namespace eng::shaders {
 // page's in a browser without one) runs every branch of a shader whether a pixel takes it or
 // not, so each combination is a program of its own, picked per pass: the grading (none, the
 // colour adjustments and filter, or those and the curves), the sun's shadow map, the short
-// lights. The sky and the effects look only at the grading.
+// lights, and the low quality's cheap light (LOW: the light worked out a vertex, gamma 2 in
+// place of 2.2, no highlight; it never has the shadow map). The sky and the effects look only
+// at the grading.
 enum class Grade : uint8_t { None = 0, Adjust = 1, Curves = 2 };
 struct Variant {
     Grade grade = Grade::None;
     bool shadow = false;
     bool points = false;
+    bool low = false;
 };
 inline constexpr int kGradeVariants = 3;
-inline constexpr int kMeshVariants = kGradeVariants * 4;
+// Per grading: the four of shadow and lights, then low without and with lights.
+inline constexpr int kMeshVariants = kGradeVariants * 6;
 inline constexpr int MeshIndex(const Variant& v) {
-    return static_cast<int>(v.grade) * 4 + (v.shadow ? 2 : 0) + (v.points ? 1 : 0);
+    return static_cast<int>(v.grade) * 6 + (v.low ? 4 : (v.shadow ? 2 : 0)) + (v.points ? 1 : 0);
 }
-inline constexpr Variant MeshVariant(int index) { return {static_cast<Grade>(index / 4), (index & 2) != 0, (index & 1) != 0}; }
-// The lines that set GRADE, SHADOW and POINTS for the sources below.
+inline constexpr Variant MeshVariant(int index) {
+    const int r = index % 6;
+    return {static_cast<Grade>(index / 6), r < 4 && (r & 2) != 0, (r & 1) != 0, r >= 4};
+}
+// The lines that set GRADE, SHADOW, POINTS and LOW for the sources below.
 std::string Defines(const Variant& v);
 
 // `vec3 grade(vec3 display)`: the grading on a colour as the screen shows it (0..1), as much of
@@ -51,6 +58,7 @@ extern const char* const kShadowGLSL;
 extern const char* const kShadowVS;
 extern const char* const kShadowFS;
 
+// Needs kLightGLSL in front (the low quality lights each vertex).
 extern const char* const kMeshVS;
 extern const char* const kMeshFS;  // needs kGradeGLSL, kLightGLSL and kShadowGLSL in front
 extern const char* const kSkyVS;

@@ -814,7 +814,8 @@ TEST_F(RenderTest, FlashesLightTheFacesNearThemTheStrongestFewAndNothingPastThei
         // Straight on: the whole of each light's strength, by the square of what is left of its range.
         const float k = std::pow(1.f - c.distance / kRange, 2.f) * c.lit;
         const eng::Color flash(flashColour.r * k, flashColour.g * k, flashColour.b * k, 0.f);
-        const eng::Color expected = renderer.settings.Shade(grey.color, {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}, 1.f, flash);
+        const eng::Color expected =
+            renderer.settings.Shade(grey.color, {0.f, 0.f, -1.f}, {0.f, 0.f, -1.f}, 1.f, flash, c.quality == eng::Quality::Low);
         const eng::Color centre = Pixel(270, 480);
         EXPECT_NEAR(centre.r, expected.r, kTol);
         EXPECT_NEAR(centre.g, expected.g, kTol);
