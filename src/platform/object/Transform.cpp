@@ -18,6 +18,7 @@ inline float Unscale(float x, float s) {
 }  // namespace
 
 Transform::~Transform() {
+    if (parent_ != nullptr || !children_.empty()) ++hierarchyRevision_;
     if (parent_ != nullptr) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -35,6 +36,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
+    ++hierarchyRevision_;
     if (parent_ != nullptr) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());

@@ -78,6 +78,10 @@ public:
     // count with what it read knows the placement unchanged while the count stays.
     uint32_t changes() const { return changes_; }
 
+    // Raised whenever any transform gets another parent or loses one (SetParent, a parent
+    // destroyed): a list ordered by depth stays valid while the count stays.
+    static uint64_t HierarchyRevision() { return hierarchyRevision_; }
+
 private:
     // The world placement is computed when asked and kept until this transform or one above it
     // changes. A dirty transform's descendants are all dirty too.
@@ -99,6 +103,7 @@ private:
     mutable Vec3 worldScale_{1.f};
     mutable bool dirty_ = true;
     uint32_t changes_ = 0;
+    static inline uint64_t hierarchyRevision_ = 0;
 };
 
 }  // namespace eng

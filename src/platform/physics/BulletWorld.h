@@ -88,6 +88,19 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     Pose offset;  // the Bullet body's frame in the Transform's frame
+    // The offset's inverse, worked out again only when the offset is no longer the one it was
+    // worked out from (the write-back reads it for every moving body after every step).
+    const Pose& OffsetInverse() const {
+        if (!offsetInverted || !SamePose(offset, invertedOffset)) {
+            offsetInverse = offset.Inverse();
+            invertedOffset = offset;
+            offsetInverted = true;
+        }
+        return offsetInverse;
+    }
+    mutable Pose offsetInverse;
+    mutable Pose invertedOffset;
+    mutable bool offsetInverted = false;
     Proxy proxy;
     bool registered = false;
     bool inWorld = false;
@@ -182,7 +195,13 @@ struct World::Impl {
     };
     std::vector<BodyState*> rebuildScratch;
     std::vector<Collider*> partsScratch;
-    std::vector<std::pair<int, BodyState*>> orderScratch;
+    // Every registered body by its depth in the hierarchy, parents first and otherwise in the
+    // order of enabling: the write-back's order, sorted again only when the bodies or the
+    // hierarchy changed (bodiesRevision, Transform::HierarchyRevision).
+    std::vector<std::pair<int, BodyState*>> writeOrder;
+    uint64_t bodiesRevision = 0;
+    uint64_t writeOrderBodies = ~uint64_t{0};
+    uint64_t writeOrderHierarchy = ~uint64_t{0};
     std::vector<PendingPair> pairs;  // the first pairCount are this step's
     std::size_t pairCount = 0;
     std::vector<std::pair<uint64_t, uint64_t>> nowScratch;

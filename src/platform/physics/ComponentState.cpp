@@ -52,6 +52,7 @@ void World::DestroyState(Rigidbody& rb) {
     m.DropConstraintsOf(s->body.get());
     m.RemoveBodyFromWorld(*s);
     EraseValue(m.bodies, s);
+    ++m.bodiesRevision;
     for (ColliderState* c : m.colliders) {
         if (c->body == s) c->body = nullptr;
     }
@@ -90,6 +91,7 @@ void World::BodyEnabled(Rigidbody& rb) {
     if (s->registered) return;
     s->registered = true;
     impl_->bodies.push_back(s);
+    ++impl_->bodiesRevision;
     impl_->structureDirty = true;
 }
 
@@ -100,6 +102,7 @@ void World::BodyDisabled(Rigidbody& rb) {
     impl_->DropConstraintsOf(s->body.get());
     impl_->RemoveBodyFromWorld(*s);
     EraseValue(impl_->bodies, s);
+    ++impl_->bodiesRevision;
     impl_->structureDirty = true;
 }
 
@@ -201,13 +204,13 @@ void World::AddTorque(Rigidbody& rb, const Vec3& t, ForceMode mode) {
 Vec3 World::BodyPosition(const Rigidbody& rb) const {
     const BodyState& s = *rb.state_;
     if (!s.inWorld) return rb.transform().position();
-    return (Pose::From(s.body->getWorldTransform()) * s.offset.Inverse()).p;
+    return (Pose::From(s.body->getWorldTransform()) * s.OffsetInverse()).p;
 }
 
 Quat World::BodyRotation(const Rigidbody& rb) const {
     const BodyState& s = *rb.state_;
     if (!s.inWorld) return rb.transform().rotation();
-    return glm::normalize((Pose::From(s.body->getWorldTransform()) * s.offset.Inverse()).q);
+    return glm::normalize((Pose::From(s.body->getWorldTransform()) * s.OffsetInverse()).q);
 }
 
 bool World::IsSleeping(const Rigidbody& rb) const { return rb.state_->body->getActivationState() == ISLAND_SLEEPING; }

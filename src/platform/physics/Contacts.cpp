@@ -31,6 +31,8 @@ Vec3 World::Impl::PreStepVelocity(const Collider* c) const {
 
 void World::Impl::CollectAndDeliver() {
     pairCount = 0;
+    // The pair of the last point: a manifold's points mostly belong to one pair of colliders.
+    std::size_t last = 0;
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -64,7 +66,12 @@ void World::Impl::CollectAndDeliver() {
                 contact.normalOnB = -contact.normalOnB;
             }
             const auto end = pairs.begin() + static_cast<std::ptrdiff_t>(pairCount);
-            auto it = std::find_if(pairs.begin(), end, [&](const PendingPair& p) { return p.ka == ka && p.kb == kb; });
+            auto it = end;
+            if (last < pairCount && pairs[last].ka == ka && pairs[last].kb == kb) {
+                it = pairs.begin() + static_cast<std::ptrdiff_t>(last);
+            } else {
+                it = std::find_if(pairs.begin(), end, [&](const PendingPair& p) { return p.ka == ka && p.kb == kb; });
+            }
             if (it == end) {
                 if (pairCount == pairs.size()) pairs.emplace_back();
                 PendingPair& fresh = pairs[pairCount++];
@@ -75,6 +82,7 @@ void World::Impl::CollectAndDeliver() {
                 fresh.contacts.clear();
                 it = pairs.begin() + static_cast<std::ptrdiff_t>(pairCount - 1);
             }
+            last = static_cast<std::size_t>(it - pairs.begin());
             it->contacts.push_back(contact);
         }
     }
@@ -84,9 +92,12 @@ void World::Impl::CollectAndDeliver() {
     std::sort(sorted.begin(), sorted.end());
     std::vector<const PendingPair*>& fresh = freshScratch;
     fresh.clear();
-    for (std::size_t i = 0; i < pairCount; ++i) {
-        const PendingPair& p = pairs[i];
-        if (!std::binary_search(touching.begin(), touching.end(), std::make_pair(p.ka, p.kb))) fresh.push_back(&p);
+    // Most steps touch what the last one touched: then nothing is new.
+    if (sorted != touching) {
+        for (std::size_t i = 0; i < pairCount; ++i) {
+            const PendingPair& p = pairs[i];
+            if (!std::binary_search(touching.begin(), touching.end(), std::make_pair(p.ka, p.kb))) fresh.push_back(&p);
+        }
     }
     touching.swap(sorted);
 

@@ -186,21 +186,27 @@ void World::Impl::UpdateBounds() {
 }
 
 void World::Impl::WriteBack() {
-    std::vector<std::pair<int, BodyState*>>& order = orderScratch;
-    order.clear();
-    for (BodyState* b : bodies) {
-        if (!b->inWorld || b->owner->isKinematic()) continue;
-        int depth = 0;
-        for (const Transform* t = b->owner->transform().parent(); t != nullptr; t = t->parent()) ++depth;
-        order.emplace_back(depth, b);
-    }
     // Parents first, so that a child's pose is not moved again by its parent's. A stable
-    // insertion sort: the list is short and stable_sort would take a buffer every step.
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        for (std::size_t j = i; j > 0 && order[j].first < order[j - 1].first; --j) std::swap(order[j], order[j - 1]);
+    // insertion sort of every registered body (the list is short and stable_sort would take a
+    // buffer); the bodies that are not written are skipped below, which leaves the written ones
+    // in the order a sort of only them would give.
+    if (writeOrderBodies != bodiesRevision || writeOrderHierarchy != Transform::HierarchyRevision()) {
+        std::vector<std::pair<int, BodyState*>>& order = writeOrder;
+        order.clear();
+        for (BodyState* b : bodies) {
+            int depth = 0;
+            for (const Transform* t = b->owner->transform().parent(); t != nullptr; t = t->parent()) ++depth;
+            order.emplace_back(depth, b);
+        }
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            for (std::size_t j = i; j > 0 && order[j].first < order[j - 1].first; --j) std::swap(order[j], order[j - 1]);
+        }
+        writeOrderBodies = bodiesRevision;
+        writeOrderHierarchy = Transform::HierarchyRevision();
     }
-    for (auto& [depth, b] : order) {
-        const Pose pose = Pose::From(b->body->getWorldTransform()) * b->offset.Inverse();
+    for (auto& [depth, b] : writeOrder) {
+        if (!b->inWorld || b->owner->isKinematic()) continue;
+        const Pose pose = Pose::From(b->body->getWorldTransform()) * b->OffsetInverse();
         Transform& t = b->owner->transform();
         t.SetPosition(pose.p);
         t.SetRotation(glm::normalize(pose.q));

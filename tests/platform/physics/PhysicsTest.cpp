@@ -361,6 +361,25 @@ TEST_F(PhysicsTest, TriggersReportEnterAndDoNotStopAnything) {
     EXPECT_GT(ball->transform().position().x, 4.f);
 }
 
+// Leaving one zone and entering the next within a single step: the pairs touched are as many as
+// the step before, yet one of them is new and is reported.
+TEST_F(PhysicsTest, AZoneEnteredAsTheLastIsLeftInOneStepIsReported) {
+    Rigidbody* ball = nullptr;
+    Load([&](Scene& s) {
+        ball = &MakeBall(s, "Ball", {0.5f, 0, 0}, 0.05f);
+        for (int i = 0; i < 3; ++i) {
+            GameObject& zone = MakeBox(s, "Zone" + std::to_string(i), {0.5f + static_cast<float>(i), 0, 0}, Vec3(0.8f));
+            zone.GetComponent<BoxCollider>()->SetIsTrigger(true);
+        }
+    });
+    StepAt(0.02f, 2);               // inside the first zone
+    ball->SetVelocity({50, 0, 0});  // a zone a step (a step looks where the ball was)
+    StepAt(0.02f, 3);
+    auto* mine = ball->gameObject().GetComponent<Recorder>();
+    ASSERT_EQ(mine->triggers.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(mine->triggers[i]->gameObject().name(), "Zone" + std::to_string(i));
+}
+
 struct PassCase {
     const char* what;
     std::function<void(GameObject& wall)> setUp;
@@ -535,6 +554,49 @@ TEST_F(PhysicsTest, MovingADynamicBodyFromCodeTeleportsItAndKeepsItsVelocity) {
     StepAt(0.02f, 1);
     EXPECT_NEAR(ball->transform().position().x, 5.f, 1e-4f);
     EXPECT_NEAR(ball->transform().position().z, 5.2f, 1e-4f);
+}
+
+// A body's pose is written to its Transform after its parent body's, so that the parent's move
+// does not carry the child away from where the step left it; also after the hierarchy changed in
+// play (the order is kept between steps) and after the parent body was destroyed and another made.
+TEST_F(PhysicsTest, ABodyUnderAnotherIsWrittenBackAfterItsParent) {
+    GameObject* childGo = nullptr;
+    GameObject* parentGo = nullptr;
+    Rigidbody* child = nullptr;
+    Rigidbody* parent = nullptr;
+    Load([&](Scene& s) {
+        child = &MakeBall(s, "Child", {0, 0, 0}, 0.25f, &childGo);  // enabled first
+        parent = &MakeBall(s, "Parent", {0, 5, 0}, 0.25f, &parentGo);
+    });
+    child->SetVelocity({0, 0, 1});
+    parent->SetVelocity({10, 0, 0});
+    StepAt(0.02f, 3);
+    EXPECT_NEAR(childGo->transform().position().z, 0.06f, 1e-4f);
+
+    childGo->transform().SetParent(&parentGo->transform(), true);
+    for (int i = 0; i < 3; ++i) {
+        StepAt(0.02f, 1);
+        const Vec3 want = child->position();  // where the step left the body
+        const Vec3 at = childGo->transform().position();
+        EXPECT_NEAR(at.x, want.x, 1e-4f) << "step " << i;
+        EXPECT_NEAR(at.z, want.z, 1e-4f) << "step " << i;
+    }
+    EXPECT_NEAR(childGo->transform().position().x, 0.f, 1e-3f);  // its own velocity only
+
+    // A new parent body in place of a destroyed one, the child moved under it.
+    Scene& s = *SceneManager::ActiveScene();
+    childGo->transform().SetParent(nullptr, true);
+    s.DestroyImmediate(*parentGo);
+    StepAt(0.02f, 1);
+    GameObject* next = nullptr;
+    Rigidbody& other = MakeBall(s, "Next", {0, 5, 0}, 0.25f, &next);
+    other.SetVelocity({0, 10, 0});
+    childGo->transform().SetParent(&next->transform(), true);
+    for (int i = 0; i < 3; ++i) {
+        StepAt(0.02f, 1);
+        EXPECT_NEAR(childGo->transform().position().y, child->position().y, 1e-4f) << "step " << i;
+    }
+    EXPECT_NEAR(childGo->transform().position().y, 0.f, 1e-3f);
 }
 
 TEST_F(PhysicsTest, ReleasingAKinematicBodyHandsItOverWithoutAJump) {
