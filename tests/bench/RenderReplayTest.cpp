@@ -26,6 +26,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Volume.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/screen/Quality.h"
 #include "platform/screen/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -116,6 +117,7 @@ void Build(eng::Scene& s) {
 struct Case {
     int w, h;
     float sceneScale;
+    eng::Quality quality = eng::Quality::High;
 };
 
 TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
@@ -158,8 +160,13 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
     piece->lifetime = 100.f;
     eng::Engine::Step();  // the meshes are uploaded before the trace starts
 
-    for (const Case& c : {Case{540, 960, 1.f}, Case{540, 960, 0.5f}, Case{1080, 2400, 1.f}}) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.sceneScale));
+    // Low quality: its own mesh programs, which the floor must pick as the renderer did.
+    for (const Case& c :
+         {Case{540, 960, 1.f}, Case{540, 960, 0.5f}, Case{1080, 2400, 1.f}, Case{540, 960, 0.5f, eng::Quality::Low}}) {
+        const bool low = c.quality == eng::Quality::Low;
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.sceneScale) +
+                     (low ? " low" : " high"));
+        eng::Graphics::quality = c.quality;
         eng::Screen::SetSize(c.w, c.h);
         renderer.sceneScale = c.sceneScale;
         eng::Engine::Step();
@@ -172,7 +179,13 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         ASSERT_EQ(trace.frames.size(), 2u);
         std::set<RenderTrace::Op> ops;
         for (const RenderTrace::Pass& p : trace.frames.back().passes) ops.insert(p.op);
-        EXPECT_EQ(ops.size(), c.sceneScale < 1.f ? 8u : 7u) << "every kind of pass is in the frame";
+        // Every kind of pass is in the frame: the scaled scene's copy when scaled, the shadow map but in low.
+        EXPECT_EQ(ops.size(), (c.sceneScale < 1.f ? 8u : 7u) - (low ? 1u : 0u)) << "every kind of pass is in the frame";
+        for (const RenderTrace::Pass& p : trace.frames.back().passes) {
+            if (p.op == RenderTrace::Op::Meshes) {
+                EXPECT_EQ(p.u.low, low);
+            }
+        }
         EXPECT_FALSE(trace.frames.back().curves.empty());
         EXPECT_EQ(trace.sprites.size(), 1u);
         int lit = 0;
@@ -196,6 +209,7 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         floor.Free();
     }
     fx.Clear();
+    eng::Graphics::quality = eng::Quality::High;
     eng::Screen::SetSize(540, 960);
     eng::Engine::RemoveSystem(&renderer);
     eng::Engine::Reset();
