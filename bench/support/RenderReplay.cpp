@@ -76,9 +76,14 @@ bool RenderReplay::Init() {
     }
     for (int i = 0; i < kGradeVariants; ++i) {
         const std::string defines = Defines({static_cast<Grade>(i)});
-        sky_[i] = Make("floor sky", kSkyVS, kSkyFS, kGradeGLSL, defines.c_str());
         fx_[i] = Make("floor effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
-        if (!sky_[i].id || !fx_[i].id) return false;
+        if (!fx_[i].id) return false;
+    }
+    for (int i = 0; i < kSkyVariants; ++i) {
+        Variant v{static_cast<Grade>(i % kGradeVariants)};
+        v.low = i >= kGradeVariants;
+        sky_[i] = Make("floor sky", kSkyVS, kSkyFS, kGradeGLSL, Defines(v).c_str());
+        if (!sky_[i].id) return false;
     }
     ui_ = Make("floor interface", kUiVS, kUiFS, nullptr);
     shadow_ = Make("floor shadow", kShadowVS, kShadowFS, nullptr);
@@ -198,11 +203,14 @@ void RenderReplay::Free() {
         if (p.id) glDeleteProgram(p.id);
         p = {};
     }
-    for (Program* set : {sky_, fx_})
-        for (int i = 0; i < eng::shaders::kGradeVariants; ++i) {
-            if (set[i].id) glDeleteProgram(set[i].id);
-            set[i] = {};
-        }
+    for (Program& p : sky_) {
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+    }
+    for (Program& p : fx_) {
+        if (p.id) glDeleteProgram(p.id);
+        p = {};
+    }
     for (Program* p : {&ui_, &shadow_})
         if (p->id) glDeleteProgram(p->id);
     ui_ = shadow_ = {};
@@ -269,6 +277,10 @@ eng::shaders::Grade GradeOf(const SceneUniforms& u) {
 
 const RenderReplay::Program& RenderReplay::MeshFor(const SceneUniforms& u) const {
     return mesh_[eng::shaders::MeshIndex({GradeOf(u), u.shadow[0] > 0.5f, u.pointCount > 0, u.low})];
+}
+
+const RenderReplay::Program& RenderReplay::SkyFor(const SceneUniforms& u) const {
+    return sky_[eng::shaders::SkyIndex(GradeOf(u), u.low)];
 }
 
 const RenderReplay::Program& RenderReplay::GradedFor(const Program (&programs)[eng::shaders::kGradeVariants],

@@ -57,6 +57,7 @@ private:
     Program Make(const char* name, const char* vs, const char* fs, const char* prefix, const char* defines = nullptr);
     // The programs of the variant the renderer drew the pass with (shaders::Variant).
     const Program& MeshFor(const eng::render::SceneUniforms& u) const;
+    const Program& SkyFor(const eng::render::SceneUniforms& u) const;
     const Program& GradedFor(const Program (&programs)[eng::shaders::kGradeVariants], const eng::render::SceneUniforms& u) const;
     void DrawShadow(const eng::render::RenderTrace::Pass& pass);
     void DrawMeshes(const eng::render::RenderTrace::Pass& pass);
@@ -65,7 +66,7 @@ private:
     GLuint TextureOf(const eng::render::RenderTrace::TextureRef& ref);
 
     const eng::render::RenderTrace& trace_;
-    Program mesh_[eng::shaders::kMeshVariants], sky_[eng::shaders::kGradeVariants], fx_[eng::shaders::kGradeVariants];
+    Program mesh_[eng::shaders::kMeshVariants], sky_[eng::shaders::kSkyVariants], fx_[eng::shaders::kGradeVariants];
     Program ui_, shadow_;
     GLuint shadowFbo_ = 0, shadowMap_ = 0;
     int shadowSize_ = 0;

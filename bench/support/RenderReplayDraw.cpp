@@ -144,7 +144,7 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glEnable(GL_DEPTH_TEST);
                 glDepthFunc(GL_LEQUAL);
                 glDepthMask(GL_FALSE);
-                SetScene(GradedFor(sky_, pass.u), pass.u);
+                SetScene(SkyFor(pass.u), pass.u);
                 glBindVertexArray(empty_);
                 if (pass.skyFrom > 0) {
                     glEnable(GL_SCISSOR_TEST);

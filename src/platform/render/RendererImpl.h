@@ -129,7 +129,7 @@ struct Renderer::Impl {
         GradeU grade;
     };
     MeshProgram meshPrograms[shaders::kMeshVariants]{};
-    SkyProgram skyPrograms[shaders::kGradeVariants]{};
+    SkyProgram skyPrograms[shaders::kSkyVariants]{};
     FxProgram fxPrograms[shaders::kGradeVariants]{};
     GLuint uiProgram = 0;
     struct {
@@ -143,6 +143,8 @@ struct Renderer::Impl {
     // The variant's program, built on first use; the graded ones return the index to use.
     const MeshProgram& MeshVariantProgram(int index);
     int GradedVariant(int index);
+    bool MakeSky(int index);
+    int SkyVariant(int index);
     // Builds one variant not built yet, if any: called once a frame after the frame.
     void WarmUp();
     static GradeU GradeLocations(GLuint program);

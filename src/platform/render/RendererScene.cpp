@@ -125,7 +125,7 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view, in
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    const SkyProgram& sky = skyPrograms[GradedVariant(static_cast<int>(GradeNow()))];
+    const SkyProgram& sky = skyPrograms[SkyVariant(shaders::SkyIndex(GradeNow(), lowOn))];
     glUseProgram(sky.id);
     SetGrade(sky.grade);
     const Mat4 inv = glm::inverse(viewProj);

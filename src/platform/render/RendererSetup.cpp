@@ -65,13 +65,27 @@ bool Renderer::Impl::MakeMesh(int i) {
 
 bool Renderer::Impl::MakeGraded(int i) {
     using namespace shaders;
-    SkyProgram& sky = skyPrograms[i];
     FxProgram& fx = fxPrograms[i];
-    if (sky.id != 0 && fx.id != 0) return true;
+    if (!MakeSky(i)) return false;
+    if (fx.id != 0) return true;
     const std::string defines = Defines({static_cast<Grade>(i)});
-    if (sky.id == 0) sky.id = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL, defines.c_str());
-    if (fx.id == 0) fx.id = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
-    if (!sky.id || !fx.id) return false;
+    fx.id = gl::Program("effects", kFxVS, kFxFS, kGradeGLSL, defines.c_str());
+    if (!fx.id) return false;
+    fx.viewProj = glGetUniformLocation(fx.id, "uViewProj");
+    fx.grade = GradeLocations(fx.id);
+    glUseProgram(fx.id);
+    glUniform1i(fx.grade.curves, 1);
+    return true;
+}
+
+bool Renderer::Impl::MakeSky(int i) {
+    using namespace shaders;
+    SkyProgram& sky = skyPrograms[i];
+    if (sky.id != 0) return true;
+    Variant v{static_cast<Grade>(i % kGradeVariants)};
+    v.low = i >= kGradeVariants;
+    sky.id = gl::Program("sky", kSkyVS, kSkyFS, kGradeGLSL, Defines(v).c_str());
+    if (!sky.id) return false;
     sky.invViewProj = glGetUniformLocation(sky.id, "uInvViewProj");
     sky.camPos = glGetUniformLocation(sky.id, "uCamPos");
     sky.top = glGetUniformLocation(sky.id, "uTop");
@@ -80,13 +94,17 @@ bool Renderer::Impl::MakeGraded(int i) {
     sky.lightColor = glGetUniformLocation(sky.id, "uLightColor");
     sky.clouds = glGetUniformLocation(sky.id, "uClouds");
     sky.grade = GradeLocations(sky.id);
-    fx.viewProj = glGetUniformLocation(fx.id, "uViewProj");
-    fx.grade = GradeLocations(fx.id);
-    for (const auto& [id, u] : {std::pair{sky.id, sky.grade}, {fx.id, fx.grade}}) {
-        glUseProgram(id);
-        glUniform1i(u.curves, 1);
-    }
+    glUseProgram(sky.id);
+    glUniform1i(sky.grade.curves, 1);
     return true;
+}
+
+int Renderer::Impl::SkyVariant(int i) {
+    if (skyPrograms[i].id == 0 && !MakeSky(i)) {
+        Log::Error("Renderer: sky program variant " + std::to_string(i) + " did not build");
+        return 0;
+    }
+    return i;
 }
 
 const Renderer::Impl::MeshProgram& Renderer::Impl::MeshVariantProgram(int i) {
@@ -118,6 +136,11 @@ void Renderer::Impl::WarmUp() {
             MakeGraded(i);
             return;
         }
+    for (int i = 0; i < shaders::kSkyVariants; ++i)
+        if (skyPrograms[i].id == 0) {
+            MakeSky(i);
+            return;
+        }
 }
 
 bool Renderer::Impl::Init() {
@@ -125,7 +148,7 @@ bool Renderer::Impl::Init() {
     // The variants the first frames need; the rest come one a frame after (WarmUp), so that
     // the page's first picture does not wait on the compiler for programs it does not use yet.
     if (!MakeMesh(MeshIndex({Grade::None, false, false, Graphics::Low()})) || !MakeMesh(MeshIndex({Grade::None, true, false})) ||
-        !MakeGraded(0))
+        !MakeGraded(0) || !MakeSky(SkyIndex(Grade::None, Graphics::Low())))
         return false;
     shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);

@@ -305,10 +305,28 @@ void main() {
     float t = sqrt(clamp(r.y, 0.0, 1.0));
     vec3 c = mix(uHorizon, uTop, t);
     float s = max(dot(r, uToLight), 0.0);
+#if LOW
+    // Low quality: the sun's powers by squaring, the clouds of one layer of noise.
+    float s8 = s * s;
+    s8 *= s8;
+    s8 *= s8;
+    float s16 = s8 * s8;
+    float s64 = s16 * s16;
+    s64 *= s64;
+    float s512 = s64 * s64;
+    s512 *= s512;
+    s512 *= s512;
+    c += uLightColor * (s512 * s64 * s16 * s8 * 0.6 + s16 * s8 * 0.07);
+#else
     c += uLightColor * (pow(s, 600.0) * 0.6 + pow(s, 24.0) * 0.07);
+#endif
     if (uClouds > 0.5 && r.y > 0.02) {
         vec2 p = r.xz / (r.y + 0.15) * 1.6;
+#if LOW
+        float n = noise(p) * 0.65 + 0.175;
+#else
         float n = noise(p) * 0.65 + noise(p * 2.3 + 7.0) * 0.35;
+#endif
         float cloud = smoothstep(0.63, 0.85, n) * smoothstep(0.02, 0.2, r.y);
         c = mix(c, vec3(1.0, 0.97, 0.93), cloud * 0.8);
     }

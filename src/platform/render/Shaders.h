@@ -16,7 +16,7 @@ namespace eng::shaders {
 // colour adjustments and filter, or those and the curves), the sun's shadow map, the short
 // lights, and the low quality's cheap light (LOW: the light worked out a vertex, gamma 2 in
 // place of 2.2, no highlight; it never has the shadow map). The sky and the effects look only
-// at the grading.
+// at the grading, the sky at LOW too.
 enum class Grade : uint8_t { None = 0, Adjust = 1, Curves = 2 };
 struct Variant {
     Grade grade = Grade::None;
@@ -34,6 +34,9 @@ inline constexpr Variant MeshVariant(int index) {
     const int r = index % 6;
     return {static_cast<Grade>(index / 6), r < 4 && (r & 2) != 0, (r & 1) != 0, r >= 4};
 }
+// The sky's: the grading, then the same with LOW.
+inline constexpr int kSkyVariants = kGradeVariants * 2;
+inline constexpr int SkyIndex(Grade grade, bool low) { return static_cast<int>(grade) + (low ? kGradeVariants : 0); }
 // The lines that set GRADE, SHADOW, POINTS and LOW for the sources below.
 std::string Defines(const Variant& v);
 
