@@ -693,16 +693,9 @@ TEST_F(ScreenshotTest, SkinOfferShowsTheFighterInTheOfferedSkinLitAndTurningInsi
     SaveAccount(3, 0, 4);
     LoadLevel();
     TapToStart();
-    GameMgr& gm = *GameMgr::Instance();
-    Engine::RunFrames(75);
-    gm.Enemy->Health = 1;
-    eng::Transform* head = FindDeep(gm.Enemy->transform(), "Head");
-    ASSERT_NE(head, nullptr);
-    PinOn(*head);
-    TapAt(gm.Crosshair->position());
+    WinWithAHeadshot();
     eng::Renderer& renderer = view.renderer();
     RewardMgr& rewards = *RewardMgr::Instance();
-    ASSERT_TRUE(RunUntil([&] { return In(Machine().EndState.get()); }, 600));
     EXPECT_EQ(renderer.stats().targetPictures, 0) << "no picture before the offer";
     ASSERT_TRUE(RunUntil([&] { return rewards.RewardView->enabled(); }, 900));
     Engine::RunFrames(5);
