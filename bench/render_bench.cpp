@@ -158,7 +158,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 // The game's frames and the floor's in turn, so that a machine whose load
                 // changes meanwhile weighs on both alike.
                 std::vector<double> game, replayed, other, cpu;
-                int shownFrames = 0;
+                int shownFrames = 0, keptFrames = 0;
                 std::size_t next = 0;
                 for (auto _ : state) {
                     if (out.alternate) {
@@ -174,6 +174,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                     const auto t1 = Clock::now();
                     cpu.push_back(ProcessMs() - c0);
                     if (offer && renderer.stats().targetPictures == 1) ++shownFrames;
+                    keptFrames += renderer.stats().keptScene;
                     game.push_back(Ms(t0, t1));
                     if (offer) continue;
                     floor.Draw(trace.frames[next++ % trace.frames.size()]);
@@ -196,6 +197,8 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 state.counters["fps"] = out.game > 0.0 ? 1000.0 / out.game : 0.0;
                 state.counters["cpu_ms"] = out.cpu;
                 if (offer) state.counters["offer_frames"] = shownFrames;
+                // Frames whose still street was copied back instead of drawn.
+                state.counters["kept_frames"] = keptFrames;
                 if (!offer) state.counters["floor_ms"] = out.floor;
             }
             eng::Engine::Reset();

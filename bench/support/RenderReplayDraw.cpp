@@ -167,6 +167,20 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glDisable(GL_BLEND);
                 glBindVertexArray(0);
                 break;
+            case RenderTrace::Op::Keep:
+                Ensure(kept_, frame.w, frame.h, GL_NEAREST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, out);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_.fbo);
+                glBlitFramebuffer(0, 0, frame.w, frame.h, 0, 0, frame.w, frame.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_FRAMEBUFFER, out);
+                break;
+            case RenderTrace::Op::Restore:
+                Ensure(kept_, frame.w, frame.h, GL_NEAREST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_.fbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+                glBlitFramebuffer(0, 0, frame.w, frame.h, 0, 0, frame.w, frame.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_FRAMEBUFFER, out);
+                break;
             case RenderTrace::Op::Stretch:
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);

@@ -90,6 +90,8 @@ struct RenderTrace {
         Stretch,  // the smaller scene onto the frame
         Shadow,   // the shadow map (w x h) from the light: the batches' depth, u.lightViewProj
         Ui,
+        Keep,     // the frame's picture so far copied aside (a still scene)
+        Restore,  // the picture kept copied back onto the frame, in place of its scene
     };
     struct Pass {
         Op op = Op::Begin;
