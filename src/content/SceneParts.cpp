@@ -284,4 +284,47 @@ void TipPlace::LateUpdate() {
     t.SetLocalPosition(p);
 }
 
+float SideBySide::PartScale(float w, float h, float most) const {
+    const float half = w * 0.5f;
+    float k = most;
+    for (const eng::Rect& e : {LeftExtent, RightExtent}) {
+        if (e.width > 0.f) k = std::min(k, half * 0.92f / e.width);
+        if (e.height > 0.f) k = std::min(k, h * 0.92f / e.height);
+    }
+    return k;
+}
+
+void SideBySide::LateUpdate() {
+    const eng::Transform* root = transform().parent() != nullptr ? transform().parent() : &transform();
+    const float unit = std::abs(root->lossyScale().x);
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    eng::Screen::SafeArea(x0, y0, x1, y1);
+    const bool wide = unit > 0.f && eng::Screen::width > eng::Screen::height && x1 - x0 > y1 - y0;
+    const float k = wide ? PartScale(x1 - x0, y1 - y0, MostScale * unit) : unit;  // pixels per reference unit
+    const float own = wide ? std::max(k / unit, 1.f) : 1.f;
+    // The extent's point `of` (0..1 across and up) on the screen's point `at`.
+    auto place = [&](eng::Transform* part, const eng::Rect& extent, eng::Vec2 of, eng::Vec2 at) {
+        if (part == nullptr) return;
+        eng::Vec3 want(0.f);
+        const eng::Transform* parent = part->parent();
+        if (wide && parent != nullptr) {
+            const eng::Vec3 point(extent.x + extent.width * of.x, extent.y + extent.height * of.y, 0.f);
+            want = parent->InverseTransformPoint(eng::Vec3(at.x, at.y, 0.f)) - point * own;
+            want.z = 0.f;
+        }
+        if (!eng::SameBits(part->localPosition(), want)) part->SetLocalPosition(want);
+        const eng::Vec3 scale(own, own, 1.f);
+        if (!eng::SameBits(part->localScale(), scale)) part->SetLocalScale(scale);
+    };
+    // Each half's middle, at the middle of the safe area's height.
+    place(Left.get(), LeftExtent, eng::Vec2(0.5f), eng::Vec2(x0 + (x1 - x0) * 0.25f, (y0 + y1) * 0.5f));
+    place(Right.get(), RightExtent, eng::Vec2(0.5f), eng::Vec2(x0 + (x1 - x0) * 0.75f, (y0 + y1) * 0.5f));
+    // The rest grow where they stand.
+    const eng::Vec3 scale(own, own, 1.f);
+    for (const eng::Ref<eng::Transform>& ref : Grown) {
+        eng::Transform* part = ref.get();
+        if (part != nullptr && !eng::SameBits(part->localScale(), scale)) part->SetLocalScale(scale);
+    }
+}
+
 }  // namespace content

@@ -207,6 +207,27 @@ private:
     float applied_ = 0.f;  // what LateUpdate last added to the local y (taken back first)
 };
 
+// On a screen wider than tall, a full-screen layer made for a phone would stand in a narrow
+// column at the scale of the screen's small height: its two parts stand side by side instead,
+// each in a half of the safe area, as large as both fit (never past `MostScale` times the
+// canvas's own factor), and go back to the column when the screen turns upright. The parts are
+// poses under elements the layout places (at no offset from them upright); each one's extent is
+// what it covers about its origin, in reference units.
+class SideBySide final : public eng::Component {
+public:
+    eng::Ref<eng::Transform> Left;
+    eng::Ref<eng::Transform> Right;
+    eng::Rect LeftExtent;
+    eng::Rect RightExtent;
+    // Poses that grow as much where they stand (a counter at the top, clear of both halves).
+    std::vector<eng::Ref<eng::Transform>> Grown;
+    float MostScale = 2.f;
+
+    void LateUpdate() override;
+    // The pixels per reference unit of both parts on a wide safe area of w x h pixels, at most `most`.
+    float PartScale(float w, float h, float most) const;
+};
+
 // The tutorial's tip under the menu's top bar while that shows, and up in the bar's band while
 // it does not (the first menu, the duel), where the duel's damage numbers rise clear of it.
 class TipPlace final : public eng::Component {
