@@ -422,6 +422,24 @@ void main() {
 }
 )";
 
+// The scene drawn smaller than the screen, stretched over all of it: one triangle past the
+// corners, opaque, each pixel a filtered read of the small picture (as a linear blit would).
+const char* const kStretchVS = R"(out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kStretchFS = R"(in vec2 vUV;
+uniform sampler2D uScene;
+out vec4 oColor;
+void main() {
+    oColor = texture(uScene, vUV);
+}
+)";
+
 std::string Defines(const Variant& v) {
     return "#define GRADE " + std::to_string(static_cast<int>(v.grade)) + "\n#define SHADOW " + (v.shadow ? "1" : "0") +
            "\n#define POINTS " + (v.points ? "1" : "0") + "\n#define LOW " + (v.low ? "1" : "0") + "\n";
