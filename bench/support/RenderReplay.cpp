@@ -87,7 +87,11 @@ bool RenderReplay::Init() {
     }
     ui_ = Make("floor interface", kUiVS, kUiFS, nullptr);
     shadow_ = Make("floor shadow", kShadowVS, kShadowFS, nullptr);
-    if (!ui_.id || !shadow_.id) return false;
+    stretch_ = Make("floor stretch", kStretchVS, kStretchFS, nullptr);
+    if (!ui_.id || !shadow_.id || !stretch_.id) return false;
+    glUseProgram(stretch_.id);
+    glUniform1i(glGetUniformLocation(stretch_.id, "uScene"), 0);
+    glUseProgram(0);
 
     for (const auto& [id, m] : trace_.meshes) {
         Mesh& g = meshes_[id];
@@ -212,9 +216,9 @@ void RenderReplay::Free() {
         if (p.id) glDeleteProgram(p.id);
         p = {};
     }
-    for (Program* p : {&ui_, &shadow_})
+    for (Program* p : {&ui_, &shadow_, &stretch_})
         if (p->id) glDeleteProgram(p->id);
-    ui_ = shadow_ = {};
+    ui_ = shadow_ = stretch_ = {};
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowMap_) glDeleteTextures(1, &shadowMap_);
     shadowFbo_ = shadowMap_ = 0;

@@ -67,7 +67,7 @@ private:
 
     const eng::render::RenderTrace& trace_;
     Program mesh_[eng::shaders::kMeshVariants], sky_[eng::shaders::kSkyVariants], fx_[eng::shaders::kGradeVariants];
-    Program ui_, shadow_;
+    Program ui_, shadow_, stretch_;
     GLuint shadowFbo_ = 0, shadowMap_ = 0;
     int shadowSize_ = 0;
     std::unordered_map<uint64_t, Mesh> meshes_;

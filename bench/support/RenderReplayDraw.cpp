@@ -182,9 +182,19 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glBindFramebuffer(GL_FRAMEBUFFER, out);
                 break;
             case RenderTrace::Op::Stretch:
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
-                glBlitFramebuffer(0, 0, scene_.w, scene_.h, 0, 0, frame.w, frame.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                glBindFramebuffer(GL_FRAMEBUFFER, out);
+                glViewport(0, 0, frame.w, frame.h);
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_CULL_FACE);
+                glDisable(GL_BLEND);
+                glDepthMask(GL_FALSE);
+                glUseProgram(stretch_.id);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, scene_.color);
+                glBindVertexArray(empty_);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glBindVertexArray(0);
+                glDepthMask(GL_TRUE);
                 break;
             case RenderTrace::Op::Ui:
                 Stream(uiVbo_, pass.ui.data(), pass.ui.size() * sizeof(eng::render::UiVertex));

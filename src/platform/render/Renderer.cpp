@@ -72,6 +72,7 @@ void Renderer::SetOverlay(OverlayDrawer drawer) { impl_->overlay = std::move(dra
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 uint32_t Renderer::frameFramebuffer() const { return impl_->outFbo; }
+uint32_t Renderer::sceneFramebuffer() const { return impl_->sceneFbo; }
 Renderer* Renderer::Active() { return g_active; }
 
 void Renderer::RegisterSprite(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba) {
@@ -144,11 +145,10 @@ void Renderer::Render() {
         if (still) d.KeepScene(w, h);
     }
     if (d.sceneFbo != d.outFbo) {
-        // A scene drawn smaller than the screen, stretched under the full-size interface.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.outFbo);
-        glBlitFramebuffer(0, 0, d.sceneW, d.sceneH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        ++d.stats.drawCalls;
+        // A scene drawn smaller than the screen, stretched under the full-size interface. A draw
+        // rather than a blit: a software rasteriser shares a draw's pixels out among its threads
+        // (its blits run on one), and an opaque triangle over everything needs no clear under it.
+        d.DrawStretch(w, h);
         d.TracePass(render::RenderTrace::Op::Stretch);
     }
     d.drawing = render::RenderTrace::Target::Frame;

@@ -119,6 +119,9 @@ public:
     // The framebuffer holding the last finished frame: 0, the window's, unless the screen's
     // size is not the window's (a test drawing a phone's size in a small window).
     uint32_t frameFramebuffer() const;
+    // The framebuffer the last frame's scene was drawn into: the frame's own at a scene scale
+    // of 1, else the smaller one stretched over it.
+    uint32_t sceneFramebuffer() const;
 
     // While set, what each frame hands the GPU is kept in `trace` (see RenderTrace.h), with
     // the meshes and sprites uploaded before; null stops it, leaving the font's glyphs as they

@@ -132,6 +132,7 @@ struct Renderer::Impl {
     SkyProgram skyPrograms[shaders::kSkyVariants]{};
     FxProgram fxPrograms[shaders::kGradeVariants]{};
     GLuint uiProgram = 0;
+    GLuint stretchProgram = 0;  // the smaller scene onto the frame
     struct {
         GLint screen, tex;
     } uiU{};
@@ -375,6 +376,7 @@ struct Renderer::Impl {
     render::RenderTrace::TextureRef TextureOf(GLuint texture) const;
     // Draws the queued interface vertices into the frame.
     void FlushUi();
+    void DrawStretch(int w, int h);
 };
 
 }  // namespace eng

@@ -152,7 +152,8 @@ bool Renderer::Impl::Init() {
         return false;
     shadowProgram = gl::Program("shadow", kShadowVS, kShadowFS);
     uiProgram = gl::Program("interface", kUiVS, kUiFS);
-    if (!uiProgram || !shadowProgram) return false;
+    stretchProgram = gl::Program("stretch", kStretchVS, kStretchFS);
+    if (!uiProgram || !shadowProgram || !stretchProgram) return false;
     shadowViewProjU = glGetUniformLocation(shadowProgram, "uLightViewProj");
     // Slot 0: the white texel of every material without a texture.
     GpuTexture& white = textures[0];
@@ -165,6 +166,8 @@ bool Renderer::Impl::Init() {
     textureBySlot.assign(1, white.name);
     textureIdBySlot.assign(1, 0);
     uiU = {glGetUniformLocation(uiProgram, "uScreen"), glGetUniformLocation(uiProgram, "uTex")};
+    glUseProgram(stretchProgram);
+    glUniform1i(glGetUniformLocation(stretchProgram, "uScene"), 0);
 
     // The curves' lookup row, bound to unit 1 for every scene program.
     glGenTextures(1, &curveTexture);
@@ -248,7 +251,7 @@ void Renderer::Impl::Free() {
         if (p.id) glDeleteProgram(p.id);
         p = {};
     }
-    for (GLuint* p : {&uiProgram, &shadowProgram}) {
+    for (GLuint* p : {&uiProgram, &shadowProgram, &stretchProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
     }

@@ -363,6 +363,24 @@ void Renderer::Impl::FlushUi() {
     uiCommands.clear();
 }
 
+void Renderer::Impl::DrawStretch(int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+    TracePass(render::RenderTrace::Op::Stretch);
+}
+
 render::RenderTrace::TextureRef Renderer::Impl::TextureOf(GLuint texture) const {
     using T = render::RenderTrace::Texture;
     if (texture == fontTexture) return {T::Font, 0};

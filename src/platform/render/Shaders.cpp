@@ -323,7 +323,8 @@ void main() {
     if (uClouds > 0.5 && r.y > 0.02) {
         vec2 p = r.xz / (r.y + 0.15) * 1.6;
 #if LOW
-        float n = noise(p) * 0.65 + 0.175;
+        // One layer spread as wide as the two of high quality, so as much of the sky is cloud.
+        float n = noise(p) * 0.67 + 0.165;
 #else
         float n = noise(p) * 0.65 + noise(p * 2.3 + 7.0) * 0.35;
 #endif
@@ -418,6 +419,24 @@ uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
     oColor = texture(uTex, vUV) * vColor;
+}
+)";
+
+// The scene drawn smaller than the screen, stretched over all of it: one triangle past the
+// corners, opaque, each pixel a filtered read of the small picture (as a linear blit would).
+const char* const kStretchVS = R"(out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kStretchFS = R"(in vec2 vUV;
+uniform sampler2D uScene;
+out vec4 oColor;
+void main() {
+    oColor = texture(uScene, vUV);
 }
 )";
 

@@ -70,5 +70,7 @@ extern const char* const kFxVS;
 extern const char* const kFxFS;  // needs kGradeGLSL in front
 extern const char* const kUiVS;
 extern const char* const kUiFS;
+extern const char* const kStretchVS;
+extern const char* const kStretchFS;
 
 }  // namespace eng::shaders

@@ -18,6 +18,7 @@
 #include "platform/fx/FxWorld.h"
 #include "platform/fx/LineRenderer.h"
 #include "platform/fx/ParticleSystem.h"
+#include "platform/gl/GL.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"
 #include "platform/object/GameObject.h"
@@ -886,6 +887,45 @@ TEST_F(RenderTest, TheSkyStartsWhereTheGroundEndsAndLeavesNoHole) {
     }
 }
 
+// Low quality's sky, one layer of cloud noise where high has two, shows about as much cloud as
+// high's: how far the clouds move the picture from the clear sky, over views round the dome, low
+// over the street as in the duel and higher up.
+TEST_F(RenderTest, TheLowSkyShowsAboutAsMuchCloudAsTheHighSky) {
+    eng::SceneManager::RegisterScene("Empty", [](eng::Scene&) {});
+    eng::SceneManager::LoadScene("Empty");
+    auto frame = [&](eng::Quality q, bool clouds, float yaw, float pitch) {
+        eng::Graphics::quality = q;
+        renderer.settings.clouds = clouds;
+        renderer.SetViewSource([yaw, pitch](float aspect, eng::CameraView& v) {
+            v = eng::Renderer::ViewFrom(eng::Vec3(0.f, 1.6f, 0.f), eng::EulerDegrees(pitch, yaw, 0.f), 60.f, aspect);
+            return true;
+        });
+        eng::Engine::Step();
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        return px;
+    };
+    auto cloud = [&](eng::Quality q, float pitch) {
+        double sum = 0.0;
+        for (float yaw : {0.f, 70.f, 140.f, 210.f, 280.f}) {
+            const std::vector<uint8_t> clear = frame(q, false, yaw, pitch), cloudy = frame(q, true, yaw, pitch);
+            EXPECT_EQ(clear.size(), cloudy.size());
+            for (std::size_t i = 0; i < std::min(clear.size(), cloudy.size()); ++i)
+                if (i % 4 != 3) sum += std::abs(int(cloudy[i]) - int(clear[i]));
+        }
+        return sum;
+    };
+    for (float pitch : {-5.f, -15.f, -40.f}) {
+        const double high = cloud(eng::Quality::High, pitch), low = cloud(eng::Quality::Low, pitch);
+        ASSERT_GT(high, 0.0) << "high quality draws clouds";
+        EXPECT_GE(low / high, 0.9) << "looking up " << -pitch << " degrees: low quality's clouds fainter than high's";
+        EXPECT_LE(low / high, 1.12) << "looking up " << -pitch << " degrees: low quality's clouds stronger than high's";
+    }
+    eng::Graphics::quality = eng::Quality::High;
+    renderer.settings.clouds = true;
+}
+
 // The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the
 // shader's fall-off, the strongest few of them (fewer in low quality), and nothing past their
 // range: the box's face as RenderSettings::Shade works it out with and without that light.
@@ -1024,6 +1064,59 @@ TEST_F(RenderTest, DebrisIsALitPieceThatCastsTheSunsShadowInHighQualityAndABlobI
     EXPECT_LT(lum(lowWith, under), lum(lowWithout, under) * 0.85f) << "a blob under it";
     eng::Graphics::quality = eng::Quality::High;
     fx.Clear();
+}
+
+TEST_F(RenderTest, AScaledSceneFillsTheFrameAsALinearStretchOfItsSmallerPicture) {
+    BuildScene();
+    eng::FindObjectOfType<eng::Canvas>()->gameObject().SetActive(false);  // the scene alone
+    const int w = eng::Screen::width, h = eng::Screen::height;
+    GLuint fbo = 0, color = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    auto read = [&](GLuint from) {
+        std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        if (from == 0) glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return px;
+    };
+    for (const float scale : {0.5f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        renderer.sceneScale = scale;
+        eng::Engine::Step();
+        const std::vector<uint8_t> drawn = read(renderer.frameFramebuffer());
+        // The reference: the GL's own filtered copy of the smaller picture.
+        ASSERT_NE(renderer.sceneFramebuffer(), renderer.frameFramebuffer());
+        const int sw = static_cast<int>(static_cast<float>(w) * scale + 0.5f);
+        const int sh = static_cast<int>(static_cast<float>(h) * scale + 0.5f);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.sceneFramebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const std::vector<uint8_t> blit = read(fbo);
+        int differ = 0, edge = 0;
+        for (std::size_t i = 0; i < drawn.size(); i += 4) {
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(drawn[i + k] - blit[i + k]) > 2) {
+                    ++differ;
+                    break;
+                }
+            // Pixels between the box's red and the sky: where a misplaced sample shows.
+            edge += drawn[i] > 60 && drawn[i] < 200 && drawn[i + 2] < 200 ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0) << "pixels off the stretch of the smaller scene";
+        EXPECT_GT(edge, 0) << "the box's edges are in the picture";
+        EXPECT_GT(Pixel(w / 2, h / 2).r, 0.3f) << "the box fills the centre";
+    }
+    renderer.sceneScale = 1.f;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
 }
 
 TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
