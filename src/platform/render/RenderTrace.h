@@ -91,7 +91,8 @@ struct RenderTrace {
         Shadow,   // the shadow map (w x h) from the light: the batches' depth, u.lightViewProj
         Ui,
         Keep,     // the frame's picture so far copied aside (a still scene)
-        Restore,  // the picture kept copied back onto the frame, in place of its scene
+        Restore,  // the picture kept drawn back onto the frame in place of its scene (a scene
+                  // drawn smaller: nothing, its target still holds it for the stretch)
     };
     struct Pass {
         Op op = Op::Begin;

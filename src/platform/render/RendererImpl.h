@@ -305,8 +305,8 @@ struct Renderer::Impl {
     // instances of the main view and of the overlay cameras, the effects' vertices.
     std::vector<uint8_t> stillBytes, lastStillBytes;
     Target keptScene;
-    bool keptValid = false;
-    RenderStats keptStats;  // the counts of the frame the kept picture was drawn in
+    bool keptValid = false;  // the kept picture (or the smaller scene's target) holds the last scene
+    RenderStats keptStats;   // the counts of the frame the kept picture was drawn in
     // Gathers the main view (left as the last gathered) and says whether the frame's scene is
     // drawn from what the frame before was.
     bool StillScene(const RenderSettings& s, const CameraView& view);
@@ -316,7 +316,8 @@ struct Renderer::Impl {
     // The effects' vertices that can show in `view`.
     void AppendFx(const CameraView& view);
     void KeepScene(int w, int h);
-    void RestoreScene(int w, int h);
+    // The kept scene back onto the frame (drawn smaller: left in its target for the stretch).
+    void RestoreScene(int w, int h, bool scaled);
     // Gathers the view's mesh instances (and the ground when `ground`), sorted into batches;
     // with `standing`, also the bounds of what stands on the ground (blobs).
     void GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground, bool standing = false);

@@ -259,6 +259,9 @@ bool Renderer::Impl::StillScene(const RenderSettings& s, const CameraView& view)
     stillBytes.clear();
     AppendValue(stillBytes, width);
     AppendValue(stillBytes, height);
+    AppendValue(stillBytes, sceneW);
+    AppendValue(stillBytes, sceneH);
+    AppendValue(stillBytes, sceneFbo);
     // Field by field where a struct has padding: its bytes there are not its value.
     auto appendView = [&](const CameraView& v) {
         AppendValue(stillBytes, v.view);
@@ -320,17 +323,33 @@ void Renderer::Impl::KeepScene(int w, int h) {
     TracePass(render::RenderTrace::Op::Keep);
 }
 
-void Renderer::Impl::RestoreScene(int w, int h) {
+void Renderer::Impl::RestoreScene(int w, int h, bool scaled) {
     const int drawCalls = stats.drawCalls, shown = stats.targetPictures;
     stats = keptStats;
-    stats.drawCalls = drawCalls + 1;
+    stats.drawCalls = drawCalls;
     stats.targetPictures = shown;
     stats.keptScene = 1;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, keptScene.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outFbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Restore)) {
+        kept->w = w;
+        kept->h = h;
+    }
+    if (scaled) return;
+    // A draw rather than a blit: a software rasteriser shares a draw's pixels out among its
+    // threads, a blit runs on one.
     glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
-    TracePass(render::RenderTrace::Op::Restore);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, keptScene.color);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
 }
 
 void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {

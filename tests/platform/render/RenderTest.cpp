@@ -280,6 +280,21 @@ TEST_F(RenderTest, AStillSceneIsCopiedBackUntilSomethingItIsDrawnFromChanges) {
         EXPECT_EQ(renderer.stats().keptScene, 1) << "still again";
         EXPECT_TRUE(read() == drawn) << "as it was";
     }
+
+    // Drawn smaller and stretched, the scene's own target keeps it: still from the next frame.
+    renderer.sceneScale = 0.5f;
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 0) << "drawn at the new scale";
+    const std::vector<uint8_t> small = read();
+    EXPECT_FALSE(small == drawn);
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 1);
+    EXPECT_TRUE(read() == small);
+    box.SetPosition({0.2f, 0.f, 3.f});
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 0);
+    EXPECT_FALSE(read() == small);
+    renderer.sceneScale = 1.f;
 }
 
 TEST_F(RenderTest, TextLabelDrawsInsideItsRectangle) {
