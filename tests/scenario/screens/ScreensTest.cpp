@@ -13,6 +13,7 @@
 
 #include "scenario/screens/SizedLevelTest.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
