@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/object/GameObject.h"
 #include "platform/object/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace eng::physics_detail {
 
@@ -64,6 +66,24 @@ struct Proxy {
     Rigidbody* body = nullptr;
     std::vector<Collider*> colliders;
     bool compound = false;
+    // The object whose layer decides what this one meets (the body's, else the collider's): kept
+    // here because the pair filter asks for it for every pair of every step.
+    const GameObject* layerOwner = nullptr;
+
+    // Assigned into the kept list, so that a body rebuilt in play allocates nothing.
+    void Set(Rigidbody* b, const std::vector<Collider*>& parts) {
+        colliders = parts;
+        Own(b);
+    }
+    void Set(Rigidbody* b, Collider* only) {
+        colliders.assign(1, only);
+        Own(b);
+    }
+    void Own(Rigidbody* b) {
+        body = b;
+        compound = colliders.size() > 1;
+        layerOwner = body != nullptr ? &body->gameObject() : colliders.empty() ? nullptr : &colliders.front()->gameObject();
+    }
 
     Collider* At(int index) const {
         if (colliders.empty()) return nullptr;
@@ -71,10 +91,7 @@ struct Proxy {
             return colliders[static_cast<std::size_t>(index)];
         return colliders.front();
     }
-    int Layer() const {
-        if (body != nullptr) return body->gameObject().layer();
-        return colliders.empty() ? 0 : colliders.front()->gameObject().layer();
-    }
+    int Layer() const { return layerOwner != nullptr ? layerOwner->layer() : 0; }
 };
 
 // A collision object's user index holds its update revision when its bounds were last computed
@@ -107,15 +124,12 @@ struct BodyState {
     bool placed = false;  // pose taken from the Transform at least once
     Vec3 lastPos{0.f};
     Quat lastRot{1.f, 0.f, 0.f, 0.f};
-    Vec3 preStepVelocity{0.f};
-    uint32_t lastChanges = 0;  // the Transform's change count when lastPos and lastRot were read
-    // A kinematic body's pose and its parts' poses as last handed to Bullet (FollowParts), with
-    // the change counts of the Transforms they were read from.
+    // A kinematic body's pose and its parts' poses as last handed to Bullet (FollowParts). The
+    // change counts they were read at are kept in the body's packed record (BodySlot).
     Pose followedPose;
-    uint32_t followedChanges = 0;
     std::vector<Pose> followedParts;
-    std::vector<uint32_t> followedPartChanges;
     bool followed = false;
+    int slot = -1;  // its record in World::Impl::bodySlots while those are current
 };
 
 struct ColliderState {
@@ -128,11 +142,69 @@ struct ColliderState {
     Proxy proxy;
     bool registered = false;
     Pose placedPose;  // the standalone object's pose as last handed to Bullet
-    // The Transform's change counts when the pose and the scale were last read.
-    uint32_t placedChanges = 0;
-    bool placedKnown = false;
-    uint32_t scaleChanges = 0;
-    bool scaleKnown = false;
+};
+
+// The packed records that every sync and step walks, one small record per body, collider and
+// collision object, laid out in arrays so that a pass touches the record and, only where its
+// change count moved, the Transform. They are made again from the states above whenever
+// anything they hold changes (World::Impl::layoutRevision): a body or collider that comes or
+// goes, a body put in or out of the world, made kinematic or rebuilt, an object added to or
+// removed from the library's world, a Transform given another parent. A remade record forgets
+// the change counts it kept, so the next pass reads its Transform once more: the counts only
+// spare reads whose result is already known, and dropping them changes no outcome.
+struct ChangeSeen {
+    uint32_t changes = 0;
+    bool known = false;
+    bool Same(const Transform& t) const { return known && t.changes() == changes; }
+    void Saw(const Transform& t) {
+        changes = t.changes();
+        known = true;
+    }
+};
+
+struct ColliderSlot {
+    ColliderState* state = nullptr;
+    const Transform* t = nullptr;
+    btCollisionObject* object = nullptr;  // when standing alone
+    ChangeSeen scale;                     // when the scale was compared with the shape's
+    ChangeSeen placed;                    // when the standalone object's pose was read
+};
+
+struct BodySlot {
+    BodyState* state = nullptr;
+    Transform* t = nullptr;
+    btRigidBody* body = nullptr;
+    bool inWorld = false;
+    bool kinematic = false;
+    bool placed = false;
+    bool followKnown = false;  // FollowParts has run since the record was made
+    ChangeSeen seen;           // dynamic: lastPos and lastRot; kinematic: followedPose
+    uint32_t firstPart = 0;    // a kinematic body's parts in partSlots
+    uint32_t partCount = 0;
+    Vec3 preStepVelocity{0.f};
+};
+
+struct PartSlot {
+    const Collider* collider = nullptr;
+    const Transform* t = nullptr;
+    ChangeSeen seen;
+};
+
+// A dynamic body in the world, in the write-back's order (parents first).
+struct WriteSlot {
+    BodyState* state = nullptr;
+    btRigidBody* body = nullptr;
+    Transform* t = nullptr;
+    uint32_t bodySlot = 0;
+    Pose offsetInverse;
+};
+
+// A collision object of the library's world, in the world's order (the bounds pass's).
+struct ObjectSlot {
+    btCollisionObject* object = nullptr;
+    btBroadphaseProxy* handle = nullptr;
+    bool dynamic = false;
+    bool isStatic = false;
 };
 
 struct JointState {
@@ -184,6 +256,7 @@ struct World::Impl {
     std::vector<BodyState*> bodies;  // registered, in order of enabling
     std::vector<ColliderState*> colliders;
     std::vector<JointState*> joints;
+    bool jointsPending = false;                              // a registered joint may still wait for its constraint
     std::vector<std::pair<uint64_t, uint64_t>> touching;     // sorted
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // old shapes freed after a sync
     bool structureDirty = false;
@@ -195,13 +268,26 @@ struct World::Impl {
     };
     std::vector<BodyState*> rebuildScratch;
     std::vector<Collider*> partsScratch;
-    // Every registered body by its depth in the hierarchy, parents first and otherwise in the
-    // order of enabling: the write-back's order, sorted again only when the bodies or the
-    // hierarchy changed (bodiesRevision, Transform::HierarchyRevision).
-    std::vector<std::pair<int, BodyState*>> writeOrder;
-    uint64_t bodiesRevision = 0;
-    uint64_t writeOrderBodies = ~uint64_t{0};
-    uint64_t writeOrderHierarchy = ~uint64_t{0};
+    // The packed records (see ColliderSlot), current while packedRevision and packedHierarchy
+    // equal layoutRevision and Transform::HierarchyRevision().
+    std::vector<ColliderSlot> colliderSlots;  // the registered colliders, in order of enabling
+    std::vector<BodySlot> bodySlots;          // the registered bodies, in order of enabling
+    std::vector<PartSlot> partSlots;
+    std::vector<WriteSlot> writeSlots;
+    std::vector<ObjectSlot> objectSlots;
+    std::vector<BodySlot> oldBodySlots;
+    std::vector<std::pair<int, uint32_t>> depthScratch;
+    uint64_t layoutRevision = 0;
+    uint64_t packedRevision = ~uint64_t{0};
+    uint64_t packedHierarchy = ~uint64_t{0};
+    uint64_t packings = 0;  // how many times the records were made (the tests watch it)
+    void LayoutChanged() { ++layoutRevision; }
+    void EnsurePacked() {
+        if (packedRevision != layoutRevision || packedHierarchy != Transform::HierarchyRevision()) Pack();
+    }
+    void Pack();
+    // Whether the records are those that Pack would make now (for the tests).
+    bool PackedIsCurrent() const;
     std::vector<PendingPair> pairs;  // the first pairCount are this step's
     std::size_t pairCount = 0;
     std::vector<std::pair<uint64_t, uint64_t>> nowScratch;
@@ -241,7 +327,7 @@ struct World::Impl {
     void SyncStructure();
     // A kinematic body's colliders may sit on child objects that an animation moves.
     // Returns whether the body's own Bullet pose must be set again.
-    bool FollowParts(BodyState& b);
+    bool FollowParts(BodySlot& s);
     void SyncPoses();
     void Sync();
     // Bullet's bounds brought up to date: computed again for what moved, kept for what did not.

@@ -23,7 +23,7 @@ void World::EnsureState(Rigidbody& rb) {
     btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &s->empty, btVector3(1, 1, 1));
     info.m_friction = 0.6f;
     s->body = std::make_unique<btRigidBody>(info);
-    s->proxy.body = &rb;
+    s->proxy.Own(&rb);
     s->body->setUserPointer(&s->proxy);
     rb.state_ = s;
     w.impl_->ApplyProps(*s);
@@ -52,7 +52,7 @@ void World::DestroyState(Rigidbody& rb) {
     m.DropConstraintsOf(s->body.get());
     m.RemoveBodyFromWorld(*s);
     EraseValue(m.bodies, s);
-    ++m.bodiesRevision;
+    m.LayoutChanged();
     for (ColliderState* c : m.colliders) {
         if (c->body == s) c->body = nullptr;
     }
@@ -67,6 +67,7 @@ void World::DestroyState(Collider& c) {
     if (s == nullptr) return;
     Impl& m = *Instance()->impl_;  // the state exists, so the world does
     EraseValue(m.colliders, s);
+    m.LayoutChanged();
     m.RemoveStandalone(*s);
     m.DetachFromBody(*s);
     m.structureDirty = true;
@@ -91,7 +92,7 @@ void World::BodyEnabled(Rigidbody& rb) {
     if (s->registered) return;
     s->registered = true;
     impl_->bodies.push_back(s);
-    ++impl_->bodiesRevision;
+    impl_->LayoutChanged();
     impl_->structureDirty = true;
 }
 
@@ -102,7 +103,7 @@ void World::BodyDisabled(Rigidbody& rb) {
     impl_->DropConstraintsOf(s->body.get());
     impl_->RemoveBodyFromWorld(*s);
     EraseValue(impl_->bodies, s);
-    ++impl_->bodiesRevision;
+    impl_->LayoutChanged();
     impl_->structureDirty = true;
 }
 
@@ -126,6 +127,7 @@ void World::ColliderEnabled(Collider& c) {
     if (s->registered) return;
     s->registered = true;
     impl_->colliders.push_back(s);
+    impl_->LayoutChanged();
     impl_->structureDirty = true;
 }
 
@@ -134,6 +136,7 @@ void World::ColliderDisabled(Collider& c) {
     if (s == nullptr || !s->registered) return;
     s->registered = false;
     EraseValue(impl_->colliders, s);
+    impl_->LayoutChanged();
     impl_->RemoveStandalone(*s);
     impl_->DetachFromBody(*s);
     impl_->structureDirty = true;
@@ -150,6 +153,7 @@ void World::JointEnabled(Joint& j) {
     if (s->registered) return;
     s->registered = true;
     impl_->joints.push_back(s);
+    impl_->jointsPending = true;
 }
 
 void World::JointDisabled(Joint& j) {

@@ -26,7 +26,11 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
 Vec3 World::Impl::PreStepVelocity(const Collider* c) const {
     if (c == nullptr) return Vec3(0.f);
     Rigidbody* rb = FindAttachedBody(*c);
-    return (rb != nullptr && rb->state_ != nullptr) ? rb->state_->preStepVelocity : Vec3(0.f);
+    if (rb == nullptr || rb->state_ == nullptr) return Vec3(0.f);
+    const int slot = rb->state_->slot;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= bodySlots.size()) return Vec3(0.f);
+    const BodySlot& b = bodySlots[static_cast<std::size_t>(slot)];
+    return b.state == rb->state_ ? b.preStepVelocity : Vec3(0.f);
 }
 
 void World::Impl::CollectAndDeliver() {

@@ -77,6 +77,7 @@ void World::Impl::DropConstraint(JointState& j) {
     world.removeConstraint(j.constraint.get());
     j.constraint.reset();
     j.a = j.b = nullptr;
+    jointsPending = true;
 }
 
 void World::Impl::DropConstraintsOf(btRigidBody* body) {
@@ -129,12 +130,14 @@ void World::Impl::RemoveBodyFromWorld(BodyState& b) {
     if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Removing(world, *b.body);
     world.removeRigidBody(b.body.get());
     b.inWorld = false;
+    LayoutChanged();
 }
 
 void World::Impl::AddBodyToWorld(BodyState& b) {
     if (b.inWorld || !b.registered) return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
+    LayoutChanged();
     b.body->setUserIndex(kBoundsNeverKept);  // the library's first bounds leave out the contact margin
     ApplyGravity(b);
     if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Added(world, *b.body);
@@ -158,7 +161,6 @@ void World::Impl::PlaceFromTransform(BodyState& b, bool resetInterpolation) {
     if (resetInterpolation) b.body->setInterpolationWorldTransform(x);
     b.lastPos = t.position();
     b.lastRot = t.rotation();
-    b.lastChanges = t.changes();
     b.placed = true;
     b.followed = false;
 }
@@ -167,6 +169,7 @@ void World::Impl::PlaceFromTransform(BodyState& b, bool resetInterpolation) {
 void World::Impl::ApplyProps(BodyState& b) {
     Rigidbody& rb = *b.owner;
     btRigidBody& body = *b.body;
+    LayoutChanged();  // perhaps made kinematic or dynamic
     if (rb.isKinematic()) {
         body.setMassProps(0.f, btVector3(0, 0, 0));
         body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
@@ -225,9 +228,8 @@ void World::Impl::RebuildBody(BodyState& b) {
         b.body->setCollisionShape(&b.empty);
     }
     if (oldCompound) retired.push_back(std::move(oldCompound));
-    b.proxy.body = b.owner;
-    b.proxy.colliders = parts;
-    b.proxy.compound = parts.size() > 1;
+    b.proxy.Set(b.owner, parts);
+    LayoutChanged();  // other parts, another offset
     ApplyProps(b);
     // The Transform is where the body is (dynamic bodies wrote it back), so no jump.
     PlaceFromTransform(b, !b.owner->isKinematic() || !wasIn);
@@ -241,17 +243,15 @@ void World::Impl::RemoveStandalone(ColliderState& c) {
     if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Removing(world, *c.object);
     world.removeCollisionObject(c.object.get());
     c.object.reset();
+    LayoutChanged();
 }
 
 void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(c.shape.get());
     c.placedPose = ColliderPose(*c.owner);
-    c.placedKnown = false;
     obj->setWorldTransform(c.placedPose.ToBt());
-    c.proxy.body = reportBody;
-    c.proxy.colliders = {c.owner};
-    c.proxy.compound = false;
+    c.proxy.Set(reportBody, c.owner);
     obj->setUserPointer(&c.proxy);
     int group = btBroadphaseProxy::StaticFilter;
     int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
@@ -266,6 +266,7 @@ void World::Impl::AddStandalone(ColliderState& c, Rigidbody* reportBody) {
     world.addCollisionObject(obj.get(), group, mask);
     obj->setUserIndex(kBoundsNeverKept);  // the library's first bounds leave out the contact margin
     c.object = std::move(obj);
+    LayoutChanged();
     if (physics_trace::Observer* watch = physics_trace::g_observer) watch->Added(world, *c.object);
 }
 

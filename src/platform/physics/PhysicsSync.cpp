@@ -18,13 +18,14 @@ namespace eng::physics_detail {
 
 void World::Impl::SyncStructure() {
     // Shapes whose scale changed since they were built (looked at only where a Transform changed).
-    for (ColliderState* c : colliders) {
+    EnsurePacked();
+    for (ColliderSlot& slot : colliderSlots) {
+        const Transform& t = *slot.t;
+        if (slot.scale.Same(t)) continue;
+        ColliderState* c = slot.state;
         if (c->shapeDirty) continue;
-        const Transform& t = c->owner->transform();
-        if (c->scaleKnown && t.changes() == c->scaleChanges) continue;
         const bool rescaled = t.lossyScale() != c->builtScale;
-        c->scaleChanges = t.changes();
-        c->scaleKnown = true;
+        slot.scale.Saw(t);
         if (rescaled) {
             c->shapeDirty = true;
             structureDirty = true;
@@ -43,7 +44,6 @@ void World::Impl::SyncStructure() {
         if (c->shapeDirty) {
             if (c->shape) retired.push_back(std::move(c->shape));
             c->builtScale = c->owner->transform().lossyScale();
-            c->scaleKnown = false;
             c->shape = MakeShape(*c->owner, c->builtScale);
             c->shapeDirty = false;
             RemoveStandalone(*c);
@@ -68,34 +68,39 @@ void World::Impl::SyncStructure() {
     for (BodyState* b : bodies) {
         if (std::find(rebuild.begin(), rebuild.end(), b) != rebuild.end()) RebuildBody(*b);
     }
+    LayoutChanged();
 }
 
 // A kinematic body's colliders may sit on child objects that an animation moves.
 // Only what moved since the last sync is handed over again: the same poses give Bullet the same
 // numbers, so skipping them changes nothing. Returns whether the body's own pose must be set (also
 // when only a part moved, so that its bounds are computed again).
-bool World::Impl::FollowParts(BodyState& b) {
-    const Transform& t = b.owner->transform();
+bool World::Impl::FollowParts(BodySlot& slot) {
+    BodyState& b = *slot.state;
+    const Transform& t = *slot.t;
     const std::size_t parts = b.proxy.colliders.size();
     const bool fresh = !b.followed || b.followedParts.size() != parts;
     bool bodyMoved = fresh;
-    if (fresh || t.changes() != b.followedChanges) {
+    if (fresh || !slot.seen.Same(t)) {
         const Pose pose = PoseOf(t);
         bodyMoved = bodyMoved || !SamePose(pose, b.followedPose);
         b.followedPose = pose;
-        b.followedChanges = t.changes();
+        slot.seen.Saw(t);
     }
+    PartSlot* const partSlot = partSlots.data() + slot.firstPart;
+    const std::size_t slotted = std::min<std::size_t>(parts, slot.partCount);
     if (fresh) {
         b.followedParts.assign(parts, Pose{});
-        b.followedPartChanges.assign(parts, 0u);
+        for (std::size_t k = 0; k < slotted; ++k) partSlot[k].seen = ChangeSeen{};
     }
     b.followed = true;
+    slot.followKnown = true;
     // A part handed over again: its pose is read only when its Transform changed (or the body moved).
     auto moved = [&](std::size_t k, Pose& part) {
-        const Transform& pt = b.proxy.colliders[k]->transform();
-        if (!bodyMoved && pt.changes() == b.followedPartChanges[k]) return false;
-        part = ColliderPose(*b.proxy.colliders[k]);
-        b.followedPartChanges[k] = pt.changes();
+        PartSlot& ps = partSlot[k];
+        if (!bodyMoved && ps.seen.Same(*ps.t)) return false;
+        part = ColliderPose(*ps.collider);
+        ps.seen.Saw(*ps.t);
         if (!bodyMoved && SamePose(part, b.followedParts[k])) return false;
         b.followedParts[k] = part;
         return true;
@@ -112,13 +117,13 @@ bool World::Impl::FollowParts(BodyState& b) {
     Pose part;
     if (b.compound) {
         const int n = b.compound->getNumChildShapes();
-        for (int i = 0; i < n && i < static_cast<int>(parts); ++i) {
+        for (int i = 0; i < n && i < static_cast<int>(slotted); ++i) {
             if (!moved(static_cast<std::size_t>(i), part)) continue;
             b.compound->updateChildTransform(i, (inverse() * part).ToBt(), false);
             partMoved = true;
         }
         if (partMoved) b.compound->recalculateLocalAabb();
-    } else if (parts == 1 && moved(0, part)) {
+    } else if (slotted == 1 && moved(0, part)) {
         b.offset = inverse() * part;
         partMoved = true;
     }
@@ -126,31 +131,48 @@ bool World::Impl::FollowParts(BodyState& b) {
 }
 
 void World::Impl::SyncPoses() {
-    for (ColliderState* c : colliders) {
-        if (!c->object) continue;
-        const Transform& t = c->owner->transform();
-        if (c->placedKnown && t.changes() == c->placedChanges) continue;
-        const Pose pose = ColliderPose(*c->owner);
-        c->placedChanges = t.changes();
-        c->placedKnown = true;
-        if (SamePose(pose, c->placedPose)) continue;
-        c->placedPose = pose;
-        c->object->setWorldTransform(pose.ToBt());
+    EnsurePacked();
+    for (ColliderSlot& slot : colliderSlots) {
+        if (slot.object == nullptr) continue;
+        const Transform& t = *slot.t;
+        if (slot.placed.Same(t)) continue;
+        ColliderState& c = *slot.state;
+        const Pose pose = ColliderPose(*c.owner);
+        slot.placed.Saw(t);
+        if (SamePose(pose, c.placedPose)) continue;
+        c.placedPose = pose;
+        slot.object->setWorldTransform(pose.ToBt());
     }
-    for (BodyState* b : bodies) {
-        if (!b->inWorld) continue;
-        const Transform& t = b->owner->transform();
-        if (b->owner->isKinematic()) {
+    for (BodySlot& slot : bodySlots) {
+        if (!slot.inWorld) continue;
+        const Transform& t = *slot.t;
+        if (slot.kinematic) {
             // Bullet derives the kinematic velocity from the last step's pose to this one.
-            if (FollowParts(*b)) b->body->setWorldTransform((b->followedPose * b->offset).ToBt());
-        } else if (!b->placed || (t.changes() != b->lastChanges && (t.position() != b->lastPos || t.rotation() != b->lastRot))) {
-            // Moved by code: teleport, keeping the velocity.
-            PlaceFromTransform(*b, true);
-            b->body->activate(true);
+            if (slot.followKnown && slot.seen.Same(t)) {
+                const PartSlot* first = partSlots.data() + slot.firstPart;
+                const PartSlot* last = first + slot.partCount;
+                while (first != last && first->seen.Same(*first->t)) ++first;
+                if (first == last) continue;  // nothing of it moved
+            }
+            if (FollowParts(slot)) slot.body->setWorldTransform((slot.state->followedPose * slot.state->offset).ToBt());
+            continue;
         }
+        if (slot.placed && slot.seen.Same(t)) continue;
+        BodyState& b = *slot.state;
+        if (!slot.placed || t.position() != b.lastPos || t.rotation() != b.lastRot) {
+            // Moved by code: teleport, keeping the velocity.
+            PlaceFromTransform(b, true);
+            b.body->activate(true);
+            slot.placed = true;
+        }
+        slot.seen.Saw(t);
     }
-    for (JointState* j : joints) {
-        if (!j->constraint) BuildConstraint(*j);
+    if (jointsPending) {
+        jointsPending = false;
+        for (JointState* j : joints) {
+            if (!j->constraint) BuildConstraint(*j);
+            if (!j->constraint) jointsPending = true;
+        }
     }
 }
 
@@ -168,13 +190,12 @@ void World::Impl::Sync() {
 // again too, see FollowParts). An unmoved one is handed
 // its kept bounds again, so the broadphase sees the same calls as before, in the same order.
 void World::Impl::UpdateBounds() {
-    btCollisionObjectArray& objects = world.getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i) {
-        btCollisionObject* o = objects[i];
-        btBroadphaseProxy* handle = o->getBroadphaseHandle();
-        const bool dynamic = o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject();
-        const bool kept = !dynamic && handle != nullptr && o->getUserIndex() == o->getUpdateRevisionInternal() &&
-                          (o->isStaticObject() || (handle->m_aabbMax - handle->m_aabbMin).length2() < btScalar(1e12));
+    EnsurePacked();
+    for (const ObjectSlot& slot : objectSlots) {
+        btCollisionObject* o = slot.object;
+        btBroadphaseProxy* handle = slot.handle;
+        const bool kept = !slot.dynamic && handle != nullptr && o->getUserIndex() == o->getUpdateRevisionInternal() &&
+                          (slot.isStatic || (handle->m_aabbMax - handle->m_aabbMin).length2() < btScalar(1e12));
         if (!kept) {
             world.updateSingleAabb(o);
             o->setUserIndex(o->getUpdateRevisionInternal());
@@ -186,34 +207,144 @@ void World::Impl::UpdateBounds() {
 }
 
 void World::Impl::WriteBack() {
-    // Parents first, so that a child's pose is not moved again by its parent's. A stable
-    // insertion sort of every registered body (the list is short and stable_sort would take a
-    // buffer); the bodies that are not written are skipped below, which leaves the written ones
-    // in the order a sort of only them would give.
-    if (writeOrderBodies != bodiesRevision || writeOrderHierarchy != Transform::HierarchyRevision()) {
-        std::vector<std::pair<int, BodyState*>>& order = writeOrder;
-        order.clear();
-        for (BodyState* b : bodies) {
-            int depth = 0;
-            for (const Transform* t = b->owner->transform().parent(); t != nullptr; t = t->parent()) ++depth;
-            order.emplace_back(depth, b);
-        }
-        for (std::size_t i = 1; i < order.size(); ++i) {
-            for (std::size_t j = i; j > 0 && order[j].first < order[j - 1].first; --j) std::swap(order[j], order[j - 1]);
-        }
-        writeOrderBodies = bodiesRevision;
-        writeOrderHierarchy = Transform::HierarchyRevision();
-    }
-    for (auto& [depth, b] : writeOrder) {
-        if (!b->inWorld || b->owner->isKinematic()) continue;
-        const Pose pose = Pose::From(b->body->getWorldTransform()) * b->OffsetInverse();
-        Transform& t = b->owner->transform();
+    // Parents first, so that a child's pose is not moved again by its parent's (the records'
+    // order, see Pack).
+    EnsurePacked();
+    for (const WriteSlot& w : writeSlots) {
+        const Pose pose = Pose::From(w.body->getWorldTransform()) * w.offsetInverse;
+        Transform& t = *w.t;
         t.SetPosition(pose.p);
         t.SetRotation(glm::normalize(pose.q));
-        b->lastPos = t.position();
-        b->lastRot = t.rotation();
-        b->lastChanges = t.changes();
+        BodyState& b = *w.state;
+        b.lastPos = t.position();
+        b.lastRot = t.rotation();
+        bodySlots[w.bodySlot].seen.Saw(t);
     }
+}
+
+// --- the packed records
+
+namespace {
+
+struct Records {
+    std::vector<ColliderSlot>& colliders;
+    std::vector<BodySlot>& bodies;
+    std::vector<PartSlot>& parts;
+    std::vector<WriteSlot>& writes;
+    std::vector<ObjectSlot>& objects;
+};
+
+void Build(const World::Impl& m, Records r, std::vector<std::pair<int, uint32_t>>& depths) {
+    r.colliders.clear();
+    for (ColliderState* c : m.colliders) {
+        ColliderSlot slot;
+        slot.state = c;
+        slot.t = &c->owner->transform();
+        slot.object = c->object.get();
+        r.colliders.push_back(slot);
+    }
+    r.bodies.clear();
+    r.parts.clear();
+    for (BodyState* b : m.bodies) {
+        BodySlot slot;
+        slot.state = b;
+        slot.t = &b->owner->transform();
+        slot.body = b->body.get();
+        slot.inWorld = b->inWorld;
+        slot.kinematic = b->owner->isKinematic();
+        slot.placed = b->placed;
+        if (slot.kinematic) {
+            slot.firstPart = static_cast<uint32_t>(r.parts.size());
+            for (Collider* c : b->proxy.colliders) {
+                PartSlot part;
+                part.collider = c;
+                part.t = &c->transform();
+                r.parts.push_back(part);
+            }
+            slot.partCount = static_cast<uint32_t>(r.parts.size()) - slot.firstPart;
+        }
+        r.bodies.push_back(slot);
+    }
+    // The write-back's order: by depth in the hierarchy, otherwise in the order of enabling (a
+    // stable insertion sort: the list is short and stable_sort would take a buffer).
+    depths.clear();
+    for (uint32_t i = 0; i < r.bodies.size(); ++i) {
+        int depth = 0;
+        for (const Transform* t = r.bodies[i].t->parent(); t != nullptr; t = t->parent()) ++depth;
+        depths.emplace_back(depth, i);
+    }
+    for (std::size_t i = 1; i < depths.size(); ++i) {
+        for (std::size_t j = i; j > 0 && depths[j].first < depths[j - 1].first; --j) std::swap(depths[j], depths[j - 1]);
+    }
+    r.writes.clear();
+    for (const auto& [depth, i] : depths) {
+        const BodySlot& b = r.bodies[i];
+        if (!b.inWorld || b.kinematic) continue;
+        r.writes.push_back(WriteSlot{b.state, b.body, b.t, i, b.state->OffsetInverse()});
+    }
+    r.objects.clear();
+    const btCollisionObjectArray& objects = m.world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        ObjectSlot slot;
+        slot.object = o;
+        slot.handle = o->getBroadphaseHandle();
+        slot.dynamic = o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject();
+        slot.isStatic = o->isStaticObject();
+        r.objects.push_back(slot);
+    }
+}
+
+}  // namespace
+
+void World::Impl::Pack() {
+    // The velocities taken before this step stay with their bodies.
+    std::vector<BodySlot>& old = oldBodySlots;
+    old.swap(bodySlots);
+    Build(*this, {colliderSlots, bodySlots, partSlots, writeSlots, objectSlots}, depthScratch);
+    for (std::size_t i = 0; i < bodySlots.size(); ++i) {
+        BodyState* b = bodySlots[i].state;
+        if (b->slot >= 0 && static_cast<std::size_t>(b->slot) < old.size() && old[static_cast<std::size_t>(b->slot)].state == b) {
+            bodySlots[i].preStepVelocity = old[static_cast<std::size_t>(b->slot)].preStepVelocity;
+        }
+        b->slot = static_cast<int>(i);
+    }
+    packedRevision = layoutRevision;
+    packedHierarchy = Transform::HierarchyRevision();
+    ++packings;
+}
+
+bool World::Impl::PackedIsCurrent() const {
+    if (packedRevision != layoutRevision || packedHierarchy != Transform::HierarchyRevision()) return true;  // made before use
+    std::vector<ColliderSlot> colliders2;
+    std::vector<BodySlot> bodies2;
+    std::vector<PartSlot> parts2;
+    std::vector<WriteSlot> writes2;
+    std::vector<ObjectSlot> objects2;
+    std::vector<std::pair<int, uint32_t>> depths;
+    Build(*this, {colliders2, bodies2, parts2, writes2, objects2}, depths);
+    auto same = [](const auto& a, const auto& b, auto eq) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), eq);
+    };
+    return same(colliderSlots, colliders2,
+                [](const ColliderSlot& x, const ColliderSlot& y) {
+                    return x.state == y.state && x.t == y.t && x.object == y.object;
+                }) &&
+           same(bodySlots, bodies2,
+                [](const BodySlot& x, const BodySlot& y) {
+                    return x.state == y.state && x.t == y.t && x.body == y.body && x.inWorld == y.inWorld &&
+                           x.kinematic == y.kinematic && x.placed == y.placed && x.firstPart == y.firstPart &&
+                           x.partCount == y.partCount;
+                }) &&
+           same(partSlots, parts2, [](const PartSlot& x, const PartSlot& y) { return x.collider == y.collider && x.t == y.t; }) &&
+           same(writeSlots, writes2,
+                [](const WriteSlot& x, const WriteSlot& y) {
+                    return x.state == y.state && x.body == y.body && x.t == y.t && x.bodySlot == y.bodySlot &&
+                           SamePose(x.offsetInverse, y.offsetInverse);
+                }) &&
+           same(objectSlots, objects2, [](const ObjectSlot& x, const ObjectSlot& y) {
+               return x.object == y.object && x.handle == y.handle && x.dynamic == y.dynamic && x.isStatic == y.isStatic;
+           });
 }
 
 }  // namespace eng::physics_detail

@@ -67,7 +67,8 @@ void World::FixedStep(float dt) {
     if (watch) watch->Enter();
     m.stepping = true;
     Sync();
-    for (BodyState* b : m.bodies) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
+    m.EnsurePacked();
+    for (BodySlot& b : m.bodySlots) b.preStepVelocity = FromBt(b.body->getLinearVelocity());
     if (watch) watch->BeforeStep(m.world, dt);
     // Exactly one step of dt: no sub-steps, no interpolation.
     m.world.stepSimulation(dt, 0, dt);
@@ -89,5 +90,7 @@ void World::SetGravity(const Vec3& g) {
 
 int World::CollisionObjectCount() const { return impl_->world.getNumCollisionObjects(); }
 int World::ConstraintCount() const { return impl_->world.getNumConstraints(); }
+bool World::PackedRecordsCurrent() const { return impl_->PackedIsCurrent(); }
+uint64_t World::PackedRecordsMade() const { return impl_->packings; }
 
 }  // namespace eng::physics_detail

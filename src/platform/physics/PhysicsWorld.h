@@ -1,6 +1,7 @@
 #pragma once
 // The physics world as an engine system. Internal to the physics module: components talk to
 // it, game code uses Physics.h. It exists while any physics component exists.
+#include <cstdint>
 #include <memory>
 
 #include "platform/engine/Engine.h"
@@ -26,6 +27,10 @@ public:
     void SetGravity(const Vec3& g);
     int CollisionObjectCount() const;
     int ConstraintCount() const;
+    // The packed records that the syncs and steps walk hold what the world holds now (or are
+    // to be made again before their next use); and how often they were made. For the tests.
+    bool PackedRecordsCurrent() const;
+    uint64_t PackedRecordsMade() const;
 
     // Component side.
     static void EnsureState(Rigidbody& rb);

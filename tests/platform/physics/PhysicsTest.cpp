@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"
 
@@ -730,6 +731,101 @@ TEST_F(PhysicsTest, DestroyingAJoinedPartDuringPlayDropsItsJoints) {
     StepAt(0.02f, 5);
     EXPECT_EQ(Physics::ConstraintCount(), kParts - 3);
     EXPECT_EQ(Physics::CollisionObjectCount(), kParts - 2);
+}
+
+// ---- the packed records the syncs and steps walk
+
+// A small world of every kind of record: a floor and a trigger standing alone, two free balls,
+// and a kinematic body of two parts on child objects.
+struct Layout {
+    GameObject* floor = nullptr;
+    GameObject* zone = nullptr;
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    GameObject* holder = nullptr;
+    Rigidbody* ballA = nullptr;
+    Rigidbody* ballB = nullptr;
+    Rigidbody* kinematic = nullptr;
+};
+
+Layout BuildLayout(Scene& s) {
+    Layout l;
+    l.floor = &MakeBox(s, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+    l.zone = &MakeBox(s, "Zone", {5, 1, 0}, Vec3(1.f));
+    l.zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    l.ballA = &MakeBall(s, "A", {0, 2, 0}, 0.25f, &l.a);
+    l.ballB = &MakeBall(s, "B", {2, 2, 0}, 0.25f, &l.b);
+    l.holder = &s.CreateGameObject("Holder");
+    l.holder->transform().SetPosition({-3, 1, 0});
+    l.kinematic = &l.holder->AddComponent<Rigidbody>();
+    l.kinematic->SetIsKinematic(true);
+    MakeBox(s, "Arm", {-3, 1.5f, 0}, Vec3(0.3f), &l.holder->transform());
+    MakeBox(s, "Leg", {-3, 0.5f, 0}, Vec3(0.3f), &l.holder->transform());
+    return l;
+}
+
+struct LayoutCase {
+    const char* change;
+    std::function<void(Scene&, Layout&)> apply;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"a body is added",
+     [](Scene& s, Layout&) {
+         MakeBall(s, "C", {0, 4, 0}, 0.25f);
+     }},
+    {"a body is destroyed", [](Scene& s, Layout& l) { s.DestroyImmediate(*l.a); }},
+    {"a body is switched off", [](Scene&, Layout& l) { l.ballA->SetEnabled(false); }},
+    {"a body's object is hidden", [](Scene&, Layout& l) { l.b->SetActive(false); }},
+    {"a body is put under another", [](Scene&, Layout& l) { l.b->transform().SetParent(&l.a->transform(), true); }},
+    {"a body is made kinematic", [](Scene&, Layout& l) { l.ballA->SetIsKinematic(true); }},
+    {"a kinematic body is let go", [](Scene&, Layout& l) { l.kinematic->SetIsKinematic(false); }},
+    {"a kinematic body gets a part",
+     [](Scene& s, Layout& l) {
+         MakeBox(s, "Hand", {-2.5f, 1.5f, 0}, Vec3(0.2f), &l.holder->transform());
+     }},
+    {"a kinematic body loses a part",
+     [](Scene& s, Layout& l) {
+         s.DestroyImmediate(*l.holder->transform().GetChild(0)->gameObject().GetComponent<BoxCollider>());
+     }},
+    {"a standalone collider goes", [](Scene& s, Layout& l) { s.DestroyImmediate(*l.zone); }},
+    {"a collider stops being a trigger", [](Scene&, Layout& l) { l.zone->GetComponent<BoxCollider>()->SetIsTrigger(false); }},
+    {"a standalone collider joins a body", [](Scene&, Layout& l) { l.floor->AddComponent<Rigidbody>(); }},
+};
+
+// Every change to what the world holds reaches the records before they are walked again: right
+// after the change, after a ray test's sync and after a step, they are what a fresh look at the
+// world makes; and the bodies stay where the simulation puts them.
+TEST_F(PhysicsTest, ThePackedRecordsFollowEveryChangeOfTheWorld) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(c.change);
+        Layout l;
+        Scene& s = Load([&](Scene& scene) { l = BuildLayout(scene); });
+        l.ballA->SetVelocity({1, 0, 0});
+        StepAt(0.02f, 3);
+        auto* world = physics_detail::World::Instance();
+        ASSERT_NE(world, nullptr);
+        ASSERT_TRUE(world->PackedRecordsCurrent());
+        const uint64_t made = world->PackedRecordsMade();
+
+        c.apply(s, l);
+        EXPECT_TRUE(world->PackedRecordsCurrent()) << "right after the change";
+        RaycastHit hit;
+        Physics::Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), hit);
+        EXPECT_TRUE(world->PackedRecordsCurrent()) << "after a ray test";
+        l.holder->transform().SetPosition({-3, 1.2f, 0});
+        StepAt(0.02f, 2);
+        EXPECT_TRUE(world->PackedRecordsCurrent()) << "after a step";
+        EXPECT_GT(world->PackedRecordsMade(), made) << "the change was not noticed";
+        std::vector<Rigidbody*> bodies;
+        s.FindObjectsOfType(bodies);
+        for (Rigidbody* rb : bodies) {
+            if (!rb->isActiveAndEnabled()) continue;
+            const Vec3 at = rb->transform().position();
+            const Vec3 simulated = rb->position();
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(at[k], simulated[k], 1e-4f) << rb->gameObject().name();
+        }
+    }
 }
 
 // ---- the world's lifetime and determinism
