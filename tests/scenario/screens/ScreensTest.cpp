@@ -13,6 +13,7 @@
 
 #include "scenario/screens/SizedLevelTest.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -239,6 +240,38 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     ASSERT_FALSE(GameState::Win);
     Check("end_loss", 1);
     ExpectEndTextsReadable();
+}
+
+// The menu's upgrade hint reads against the street: its letters stand well apart in brightness
+// from what is round them (gold on the sand, they were about as bright as it), as they must to
+// read under a pause's cover, which darkens both alike.
+TEST_P(ScreensTest, TheUpgradeHintsLettersStandOutFromWhatIsBehindThem) {
+    SaveAccount(1, 200);
+    Load();
+    Engine::RunFrames(10);
+    TutorialMgr& tutorial = *TutorialMgr::Instance();
+    ASSERT_TRUE(tutorial.UpgradeBlock->activeInHierarchy()) << "level 1 with nothing bought asks for an upgrade";
+    eng::Transform* hintAt = tutorial.UpgradeBlock->transform().Find("Hint");
+    ASSERT_NE(hintAt, nullptr);
+    const eng::Text& hint = *hintAt->gameObject().GetComponent<eng::Text>();
+    Capture("upgrade_hint");
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(eng::Window::ReadPixels(px, w, h));
+    const Rect box = hint.screenRect();
+    const float scale = std::abs(hint.transform().lossyScale().y);
+    const float letterW = hint.PreferredWidth() * scale, letterH = static_cast<float>(hint.fontSize) * 0.8f * scale;
+    const Rect letters{box.center().x - letterW * 0.5f, box.center().y - letterH * 0.5f, letterW, letterH};
+    std::vector<float> light;
+    for (int y = std::max(0, static_cast<int>(letters.y)); y < std::min(h, static_cast<int>(letters.yMax())); ++y)
+        for (int x = std::max(0, static_cast<int>(letters.x)); x < std::min(w, static_cast<int>(letters.xMax())); ++x) {
+            const uint8_t* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+            light.push_back((0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) / 255.f);
+        }
+    ASSERT_GT(light.size(), 100u);
+    std::sort(light.begin(), light.end());
+    const float dark = light[light.size() / 20], bright = light[light.size() * 19 / 20];
+    EXPECT_GE((bright + 0.05f) / (dark + 0.05f), 2.2f) << "the letters at " << bright << " against " << dark;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);
