@@ -173,12 +173,12 @@ struct ScreensTest : screens_test::SizedLevelTest {
         EXPECT_GE(buttons, minButtons);
     }
 
-    // The end screen reads as on the phone it was laid out for: each of its texts shows at least
+    // The end screen and the skin offer read as on the phone they were laid out for: each of their texts shows at least
     // nearly as large in pixels as on 540 x 960 (a wide screen would give it only the column's
     // scale of its small height).
-    static void ExpectEndTextsReadable() {
+    static void ExpectTextsReadable(const eng::GameObject& screen) {
         std::vector<eng::Text*> texts;
-        UIMgr::Instance()->EndCanvas->gameObject().GetComponentsInChildren<eng::Text>(texts);
+        screen.GetComponentsInChildren<eng::Text>(texts);
         int shown = 0;
         for (const eng::Text* t : texts) {
             if (!t->IsShown() || t->PlainText().empty()) continue;
@@ -224,11 +224,12 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     ASSERT_TRUE(RunUntil([&] { return rewards.RewardView->enabled(); }, 900)) << "the full track opens the skin offer";
     Engine::RunFrames(30);
     Check("skin_offer", 2);
+    ExpectTextsReadable(rewards.RewardView->gameObject());
     Press(*rewards.CloseButton);
     ASSERT_FALSE(rewards.RewardView->enabled()) << "a press at its centre closes the offer";
     WaitForNext();
     Check("end_win", 1);
-    ExpectEndTextsReadable();
+    ExpectTextsReadable(UIMgr::Instance()->EndCanvas->gameObject());
 
     // A loss, in a level of its own.
     SaveAccount(2);
@@ -239,7 +240,7 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     WaitForNext();
     ASSERT_FALSE(GameState::Win);
     Check("end_loss", 1);
-    ExpectEndTextsReadable();
+    ExpectTextsReadable(UIMgr::Instance()->EndCanvas->gameObject());
 }
 
 // The menu's upgrade hint reads against the street: its letters stand well apart in brightness
