@@ -99,14 +99,14 @@ vec3 pointLight(vec3 world, vec3 n) { return vec3(0.0); }
 #endif
 )";
 
-const char* const kShadowGLSL = R"(#if SHADOW
-uniform mat4 uLightViewProj;
+// The point's place in the shadow map comes from the vertex shader (vShadow): the map's
+// projection is orthographic, so interpolating it is the same as working it out per pixel.
+const char* const kShadowGLSL = R"(#if SHADOW && !LOW
+in vec3 vShadow;
 uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 float sunShadow(vec3 world, vec3 n) {
-    // Pushed off the surface along its normal: no self-shadowing speckle on lit faces.
-    vec4 p = uLightViewProj * vec4(world + n * 0.04, 1.0);
-    vec3 q = p.xyz / p.w * 0.5 + 0.5;
+    vec3 q = vShadow;
     if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
     float r = q.z - 0.0015;
     float t = uShadowTexel * 1.5;
@@ -160,6 +160,10 @@ flat out vec4 vSurface;
 // The instance's colour and glow in linear light, worked out once a vertex, not once a pixel.
 flat out vec3 vLinear;
 flat out vec3 vGlow;
+#if SHADOW && !LOW
+uniform mat4 uLightViewProj;
+out vec3 vShadow;
+#endif
 #if LOW
 // Low quality: the light of the sun, the sky's fill and the rim at each vertex, and the distance
 // for the haze; gamma 2 (a square to linear, a root back) instead of 2.2's powers.
@@ -189,6 +193,11 @@ void main() {
 #else
     vLinear = pow(max(aColor.rgb, 0.0), vec3(2.2));
     vGlow = pow(max(aEmission.rgb, 0.0), vec3(2.2));
+#endif
+#if SHADOW && !LOW
+    // Pushed off the surface along its normal: no self-shadowing speckle on lit faces.
+    vec4 s = uLightViewProj * vec4(vWorld + normalize(vNormal) * 0.04, 1.0);
+    vShadow = s.xyz / s.w * 0.5 + 0.5;
 #endif
     gl_Position = uViewProj * w;
 }
