@@ -38,9 +38,14 @@ CoinShower* BuildCoinShower(eng::Scene& s, eng::Canvas& end, eng::Text& count, e
     // The player's balance, where the coins land, as the menu shows it; a little in from the
     // corner, so that it stays on screen as it swells.
     Transform* counter = &Element(s, "BalanceCounter", e, Vec2(415.f, kCounterY), Vec2(160.f, 50.f)).transform();
+    // Its pieces on a pose of their own, which a wide screen's layout moves and scales
+    // (SideBySide); the counter's own scale is the landing's punch.
+    GameObject& pose = Element(s, "Pose", counter, Vec2(415.f, kCounterY), Vec2(160.f, 50.f));
+    pose.GetComponent<eng::RectTransform>()->keepInSafeArea = false;
+    Transform* pieces = &pose.transform();
     shower.icon_ =
-        &Box(s, "BalanceIcon", counter, Vec2(382.f, kCounterY), Vec2(36.f, 36.f), pal::kWhite, false, "coin").transform();
-    shower.balance_ = &Label(s, "BalanceAmount", counter, Vec2(448.f, kCounterY), Vec2(90.f, 44.f), "0", 30, pal::kGold,
+        &Box(s, "BalanceIcon", pieces, Vec2(382.f, kCounterY), Vec2(36.f, 36.f), pal::kWhite, false, "coin").transform();
+    shower.balance_ = &Label(s, "BalanceAmount", pieces, Vec2(448.f, kCounterY), Vec2(90.f, 44.f), "0", 30, pal::kGold,
                              eng::TextAnchor::MiddleLeft);
     ui::Anchor(*e, "BalanceCounter", AnchorPreset::TopRight);
     counter->gameObject().SetActive(false);
@@ -121,7 +126,8 @@ void CoinShower::LateUpdate() {
         coin->gameObject().SetActive(true);
         const float e = EaseInOut(t);
         coin->SetPosition(glm::mix(a, b, e) + side * (kBulge * unit * std::sin(3.1415927f * e)));
-        const float grow = 1.f + 0.4f * std::sin(3.1415927f * t);
+        // As large as the counter's coin is shown (a wide screen shows it larger).
+        const float grow = (1.f + 0.4f * std::sin(3.1415927f * t)) * std::abs(icon_->parent()->localScale().x);
         coin->SetLocalScale(eng::Vec3(grow * (1.f - 0.35f * t)));
         coin->SetLocalRotation(eng::EulerDegrees(0.f, 0.f, 360.f * t));
     }

@@ -4,6 +4,7 @@
 
 #include "content/CoinShower.h"
 #include "content/LevelParts.h"
+#include "content/SceneParts.h"
 #include "platform/object/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
@@ -23,13 +24,23 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
     uiMgr.EndCanvas = &view;
     Transform* e = &canvas.transform();
     Box(s, "Dim", e, Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.05f, 0.04f, 0.08f, 0.72f), true);
-    auto& glow = Box(s, "Glow", e, Vec2(270.f, 760.f), Vec2(360.f, 360.f), Color(1.f, 0.8f, 0.3f, 0.35f), false, "glow");
+    // The title with its glow, one part: on a wide screen it stands beside the body.
+    // Each part holds a pose of its own, which the layout leaves alone: the sideways layout
+    // moves and scales the pose, the layout the part.
+    auto pose = [&s](GameObject& part, Vec2 at, Vec2 size) -> Transform& {
+        GameObject& go = Element(s, "Pose", &part.transform(), at, size);
+        go.GetComponent<eng::RectTransform>()->keepInSafeArea = false;
+        return go.transform();
+    };
+    GameObject& head = Element(s, "Head", e, Vec2(270.f, 760.f), Vec2(480.f, 90.f));
+    Transform& title = pose(head, Vec2(270.f, 760.f), Vec2(480.f, 90.f));
+    auto& glow = Box(s, "Glow", &title, Vec2(270.f, 760.f), Vec2(360.f, 360.f), Color(1.f, 0.8f, 0.3f, 0.35f), false, "glow");
     view.Glow = &glow;
-    view.ResultsText = &Label(s, "ResultsText", e, Vec2(270.f, 760.f), Vec2(480.f, 90.f), "YOU WIN!", 64, pal::kGold);
+    view.ResultsText = &Label(s, "ResultsText", &title, Vec2(270.f, 760.f), Vec2(480.f, 90.f), "YOU WIN!", 64, pal::kGold);
 
     GameObject& body = Element(s, "Container", e, Vec2(270.f, 420.f), Vec2(540.f, 600.f));
     view.Container = &body.AddComponent<eng::CanvasGroup>(0.f);
-    Transform* b = &body.transform();
+    Transform* b = &pose(body, Vec2(270.f, 420.f), Vec2(540.f, 600.f));
     // The coin left of the amount, the pair about the middle; the amount grows to the right.
     eng::Image& coinIcon = Box(s, "CoinIcon", b, Vec2(205.f, 600.f), Vec2(52.f, 52.f), pal::kWhite, false, "coin");
     view.CurrencyText =
@@ -77,8 +88,16 @@ void BuildEndCanvas(eng::Scene& s, game::UIMgr& uiMgr) {
 
     // The title at the top, the body in the middle, over a dimmed window.
     Anchor(*e, "Dim", AnchorPreset::Stretch);
-    Anchor(*e, "Glow", AnchorPreset::Top);
-    Anchor(*e, "ResultsText", AnchorPreset::Top);
+    Anchor(*e, "Head", AnchorPreset::Top);
+
+    // Sideways, the title on the left and the body on the right, both larger than the column's
+    // scale would show them. The body covers the coins (and their count's pop) down to NEXT.
+    auto& sideways = canvas.gameObject().AddComponent<SideBySide>();
+    sideways.Left = &title;
+    sideways.LeftExtent = eng::Rect{-240.f, -45.f, 480.f, 90.f};
+    sideways.Right = b;
+    sideways.RightExtent = eng::Rect{-235.f, -228.f, 470.f, 472.f};
+    if (Transform* counter = e->Find("BalanceCounter/Pose")) sideways.Grown.emplace_back(counter);
 }
 
 }  // namespace content

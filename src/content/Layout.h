@@ -54,6 +54,7 @@ constexpr float kReloadButtonY = 196.f;                // 90 high: over the coun
 constexpr eng::Vec2 kPopupsAt{210.f, 330.f};
 // ... and, on a taller screen, never further under the enemy's bar than on the phone.
 constexpr float kPopupsUnderEnemyBar = 280.f;
+constexpr int kPopupFontSize = 44;
 
 // ---- Bonus level ----
 constexpr float kBonusBannerY = 716.f;

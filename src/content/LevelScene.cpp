@@ -108,11 +108,19 @@ void BuildLevelScene(eng::Scene& s) {
         auto& hold = popups.game->gameObject().AddComponent<HoldUnder>();
         hold.Bar = &enemy.controller->AvatarUI->transform();
         hold.Under = lay::kPopupsUnderEnemyBar;
+        hold.Ceiling = enemyBar != nullptr ? enemyBar->gameObject().GetComponent<eng::Graphic>() : nullptr;
+        hold.Head = lay::kPopupFontSize * 0.4f + FadeUnder::kGap + FadeUnder::kBand;
         auto& place = tutorial.TipText->gameObject().AddComponent<TipPlace>();
         place.Menu = &menu;
         if (eng::Transform* bar = menu.transform().Find("TopBar")) place.TopBar = &bar->gameObject();
         place.Lift = lay::kTipHighY - lay::kTipY;
         popups.bonus->gameObject().AddComponent<KeepApart>();
+        // The coins that the ones under them push up fade before they reach the prompt.
+        std::vector<eng::Ref<eng::Graphic>> overCoins;
+        eng::Transform& bonusView = bonus.BonusView->transform();
+        for (const char* name : {"Hint", "BonusLevelText/Ribbon"})
+            if (eng::Transform* t = bonusView.Find(name)) overCoins.emplace_back(t->gameObject().GetComponent<eng::Graphic>());
+        popups.bonus->gameObject().AddComponent<FadeUnder>().Over = overCoins;
     }
 
     BuildPools(s, popups);

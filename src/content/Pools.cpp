@@ -139,7 +139,7 @@ void BuildPools(eng::Scene& s, const PopupParents& popups) {
          EffectTemplate(PoolTag::MetalHit, Color(1.f, 0.9f, 0.55f, 1.f), 18, 3.f, fx::Burst::Sparks), 6, nullptr},
         {game::Tag(PoolTag::LiquidExplode),
          EffectTemplate(PoolTag::LiquidExplode, Color(0.55f, 0.85f, 0.6f, 0.9f), 30, 6.f, fx::Burst::Glass), 8, nullptr},
-        {game::Tag(PoolTag::HeadshotText), PopupTemplate(PoolTag::HeadshotText, 44, pal::kGold), 8, popups.game},
+        {game::Tag(PoolTag::HeadshotText), PopupTemplate(PoolTag::HeadshotText, lay::kPopupFontSize, pal::kGold), 8, popups.game},
         {game::Tag(PoolTag::DamageText), DamageTextTemplate(), 12, popups.avatars},
         {game::Tag(PoolTag::BottleBreakText), BottleBreakTemplate(), 10, popups.bonus},
     };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fighters/AudioMgr.h"
+#include "ui/UIMgr.h"
 
 #include "platform/fx/ParticleSystem.h"
 #include "platform/input/Input.h"
@@ -160,6 +161,23 @@ eng::Rect FadeUnder::Letters(const eng::Text& label) {
     return {box.center().x - w * 0.5f, box.center().y - h * 0.5f, w, h};
 }
 
+eng::Rect FadeUnder::Pieces(const eng::Transform& group) {
+    bool any = false;
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    for (const eng::Transform* piece : group.children()) {
+        const eng::GameObject& go = piece->gameObject();
+        const eng::Graphic* g = go.activeSelf() ? go.GetComponent<eng::Graphic>() : nullptr;
+        if (g == nullptr) continue;
+        const eng::Rect r = g->kind() == eng::GraphicKind::Text ? Letters(*static_cast<const eng::Text*>(g)) : g->screenRect();
+        x0 = any ? std::min(x0, r.x) : r.x;
+        y0 = any ? std::min(y0, r.y) : r.y;
+        x1 = any ? std::max(x1, r.xMax()) : r.xMax();
+        y1 = any ? std::max(y1, r.yMax()) : r.yMax();
+        any = true;
+    }
+    return any ? eng::Rect{x0, y0, x1 - x0, y1 - y0} : eng::Rect{};
+}
+
 float FadeUnder::Allowed(float below, float band) {
     return band > 0.f ? std::clamp(below / band, 0.f, 1.f) : (below > 0.f ? 1.f : 0.f);
 }
@@ -173,8 +191,12 @@ void FadeUnder::LateUpdate() {
         eng::GameObject& go = child->gameObject();
         if (!go.activeSelf()) continue;
         eng::Text* label = go.GetComponent<eng::Text>();
-        if (label == nullptr || label->color.a <= 0.f) continue;
-        const eng::Rect letters = Letters(*label);
+        eng::CanvasGroup* group = label == nullptr ? go.GetComponent<eng::CanvasGroup>() : nullptr;
+        // A label, or a group of pieces (a coin and its amount) that fades as one.
+        float* alpha = label != nullptr ? &label->color.a : group != nullptr ? &group->alpha : nullptr;
+        if (alpha == nullptr || *alpha <= 0.f) continue;
+        const eng::Rect letters = label != nullptr ? Letters(*label) : Pieces(*child);
+        if (letters.width <= 0.f) continue;
         float ceiling = sy1;
         for (const eng::Ref<eng::Graphic>& ref : Over) {
             const eng::Graphic* over = ref.get();
@@ -187,7 +209,7 @@ void FadeUnder::LateUpdate() {
             ceiling = std::min(ceiling, r.y);
         }
         const float allowed = Allowed((ceiling - letters.yMax()) / unit - kGap, kBand);
-        label->color.a = std::min(label->color.a, allowed);
+        *alpha = std::min(*alpha, allowed);
         // Gone for good: past the ceiling it would show again over what it rose to.
         if (allowed <= 0.f) go.SetActive(false);
     }
@@ -232,10 +254,20 @@ void HoldUnder::LateUpdate() {
         const float held = parent->TransformPoint(eng::Vec3(p.x, p.y, 0.f)).y;
         lift = std::max(0.f, (bar->position().y - held) / unit - Under);
     }
-    if (lift == applied_) return;
-    p.y += lift;
-    applied_ = lift;
-    t.SetLocalPosition(p);
+    if (lift != applied_) {
+        p.y += lift;
+        applied_ = lift;
+        t.SetLocalPosition(p);
+    }
+    game::UIMgr* hud = game::UIMgr::Instance();
+    if (hud == nullptr) return;
+    float sx0 = 0.f, sy0 = 0.f, sx1 = 0.f, sy1 = 0.f;
+    eng::Screen::SafeArea(sx0, sy0, sx1, sy1);
+    float ceiling = sy1;
+    if (const eng::Graphic* over = Ceiling.get(); over != nullptr && over->IsShown())
+        ceiling = std::min(ceiling, over->screenRect().y);
+    const float own = std::abs(t.lossyScale().y);
+    hud->StackTop = own > 0.f ? std::max((ceiling - t.position().y) / own - Head, 0.f) : 0.f;
 }
 
 void TipPlace::LateUpdate() {
@@ -250,6 +282,49 @@ void TipPlace::LateUpdate() {
     p.y += want - applied_;
     applied_ = want;
     t.SetLocalPosition(p);
+}
+
+float SideBySide::PartScale(float w, float h, float most) const {
+    const float half = w * 0.5f;
+    float k = most;
+    for (const eng::Rect& e : {LeftExtent, RightExtent}) {
+        if (e.width > 0.f) k = std::min(k, half * 0.92f / e.width);
+        if (e.height > 0.f) k = std::min(k, h * 0.92f / e.height);
+    }
+    return k;
+}
+
+void SideBySide::LateUpdate() {
+    const eng::Transform* root = transform().parent() != nullptr ? transform().parent() : &transform();
+    const float unit = std::abs(root->lossyScale().x);
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    eng::Screen::SafeArea(x0, y0, x1, y1);
+    const bool wide = unit > 0.f && eng::Screen::width > eng::Screen::height && x1 - x0 > y1 - y0;
+    const float k = wide ? PartScale(x1 - x0, y1 - y0, MostScale * unit) : unit;  // pixels per reference unit
+    const float own = wide ? std::max(k / unit, 1.f) : 1.f;
+    // The extent's point `of` (0..1 across and up) on the screen's point `at`.
+    auto place = [&](eng::Transform* part, const eng::Rect& extent, eng::Vec2 of, eng::Vec2 at) {
+        if (part == nullptr) return;
+        eng::Vec3 want(0.f);
+        const eng::Transform* parent = part->parent();
+        if (wide && parent != nullptr) {
+            const eng::Vec3 point(extent.x + extent.width * of.x, extent.y + extent.height * of.y, 0.f);
+            want = parent->InverseTransformPoint(eng::Vec3(at.x, at.y, 0.f)) - point * own;
+            want.z = 0.f;
+        }
+        if (!eng::SameBits(part->localPosition(), want)) part->SetLocalPosition(want);
+        const eng::Vec3 scale(own, own, 1.f);
+        if (!eng::SameBits(part->localScale(), scale)) part->SetLocalScale(scale);
+    };
+    // Each half's middle, at the middle of the safe area's height.
+    place(Left.get(), LeftExtent, eng::Vec2(0.5f), eng::Vec2(x0 + (x1 - x0) * 0.25f, (y0 + y1) * 0.5f));
+    place(Right.get(), RightExtent, eng::Vec2(0.5f), eng::Vec2(x0 + (x1 - x0) * 0.75f, (y0 + y1) * 0.5f));
+    // The rest grow where they stand.
+    const eng::Vec3 scale(own, own, 1.f);
+    for (const eng::Ref<eng::Transform>& ref : Grown) {
+        eng::Transform* part = ref.get();
+        if (part != nullptr && !eng::SameBits(part->localScale(), scale)) part->SetLocalScale(scale);
+    }
 }
 
 }  // namespace content

@@ -150,7 +150,8 @@ private:
     float applied_ = 0.f;  // what LateUpdate last added to the local x (taken back first)
 };
 
-// On the parent of floating texts (pop-ups, damage numbers): each shown text fades out as its
+// On the parent of floating texts (pop-ups, damage numbers, the bonus coins, a group fading as
+// one): each shown text fades out as its
 // letters rise toward the lowest of the `Over` rectangles that show above it and overlap it
 // across (a health bar, the tutorial's tip) or the top of the safe area, and is gone by the time
 // it would touch one (then it is hidden, as its own fade would have hidden it). Only its
@@ -166,6 +167,8 @@ public:
     // The screen rectangle of a label's letters: capitals and figures stand about 0.8 of its
     // size; across, the width its text lays out to (the box where nothing measures text).
     static eng::Rect Letters(const eng::Text& label);
+    // What a group of pieces (a coin beside its amount) covers: its pictures and its letters.
+    static eng::Rect Pieces(const eng::Transform& group);
     // The opacity a text may keep with its top `below` under the ceiling, in a band `band` deep.
     static float Allowed(float below, float band);
 };
@@ -187,15 +190,42 @@ private:
 // The duel's pop-ups' parent, held to the bottom with the player's bar, goes up on a tall screen
 // as far as keeps it `Under` reference units below the enemy's bar, so that the pop-ups rise
 // over the enemy there as on the phone the layout was made for, and never under his bar's reach.
+// It also tells the HUD how high the pop-ups' stack may reach: the oldest's letters stay under
+// the fading band below `Ceiling` (the enemy's bar) or the top of the safe area, `Head` reference
+// units over the middle of a pop-up, so that a short screen closes the stack up rather than
+// pushing the oldest out at once.
 class HoldUnder final : public eng::Component {
 public:
     eng::Ref<eng::Transform> Bar;
     float Under = 0.f;
+    eng::Ref<eng::Graphic> Ceiling;
+    float Head = 0.f;
 
     void LateUpdate() override;
 
 private:
     float applied_ = 0.f;  // what LateUpdate last added to the local y (taken back first)
+};
+
+// On a screen wider than tall, a full-screen layer made for a phone would stand in a narrow
+// column at the scale of the screen's small height: its two parts stand side by side instead,
+// each in a half of the safe area, as large as both fit (never past `MostScale` times the
+// canvas's own factor), and go back to the column when the screen turns upright. The parts are
+// poses under elements the layout places (at no offset from them upright); each one's extent is
+// what it covers about its origin, in reference units.
+class SideBySide final : public eng::Component {
+public:
+    eng::Ref<eng::Transform> Left;
+    eng::Ref<eng::Transform> Right;
+    eng::Rect LeftExtent;
+    eng::Rect RightExtent;
+    // Poses that grow as much where they stand (a counter at the top, clear of both halves).
+    std::vector<eng::Ref<eng::Transform>> Grown;
+    float MostScale = 2.f;
+
+    void LateUpdate() override;
+    // The pixels per reference unit of both parts on a wide safe area of w x h pixels, at most `most`.
+    float PartScale(float w, float h, float most) const;
 };
 
 // The tutorial's tip under the menu's top bar while that shows, and up in the bar's band while

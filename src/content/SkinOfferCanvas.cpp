@@ -62,9 +62,9 @@ void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
     camera.backgroundColor = Color(0.12f, 0.1f, 0.14f, 0.f);
     camera.cullingMask = 1u << game::layers::kRewardPreview;
     camera.targetTexture = picture;
-    // Feet at the bottom of the picture, a hat's room above the head.
+    // Feet at the bottom of the picture, room above the head for the tallest hat (the top hat).
     FighterModel model =
-        BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -0.98f, 4.4f), game::layers::kRewardPreview);
+        BuildFighterModel(s, "SkinModel", &cameraGo.transform(), Vec3(0.f, -1.07f, 4.8f), game::layers::kRewardPreview);
     model.root->SetLocalRotation(eng::EulerDegrees(0.f, 150.f, 0.f));
     model.root->gameObject().AddComponent<Turntable>().DegreesPerSecond = 36.f;
     rewards.SkinRewardsParent = model.skins;

@@ -118,12 +118,23 @@ void UIMgr::ShowPopUp(eng::Vec3 start, const char* text) {
 void UIMgr::LateUpdate() {
     if (popUps_.empty()) return;
     Forget();
-    for (std::size_t i = popUps_.size(); i-- > 1;) {
+    const std::size_t n = popUps_.size();
+    // The step that keeps the oldest at or under the top: each pop-up pushes the ones older
+    // than it a step each above itself.
+    float step = kStackStep;
+    if (StackTop > 0.f) {
+        for (std::size_t k = 1; k < n; ++k) {
+            const float y = popUps_[k].copy->transform().localPosition().y;
+            step = std::min(step, (StackTop - y) / static_cast<float>(k));
+        }
+        step = std::max(step, kStackStepMin);
+    }
+    for (std::size_t i = n; i-- > 1;) {
         eng::Transform& newer = popUps_[i].copy->transform();
         eng::Transform& older = popUps_[i - 1].copy->transform();
         eng::Vec3 p = older.localPosition();
         // A pop-up that swells for a count takes more room.
-        const float floor = newer.localPosition().y + kStackStep * 0.5f * (newer.localScale().y + older.localScale().y);
+        const float floor = newer.localPosition().y + step * 0.5f * (newer.localScale().y + older.localScale().y);
         if (p.y < floor) {
             p.y = floor;
             older.SetLocalPosition(p);

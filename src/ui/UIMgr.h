@@ -34,6 +34,12 @@ public:
     // Pop-ups that show at once stack upward this far apart (a pop-up's height and a little),
     // and a repeat of the one still showing counts up on it ("HEADSHOT! x3") instead.
     static constexpr float kStackStep = 66.f;
+    // Where there is no room for three full steps under what stands over the pop-ups (a
+    // landscape window), the steps close up to fit, down to this (letters apart still).
+    static constexpr float kStackStepMin = 46.f;
+    // The highest the middle of the oldest pop-up may stand (the copies' parent's units); zero
+    // for no limit. Set by the scene's layout each frame where a screen shows the pop-ups.
+    float StackTop = 0.f;
 
     void Awake() override;
     void Start() override;

@@ -323,7 +323,8 @@ void main() {
     if (uClouds > 0.5 && r.y > 0.02) {
         vec2 p = r.xz / (r.y + 0.15) * 1.6;
 #if LOW
-        float n = noise(p) * 0.65 + 0.175;
+        // One layer spread as wide as the two of high quality, so as much of the sky is cloud.
+        float n = noise(p) * 0.67 + 0.165;
 #else
         float n = noise(p) * 0.65 + noise(p * 2.3 + 7.0) * 0.35;
 #endif

@@ -768,6 +768,45 @@ TEST_F(RenderTest, TheSkyStartsWhereTheGroundEndsAndLeavesNoHole) {
     }
 }
 
+// Low quality's sky, one layer of cloud noise where high has two, shows about as much cloud as
+// high's: how far the clouds move the picture from the clear sky, over views round the dome, low
+// over the street as in the duel and higher up.
+TEST_F(RenderTest, TheLowSkyShowsAboutAsMuchCloudAsTheHighSky) {
+    eng::SceneManager::RegisterScene("Empty", [](eng::Scene&) {});
+    eng::SceneManager::LoadScene("Empty");
+    auto frame = [&](eng::Quality q, bool clouds, float yaw, float pitch) {
+        eng::Graphics::quality = q;
+        renderer.settings.clouds = clouds;
+        renderer.SetViewSource([yaw, pitch](float aspect, eng::CameraView& v) {
+            v = eng::Renderer::ViewFrom(eng::Vec3(0.f, 1.6f, 0.f), eng::EulerDegrees(pitch, yaw, 0.f), 60.f, aspect);
+            return true;
+        });
+        eng::Engine::Step();
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        return px;
+    };
+    auto cloud = [&](eng::Quality q, float pitch) {
+        double sum = 0.0;
+        for (float yaw : {0.f, 70.f, 140.f, 210.f, 280.f}) {
+            const std::vector<uint8_t> clear = frame(q, false, yaw, pitch), cloudy = frame(q, true, yaw, pitch);
+            EXPECT_EQ(clear.size(), cloudy.size());
+            for (std::size_t i = 0; i < std::min(clear.size(), cloudy.size()); ++i)
+                if (i % 4 != 3) sum += std::abs(int(cloudy[i]) - int(clear[i]));
+        }
+        return sum;
+    };
+    for (float pitch : {-5.f, -15.f, -40.f}) {
+        const double high = cloud(eng::Quality::High, pitch), low = cloud(eng::Quality::Low, pitch);
+        ASSERT_GT(high, 0.0) << "high quality draws clouds";
+        EXPECT_GE(low / high, 0.9) << "looking up " << -pitch << " degrees: low quality's clouds fainter than high's";
+        EXPECT_LE(low / high, 1.12) << "looking up " << -pitch << " degrees: low quality's clouds stronger than high's";
+    }
+    eng::Graphics::quality = eng::Quality::High;
+    renderer.settings.clouds = true;
+}
+
 // The effects' short lights (a muzzle flash, the blast) brighten the lit meshes near them by the
 // shader's fall-off, the strongest few of them (fewer in low quality), and nothing past their
 // range: the box's face as RenderSettings::Shade works it out with and without that light.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -33,6 +34,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/screen/Screen.h"
 #include "platform/sdk/Ads.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
@@ -40,6 +42,7 @@
 #include "platform/ui/Text.h"
 #include "platform/window/Window.h"
 #include "pool/ObjectPooler.h"
+#include "progression/BonusLevelMgr.h"
 #include "progression/UpgradeButton.h"
 #include "rewards/EndState.h"
 #include "rewards/EndView.h"
@@ -316,9 +319,30 @@ TEST_P(MomentsTest, PopUpsOfAHeadshotAndADisarmRiseClearOfTheBarsAndTheMagazine)
     gm.Enemy->MaxHealth = gm.Enemy->Health = 100000;
     const Rect safe = SafeRect();
     int frames = 0;
+    // Each pop-up leaves as it came, by its fade: one that a newer one pushes toward the enemy's
+    // bar fades over some frames, never vanishing at once.
+    std::map<const eng::Text*, float> before;
+    uint64_t beforeFrame = eng::Time::frameCount;
+    auto leaveByFading = [&](const std::string& when) {
+        // Taps run frames of their own: a fade of some frames loses this much a frame at most.
+        const float most = 0.12f * static_cast<float>(std::max<uint64_t>(eng::Time::frameCount - beforeFrame, 1));
+        beforeFrame = eng::Time::frameCount;
+        std::map<const eng::Text*, float> now;
+        for (eng::GameObject* go : UIMgr::Instance()->ShownPopUps()) {
+            const eng::Text* label = go->GetComponent<eng::Text>();
+            now[label] = label->color.a;
+        }
+        for (const auto& [label, was] : before) {
+            const auto it = now.find(label);
+            const float is = it != now.end() ? it->second : 0.f;
+            EXPECT_GE(is, was - most) << when << ": \"" << label->text << "\" from opacity " << was << " to " << is;
+        }
+        before = std::move(now);
+    };
     auto watch = [&](int n, const char* what) {
         for (int f = 0; f < n; ++f, ++frames) {
             ExpectClear(Shown(PoolTag::HeadshotText), safe, std::string(what) + " frame " + std::to_string(frames));
+            leaveByFading(std::string(what) + " frame " + std::to_string(frames));
             if (f == 6) Capture(std::string("popups_") + what);
             Engine::Step();
         }
@@ -387,6 +411,65 @@ TEST_P(MomentsTest, DamageNumbersOfARapidBurstKeepClearOfTheFirstDuelsTip) {
         ExpectClear(Shown(PoolTag::DamageText), safe, "after the burst, frame " + std::to_string(f));
         Engine::Step();
     }
+}
+
+// The bonus level's bottles broken one after another as fast as the gun fires: every coin
+// pop-up keeps clear of the banner and the "BREAK THE BOTTLES!" hint over them, and of the
+// others, inside the safe area, every frame (the newer ones push the older up toward the hint).
+TEST_P(MomentsTest, CoinsOfBottlesBrokenInARowKeepClearOfTheBonusHint) {
+    SaveAccount(4);
+    Load();
+    TapToStartOnOpenStreet();
+    HoldEnemyFire();
+    BonusLevelMgr& bonus = *BonusLevelMgr::Instance();
+    ASSERT_TRUE(BonusLevelMgr::BonusLevel);
+    eng::Transform& layer = bonus.BonusView->transform();
+    const std::vector<KeepOut> over = {{"the hint", Ink(*Part(layer, "Hint").gameObject().GetComponent<eng::Text>())},
+                                       {"the banner", RectOf(Part(layer, "BonusLevelText/Ribbon").gameObject())}};
+    std::vector<eng::Transform*> bottles;
+    for (eng::Transform* t : bonus.BonusLevelContainer->transform().children())
+        if (t->gameObject().name().rfind("Bottle", 0) == 0) bottles.push_back(t);
+    const Rect safe = SafeRect();
+    // A coin pop-up covers its coin and its amount's letters.
+    auto shownCoins = [] {
+        std::vector<Rect> out;
+        for (const auto& copy : ObjectPooler::Instance()->poolDictionary.at(Tag(PoolTag::BottleBreakText))) {
+            if (!copy->activeInHierarchy() || eng::CanvasGroup::EffectiveAlpha(*copy) <= 0.05f) continue;
+            const Rect coin = RectOf(copy->transform().GetChild(0)->gameObject());
+            const Rect amount = Ink(*copy->transform().GetChild(1)->gameObject().GetComponent<eng::Text>());
+            const float y0 = std::min(coin.y, amount.y), y1 = std::max(coin.yMax(), amount.yMax());
+            out.push_back({coin.x, y0, amount.xMax() - coin.x, y1 - y0});
+        }
+        return out;
+    };
+    std::size_t most = 0;
+    auto watch = [&](int n, const std::string& what) {
+        for (int f = 0; f < n; ++f) {
+            const std::vector<Rect> coins = shownCoins();
+            most = std::max(most, coins.size());
+            for (std::size_t i = 0; i < coins.size(); ++i) {
+                const std::string it = what + " frame " + std::to_string(f) + ": coins " + Show(coins[i]);
+                EXPECT_TRUE(coins[i].Inside(safe, 0.5f)) << it << " leave the safe area";
+                for (const KeepOut& k : over)
+                    EXPECT_FALSE(coins[i].Overlaps(k.rect)) << it << " over " << k.name << " " << Show(k.rect);
+                for (std::size_t j = i + 1; j < coins.size(); ++j)
+                    EXPECT_FALSE(coins[i].Overlaps(coins[j])) << it << " over coins " << Show(coins[j]);
+            }
+            Engine::Step();
+        }
+    };
+    ASSERT_EQ(bottles.size(), 8u);
+    // The two on the top crate, then the lower ones nearest the middle: side by side, so each
+    // new coin pushes the ones over it higher.
+    const int order[] = {6, 7, 2, 3, 1, 4};
+    for (int b : order) {
+        PinOn(*bottles[static_cast<std::size_t>(b)]);
+        TapAt(GameMgr::Instance()->Crosshair->position());
+        watch(1, "bottle " + std::to_string(b));
+    }
+    Capture("bonus_coins");
+    watch(90, "after the bottles");
+    EXPECT_GE(most, 4u) << "the coins of several bottles up at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MomentsTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);

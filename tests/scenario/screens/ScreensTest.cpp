@@ -172,6 +172,22 @@ struct ScreensTest : screens_test::SizedLevelTest {
         EXPECT_GE(buttons, minButtons);
     }
 
+    // The end screen reads as on the phone it was laid out for: each of its texts shows at least
+    // nearly as large in pixels as on 540 x 960 (a wide screen would give it only the column's
+    // scale of its small height).
+    static void ExpectEndTextsReadable() {
+        std::vector<eng::Text*> texts;
+        UIMgr::Instance()->EndCanvas->gameObject().GetComponentsInChildren<eng::Text>(texts);
+        int shown = 0;
+        for (const eng::Text* t : texts) {
+            if (!t->IsShown() || t->PlainText().empty()) continue;
+            ++shown;
+            EXPECT_GE(std::abs(t->transform().lossyScale().y), 0.85f)
+                << Describe(t->gameObject(), t->screenRect()) << " \"" << t->PlainText() << "\" stands small";
+        }
+        EXPECT_GE(shown, 3);
+    }
+
     // A tap on the open street (where no element of the interface is), as a player starts.
 
     void WaitForNext() {
@@ -211,6 +227,7 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     ASSERT_FALSE(rewards.RewardView->enabled()) << "a press at its centre closes the offer";
     WaitForNext();
     Check("end_win", 1);
+    ExpectEndTextsReadable();
 
     // A loss, in a level of its own.
     SaveAccount(2);
@@ -221,6 +238,7 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     WaitForNext();
     ASSERT_FALSE(GameState::Win);
     Check("end_loss", 1);
+    ExpectEndTextsReadable();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);
