@@ -16,6 +16,16 @@ void Stream(GLuint vbo, const void* data, std::size_t bytes) {
     if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
+// The rows the renderer kept the pass to (the overlay's opaque strips cover the rest).
+void Clip(const RenderTrace::Pass& pass) {
+    if (pass.clipTo <= 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, pass.clipFrom, 1 << 14, pass.clipTo - pass.clipFrom);
+}
+
 void Filtered(GLint min, GLint mag) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -122,6 +132,7 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
     glActiveTexture(GL_TEXTURE0);
     const GLuint out = TargetFbo(RenderTrace::Pass{}, frame.w, frame.h);
     for (const RenderTrace::Pass& pass : frame.passes) {
+        Clip(pass);
         switch (pass.op) {
             case RenderTrace::Op::Begin:
                 glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(pass, frame.w, frame.h));
@@ -146,12 +157,12 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glDepthMask(GL_FALSE);
                 SetScene(SkyFor(pass.u), pass.u);
                 glBindVertexArray(empty_);
-                if (pass.skyFrom > 0) {
+                if (pass.skyFrom > pass.clipFrom) {
                     glEnable(GL_SCISSOR_TEST);
-                    glScissor(0, pass.skyFrom, pass.w, pass.h - pass.skyFrom);
+                    glScissor(0, pass.skyFrom, pass.w, (pass.clipTo > 0 ? pass.clipTo : pass.h) - pass.skyFrom);
                 }
                 glDrawArrays(GL_TRIANGLES, 0, 3);
-                glDisable(GL_SCISSOR_TEST);
+                Clip(pass);
                 glDepthMask(GL_TRUE);
                 break;
             case RenderTrace::Op::Fx:
@@ -202,6 +213,7 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 break;
         }
     }
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -32,24 +32,34 @@ void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
     rewards.RewardView = &canvas;
     Transform* r = &canvas.transform();
     Box(s, "Dim", r, Vec2(270.f, 480.f), Vec2(540.f, 960.f), Color(0.05f, 0.04f, 0.08f, 0.85f), true);
-    Label(s, "Title", r, Vec2(270.f, 820.f), Vec2(480.f, 80.f), "NEW SKIN!", 60, pal::kGold);
+    // Two parts, each on a pose the layout leaves alone: the title over the fighter's card, and
+    // the buttons. On a wide screen they stand side by side (SideBySide), each larger.
+    auto part = [&s, r](const char* name, Vec2 at, Vec2 size) -> Transform& {
+        GameObject& go = Element(s, name, r, at, size);
+        GameObject& pose = Element(s, "Pose", &go.transform(), at, size);
+        pose.GetComponent<eng::RectTransform>()->keepInSafeArea = false;
+        return pose.transform();
+    };
+    Transform& shown = part("Showcase", Vec2(270.f, 616.f), Vec2(480.f, 488.f));
+    Transform& choice = part("Choice", Vec2(270.f, 253.f), Vec2(280.f, 190.f));
+    Label(s, "Title", &shown, Vec2(270.f, 820.f), Vec2(480.f, 80.f), "NEW SKIN!", 60, pal::kGold);
     // The fighter stands on a card of his own, between the title and CLAIM: nothing of the
     // street (the fallen enemy) shows behind his feet, and they keep clear of the button.
-    Box(s, "Stage", r, Vec2(270.f, kStageY), kStageSize, Color(0.16f, 0.13f, 0.2f, 1.f), false, "rounded");
-    Box(s, "Glow", r, Vec2(270.f, kStageY + 30.f), Vec2(360.f, 360.f), Color(1.f, 0.8f, 0.3f, 0.3f), false, "glow");
-    Box(s, "FloorShadow", r, Vec2(270.f, kStageY - kStageSize.y * 0.5f + 34.f), Vec2(150.f, 26.f), Color(0.f, 0.f, 0.f, 0.45f),
-        false, "circle");
+    Box(s, "Stage", &shown, Vec2(270.f, kStageY), kStageSize, Color(0.16f, 0.13f, 0.2f, 1.f), false, "rounded");
+    Box(s, "Glow", &shown, Vec2(270.f, kStageY + 30.f), Vec2(360.f, 360.f), Color(1.f, 0.8f, 0.3f, 0.3f), false, "glow");
+    Box(s, "FloorShadow", &shown, Vec2(270.f, kStageY - kStageSize.y * 0.5f + 34.f), Vec2(150.f, 26.f),
+        Color(0.f, 0.f, 0.f, 0.45f), false, "circle");
     // The fighter in the offered skin, as the reward camera sees him: see-through around him,
     // so the glow shows behind. Shown a little smaller than the picture is drawn, to fit the card.
     const auto picture = eng::RenderTexture::Make(kRewardPictureWidth, kRewardPictureHeight);
-    const Vec2 shown = Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)) * 0.9f;
+    const Vec2 drawn = Vec2(static_cast<float>(kRewardPictureWidth), static_cast<float>(kRewardPictureHeight)) * 0.9f;
     GameObject& pictureGo =
-        Element(s, "SkinPicture", r, Vec2(270.f, kStageY - kStageSize.y * 0.5f + shown.y * 0.5f + 6.f), shown);
+        Element(s, "SkinPicture", &shown, Vec2(270.f, kStageY - kStageSize.y * 0.5f + drawn.y * 0.5f + 6.f), drawn);
     pictureGo.AddComponent<eng::RawImage>(picture).raycastTarget = false;
     rewards.ClaimButton =
-        &ui::CaptionButton(s, "ClaimButton", r, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);
+        &ui::CaptionButton(s, "ClaimButton", &choice, Vec2(270.f, 300.f), Vec2(280.f, 96.f), pal::kGreen, "CLAIM", 44);
     rewards.CloseButton =
-        &ui::CaptionButton(s, "CloseButton", r, Vec2(270.f, 190.f), Vec2(240.f, 64.f), pal::kPanelLight, "NO, THANKS", 26);
+        &ui::CaptionButton(s, "CloseButton", &choice, Vec2(270.f, 190.f), Vec2(240.f, 64.f), pal::kPanelLight, "NO, THANKS", 26);
 
     // A stage far behind the duel's camera, on a layer of its own: the reward camera and, in
     // front of it, a fighter model that turns slowly. Shown with the offer, so until then the
@@ -71,8 +81,15 @@ void BuildSkinOfferCanvas(eng::Scene& s, game::RewardMgr& rewards) {
     cameraGo.SetActive(false);
     rewards.RewardCamera = &cameraGo;
 
+    // The title stays with the card it names, in the middle with the buttons on every shape.
     Anchor(*r, "Dim", AnchorPreset::Stretch);
-    Anchor(*r, "Title", AnchorPreset::Top);
+
+    // Sideways: the title and the card on the left, the buttons on the right.
+    auto& sideways = canvas.gameObject().AddComponent<SideBySide>();
+    sideways.Left = &shown;
+    sideways.LeftExtent = eng::Rect{-240.f, -244.f, 480.f, 488.f};
+    sideways.Right = &choice;
+    sideways.RightExtent = eng::Rect{-140.f, -95.f, 280.f, 190.f};
 }
 
 }  // namespace content

@@ -21,6 +21,10 @@ void BuildTutorialCanvas(eng::Scene& s, game::TutorialMgr& tutorial) {
     GameObject& block = Element(s, "UpgradeBlock", &view.transform(), Vec2(270.f, lay::kUpgradeCardY), Vec2(540.f, 300.f));
     Box(s, "Frame", &block.transform(), Vec2(270.f, lay::kUpgradeCardY), lay::kUpgradeCardSize + Vec2(290.f, 8.f),
         Color(1.f, 0.78f, 0.18f, 0.25f));
+    // Gold letters on a dark plate of their own: the sand behind them is about as bright, and a
+    // pause's cover over the menu would leave them a ghost of themselves.
+    Box(s, "HintPlate", &block.transform(), Vec2(270.f, lay::kUpgradeHintY), Vec2(300.f, 48.f), Color(0.1f, 0.07f, 0.05f, 0.78f),
+        false, "rounded");
     Label(s, "Hint", &block.transform(), Vec2(270.f, lay::kUpgradeHintY), Vec2(400.f, 44.f), "TAP TO UPGRADE", 30, pal::kGold);
     block.SetActive(false);
     tutorial.UpgradeBlock = &block;

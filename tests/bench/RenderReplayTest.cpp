@@ -137,6 +137,10 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         checker[i * 4 + 3] = 255;
     }
     renderer.RegisterSprite("checker", 16, 16, checker);
+    // An opaque strip along the bottom, as a banner: the scene's passes keep out of its rows.
+    renderer.SetOverlay([](eng::OverlayPainter& painter, float w, float) {
+        painter.FillRect(0.f, 0.f, w, 70.f, eng::Color(0.9f, 0.9f, 0.92f, 1.f));
+    });
     eng::Engine::AddSystem(&renderer);
     eng::SceneManager::RegisterScene("Replay", Build);
     eng::SceneManager::LoadScene("Replay");
@@ -191,6 +195,9 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         int lit = 0;
         for (const RenderTrace::Pass& p : trace.frames.back().passes) lit += p.op == RenderTrace::Op::Meshes ? p.u.pointCount : 0;
         EXPECT_GT(lit, 0) << "the flash lights the lit passes";
+        int clipped = 0;
+        for (const RenderTrace::Pass& p : trace.frames.back().passes) clipped += p.clipFrom > 0 ? 1 : 0;
+        EXPECT_GT(clipped, 2) << "passes kept out of the strip's rows";
 
         bench::RenderReplay floor(trace);
         ASSERT_TRUE(floor.Init());

@@ -99,6 +99,8 @@ struct RenderTrace {
         float clear[4] = {0, 0, 0, 0};
         bool transparent = false;
         int skyFrom = 0;  // the sky: the lowest row it is drawn from (the rows under it show the ground)
+        // The rows [clipFrom, clipTo) of the target the pass reaches (none kept out while clipTo is 0).
+        int clipFrom = 0, clipTo = 0;
         SceneUniforms u{};
         std::vector<InstanceData> instances;
         std::vector<Batch> batches;

@@ -123,6 +123,7 @@ void Renderer::Render() {
     d.GatherLights();
     // The interface's list first: it says which pictures are shown.
     d.CollectUi();
+    d.CollectOverlay();
     d.UploadCurves();
     d.DrawTargetCameras(settings);
 
@@ -134,12 +135,12 @@ void Renderer::Render() {
     d.DrawScene(settings, view, d.sceneFbo, d.sceneW, d.sceneH, /*mainView=*/true);
     d.DrawFx(settings, view, /*mainView=*/true);
     d.DrawOverlayCameras(settings);
+    d.Clip(0, 0);
     if (d.sceneFbo != d.outFbo) {
         // A scene drawn smaller than the screen, stretched under the full-size interface. A draw
         // rather than a blit: a software rasteriser shares a draw's pixels out among its threads
         // (its blits run on one), and an opaque triangle over everything needs no clear under it.
         d.DrawStretch(w, h);
-        d.TracePass(render::RenderTrace::Op::Stretch);
     }
     d.drawing = render::RenderTrace::Target::Frame;
     glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);

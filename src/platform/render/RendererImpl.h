@@ -245,6 +245,8 @@ struct Renderer::Impl {
     std::vector<FxVertex> fxVertices;
     std::vector<UiVertex> uiVertices;
     std::vector<UiCommand> uiCommands;
+    std::vector<UiVertex> overlayVertices;  // the overlay's, painted before the scene
+    std::vector<UiCommand> overlayCommands;
     std::vector<UIDrawItem> uiItems;
     std::vector<StyledRun> styled;
     // Past this size glyphs are drawn magnified (a label that large is a picture, not text).
@@ -341,8 +343,19 @@ struct Renderer::Impl {
     void DrawRuns(float x, float y, float w, float h, TextAnchor anchor, bool wrap);
     void DrawLabel(std::string_view text, float x, float y, float w, float h, float size, const Color& c, bool bold,
                    TextAnchor anchor);
-    // What is drawn over the interface (the ads), through the painter interface.
+    // What is drawn over the interface (the ads), through the painter interface: painted first
+    // (its opaque strips across the frame's bottom and top say which rows nothing else shows
+    // in), drawn last.
+    void CollectOverlay();
     void DrawOverlay();
+    // The frame's rows an opaque strip of the overlay covers, from the bottom and from the top.
+    int coverBottom = 0, coverTop = 0;
+    // The rows [clipFrom, clipTo) of the bound target that draws reach (a scissor; none while
+    // clipTo is 0): what the overlay covers is never drawn under it.
+    int clipFrom = 0, clipTo = 0;
+    void Clip(int from, int to);
+    // The scene's rows that show between the strips (with the rows its stretch reads beside them).
+    void SceneRows(int& from, int& to) const;
     // What the trace calls an interface texture.
     render::RenderTrace::TextureRef TextureOf(GLuint texture) const;
     // Draws the queued interface vertices into the frame.

@@ -62,6 +62,13 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, w, h);
+    if (mainView) {
+        int from = 0, to = 0;
+        SceneRows(from, to);
+        Clip(from, to);
+    } else {
+        Clip(0, 0);
+    }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     const Color bg = view.hasBackground ? view.background : s.background;
@@ -117,10 +124,11 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view, in
     // Under the horizon the ground covers the sky: its pixels are not even visited (a software
     // rasteriser's cost is the area a draw covers, hidden or not).
     const int from = SkyFromRow(s, view, h);
-    if (from >= h) return;
-    if (from > 0) {
+    const int top = clipTo > 0 ? clipTo : h;
+    if (std::max(from, clipFrom) >= top) return;
+    if (from > clipFrom) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, from, w, h - from);
+        glScissor(0, from, w, top - from);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -140,7 +148,7 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view, in
     glUniform1f(sky.clouds, s.clouds ? 1.f : 0.f);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDisable(GL_SCISSOR_TEST);
+    Clip(clipFrom, clipTo);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
     if (render::RenderTrace::Pass* kept = TracePass(render::RenderTrace::Op::Sky)) {
@@ -149,6 +157,37 @@ void Renderer::Impl::DrawSky(const RenderSettings& s, const CameraView& view, in
         kept->h = h;
         kept->skyFrom = from;
     }
+}
+
+void Renderer::Impl::Clip(int from, int to) {
+    clipFrom = from;
+    clipTo = to;
+    if (to <= 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, from, std::max(width, 1), std::max(to - from, 0));
+}
+
+void Renderer::Impl::SceneRows(int& from, int& to) const {
+    from = to = 0;
+    if (coverBottom <= 0 && coverTop <= 0) return;
+    const int shown0 = coverBottom, shown1 = height - coverTop;
+    if (shown1 <= shown0) {
+        from = to = 1;  // all covered: an empty scissor
+        return;
+    }
+    if (sceneH == height) {
+        from = shown0;
+        to = shown1;
+        return;
+    }
+    // A frame row's centre reads the scene between two of its rows (a linear stretch); one
+    // more on each side for the rounding.
+    const float k = static_cast<float>(sceneH) / static_cast<float>(height);
+    from = std::max(static_cast<int>(std::floor((static_cast<float>(shown0) + 0.5f) * k - 0.5f)) - 1, 0);
+    to = std::min(static_cast<int>(std::floor((static_cast<float>(shown1) - 0.5f) * k - 0.5f)) + 3, sceneH);
 }
 
 void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {

@@ -64,6 +64,8 @@ render::RenderTrace::Pass* Renderer::Impl::TracePass(render::RenderTrace::Op op)
     p.op = op;
     p.target = drawing;
     p.picture = drawingPicture;
+    p.clipFrom = clipFrom;
+    p.clipTo = clipTo;
     return &p;
 }
 

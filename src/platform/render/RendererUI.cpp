@@ -314,18 +314,42 @@ void Renderer::Impl::DrawLabel(std::string_view text, float x, float y, float w,
     DrawRuns(x, y, w, h, anchor, w > 0.f);
 }
 
-void Renderer::Impl::DrawOverlay() {
+void Renderer::Impl::CollectOverlay() {
+    coverBottom = coverTop = 0;
+    overlayVertices.clear();
+    overlayCommands.clear();
     if (!overlay) return;
-    // The overlay's shapes go into the interface's vertices, drawn in one flush after them.
     struct Painter final : OverlayPainter {
         Impl& d;
         explicit Painter(Impl& impl) : d(impl) {}
-        void FillRect(float x0, float y0, float x1, float y1, const Color& c) override { d.UiRect(x0, y0, x1, y1, c); }
+        void FillRect(float x0, float y0, float x1, float y1, const Color& c) override {
+            d.UiRect(x0, y0, x1, y1, c);
+            // An opaque strip across the whole frame from its bottom (or top) edge, or from the
+            // edge of one before it: the rows it covers wholly show nothing under it.
+            const float w = static_cast<float>(d.width), h = static_cast<float>(d.height);
+            if (c.a < 1.f || x0 > 0.f || x1 < w || y1 <= y0) return;
+            if (y0 <= static_cast<float>(d.coverBottom))
+                d.coverBottom = std::max(d.coverBottom, static_cast<int>(std::min(y1, h)));
+            if (y1 >= h - static_cast<float>(d.coverTop))
+                d.coverTop = std::max(d.coverTop, d.height - static_cast<int>(std::ceil(std::max(y0, 0.f))));
+        }
         void Label(std::string_view text, float x, float y, float w, float h, float size, const Color& c) override {
             d.DrawLabel(text, x, y, w, h, size, c, true, TextAnchor::MiddleCenter);
         }
     } painter(*this);
+    uiVertices.clear();
+    uiCommands.clear();
     overlay(painter, static_cast<float>(width), static_cast<float>(height));
+    overlayVertices.swap(uiVertices);
+    overlayCommands.swap(uiCommands);
+    uiVertices.clear();
+    uiCommands.clear();
+}
+
+void Renderer::Impl::DrawOverlay() {
+    // Painted before the scene (CollectOverlay), drawn over the interface.
+    uiVertices.swap(overlayVertices);
+    uiCommands.swap(overlayCommands);
     FlushUi();
 }
 
@@ -366,6 +390,14 @@ void Renderer::Impl::FlushUi() {
 void Renderer::Impl::DrawStretch(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
     glViewport(0, 0, w, h);
+    if (coverBottom > 0 || coverTop > 0) {
+        const int to = h - coverTop;
+        if (to > coverBottom) {
+            Clip(coverBottom, to);
+        } else {
+            Clip(1, 1);  // all covered: nothing to stretch
+        }
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -379,6 +411,7 @@ void Renderer::Impl::DrawStretch(int w, int h) {
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
     TracePass(render::RenderTrace::Op::Stretch);
+    Clip(0, 0);
 }
 
 render::RenderTrace::TextureRef Renderer::Impl::TextureOf(GLuint texture) const {

@@ -1000,6 +1000,101 @@ TEST_F(RenderTest, AScaledSceneFillsTheFrameAsALinearStretchOfItsSmallerPicture)
     glDeleteTextures(1, &color);
 }
 
+TEST_F(RenderTest, NothingIsDrawnUnderAnOpaqueStripOfTheOverlayAndTheRestIsTheSame) {
+    BuildScene();
+    const int w = eng::Screen::width, h = eng::Screen::height, strip = 60;
+    const eng::Color blue(0.1f, 0.2f, 0.9f, 1.f);
+    auto read = [&](GLuint from, int rw, int rh) {
+        std::vector<uint8_t> px(static_cast<std::size_t>(rw) * rh * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        if (from == 0) glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return px;
+    };
+    for (const float scale : {1.f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        renderer.sceneScale = scale;
+        renderer.SetOverlay({});
+        renderer.settings.skyTop = eng::Color(0.3f, 0.5f, 0.9f, 1.f);
+        eng::Engine::Step();
+        const std::vector<uint8_t> open = read(renderer.frameFramebuffer(), w, h);
+        const int sw = static_cast<int>(static_cast<float>(w) * scale + 0.5f);
+        const int sh = static_cast<int>(static_cast<float>(h) * scale + 0.5f);
+        const std::vector<uint8_t> sceneBefore = read(renderer.sceneFramebuffer(), sw, sh);
+
+        // An opaque strip along the bottom; a see-through one and a narrow opaque one that cover nothing wholly.
+        renderer.SetOverlay([&](eng::OverlayPainter& painter, float fw, float fh) {
+            painter.FillRect(0.f, 0.f, fw, static_cast<float>(strip), blue);
+            painter.FillRect(0.f, fh - 80.f, fw, fh, eng::Color(0.f, 0.f, 0.f, 0.5f));
+            painter.FillRect(10.f, fh - 200.f, fw, fh - 150.f, blue);
+        });
+        eng::render::RenderTrace trace;
+        renderer.SetTrace(&trace);
+        eng::Engine::Step();
+        renderer.SetTrace(nullptr);
+        const std::vector<uint8_t> covered = read(renderer.frameFramebuffer(), w, h);
+        int differ = 0, notBlue = 0;
+        for (int y = 0; y < h - 200; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+                if (y < strip) {
+                    notBlue += std::abs(covered[i + 2] - 230) > 2 ? 1 : 0;
+                } else {
+                    for (int k = 0; k < 3; ++k)
+                        if (std::abs(covered[i + k] - open[i + k]) > 1) {
+                            ++differ;
+                            break;
+                        }
+                }
+            }
+        EXPECT_EQ(differ, 0) << "the picture above the strip is the one without it";
+        EXPECT_EQ(notBlue, 0) << "the strip covers its rows";
+        ASSERT_EQ(trace.frames.size(), 1u);
+        int begins = 0, stretches = 0;
+        for (const eng::render::RenderTrace::Pass& p : trace.frames[0].passes) {
+            if (p.op == eng::render::RenderTrace::Op::Begin) {
+                ++begins;
+                EXPECT_GT(p.clipFrom, 0) << "the scene starts above the strip";
+                EXPECT_LE(p.clipFrom, strip * sh / h);
+                EXPECT_EQ(p.clipTo, sh) << "nothing at the top is covered wholly";
+            }
+            if (p.op == eng::render::RenderTrace::Op::Stretch) {
+                ++stretches;
+                EXPECT_EQ(p.clipFrom, strip);
+                EXPECT_EQ(p.clipTo, h);
+            }
+            if (p.op == eng::render::RenderTrace::Op::Ui) {
+                EXPECT_EQ(p.clipTo, 0) << "the interface is never kept out";
+            }
+        }
+        EXPECT_EQ(begins, 1);
+        EXPECT_EQ(stretches, scale < 1.f ? 1 : 0);
+        if (scale < 1.f) {
+            // The scene's rows under the strip are left as they were: the new colours of the sky
+            // and the ground reach only the rows that show.
+            const eng::RenderSettings was = renderer.settings;
+            renderer.settings.skyTop = renderer.settings.skyHorizon = eng::Color(0.9f, 0.3f, 0.2f, 1.f);
+            renderer.settings.groundColor = eng::Color(0.2f, 0.9f, 0.3f, 1.f);
+            eng::Engine::Step();
+            const std::vector<uint8_t> sceneAfter = read(renderer.sceneFramebuffer(), sw, sh);
+            int kept = 0, changed = 0;
+            for (int y = 0; y < sh; ++y) {
+                const std::size_t i = (static_cast<std::size_t>(y) * sw + sw / 8) * 4;
+                const bool same = sceneAfter[i] == sceneBefore[i] && sceneAfter[i + 2] == sceneBefore[i + 2];
+                if (y < strip * sh / h - 2) kept += same ? 1 : 0;
+                if (y >= strip * sh / h + 2) changed += same ? 0 : 1;
+            }
+            EXPECT_EQ(kept, strip * sh / h - 2) << "rows under the strip were drawn";
+            EXPECT_EQ(changed, sh - (strip * sh / h + 2)) << "the rows that show follow the new colours";
+            renderer.settings = was;
+        }
+    }
+    renderer.SetOverlay({});
+    renderer.sceneScale = 1.f;
+}
+
 TEST_F(RenderTest, ResizeFollowsTheScreenSize) {
     BuildScene();
     eng::Screen::SetSize(300, 400);

@@ -206,17 +206,21 @@ TEST_P(MomentsTest, TheEndScreenOfAFourthWinFromItsFirstFrameToTheNextLevel) {
     Engine::RunFrames(20);
     Capture("skin_offer");
     eng::Transform& offer = rewards.RewardView->transform();
-    const Rect picture = RectOf(Part(offer, "SkinPicture").gameObject());
-    const eng::Image& stage = *Part(offer, "Stage").gameObject().GetComponent<eng::Image>();
+    const Rect picture = RectOf(Part(offer, "Showcase/Pose/SkinPicture").gameObject());
+    const eng::Image& stage = *Part(offer, "Showcase/Pose/Stage").gameObject().GetComponent<eng::Image>();
     EXPECT_GE(stage.color.a, 1.f);
     const Rect card = RectOf(stage.gameObject());
     EXPECT_TRUE(picture.Inside(card, 0.5f)) << "the picture " << Show(picture) << " on its card " << Show(card);
-    for (const eng::GameObject* other :
-         {&rewards.ClaimButton->gameObject(), &rewards.CloseButton->gameObject(), &Part(offer, "Title").gameObject()}) {
+    for (const eng::GameObject* other : {&rewards.ClaimButton->gameObject(), &rewards.CloseButton->gameObject(),
+                                         &Part(offer, "Showcase/Pose/Title").gameObject()}) {
         EXPECT_FALSE(card.Overlaps(RectOf(*other))) << "the card " << Show(card) << " over " << other->name();
     }
-    EXPECT_GE(card.y - RectOf(rewards.ClaimButton->gameObject()).yMax(), 10.f * card.height / 404.f)
-        << "the feet keep clear of CLAIM";
+    // Under the card (upright; sideways CLAIM stands beside it), the feet keep clear of it.
+    const Rect claim = RectOf(rewards.ClaimButton->gameObject());
+    if (claim.x < card.xMax() && card.x < claim.xMax())
+        EXPECT_GE(card.y - claim.yMax(), 10.f * card.height / 404.f) << "the feet keep clear of CLAIM";
+    else
+        EXPECT_GT(eng::Screen::width, eng::Screen::height) << "CLAIM beside the card only on a wide screen";
     Press(*rewards.CloseButton);
     ASSERT_TRUE(RunUntil([&] { return end.NextButton->gameObject().activeSelf(); }, 600));
     Engine::RunFrames(30);

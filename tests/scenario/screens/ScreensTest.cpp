@@ -13,6 +13,7 @@
 
 #include "scenario/screens/SizedLevelTest.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -172,12 +173,12 @@ struct ScreensTest : screens_test::SizedLevelTest {
         EXPECT_GE(buttons, minButtons);
     }
 
-    // The end screen reads as on the phone it was laid out for: each of its texts shows at least
+    // The end screen and the skin offer read as on the phone they were laid out for: each of their texts shows at least
     // nearly as large in pixels as on 540 x 960 (a wide screen would give it only the column's
     // scale of its small height).
-    static void ExpectEndTextsReadable() {
+    static void ExpectTextsReadable(const eng::GameObject& screen) {
         std::vector<eng::Text*> texts;
-        UIMgr::Instance()->EndCanvas->gameObject().GetComponentsInChildren<eng::Text>(texts);
+        screen.GetComponentsInChildren<eng::Text>(texts);
         int shown = 0;
         for (const eng::Text* t : texts) {
             if (!t->IsShown() || t->PlainText().empty()) continue;
@@ -223,11 +224,12 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     ASSERT_TRUE(RunUntil([&] { return rewards.RewardView->enabled(); }, 900)) << "the full track opens the skin offer";
     Engine::RunFrames(30);
     Check("skin_offer", 2);
+    ExpectTextsReadable(rewards.RewardView->gameObject());
     Press(*rewards.CloseButton);
     ASSERT_FALSE(rewards.RewardView->enabled()) << "a press at its centre closes the offer";
     WaitForNext();
     Check("end_win", 1);
-    ExpectEndTextsReadable();
+    ExpectTextsReadable(UIMgr::Instance()->EndCanvas->gameObject());
 
     // A loss, in a level of its own.
     SaveAccount(2);
@@ -238,7 +240,39 @@ TEST_P(ScreensTest, EndScreenAfterAWinWithTheSkinOfferAndAfterALoss) {
     WaitForNext();
     ASSERT_FALSE(GameState::Win);
     Check("end_loss", 1);
-    ExpectEndTextsReadable();
+    ExpectTextsReadable(UIMgr::Instance()->EndCanvas->gameObject());
+}
+
+// The menu's upgrade hint reads against the street: its letters stand well apart in brightness
+// from what is round them (gold on the sand, they were about as bright as it), as they must to
+// read under a pause's cover, which darkens both alike.
+TEST_P(ScreensTest, TheUpgradeHintsLettersStandOutFromWhatIsBehindThem) {
+    SaveAccount(1, 200);
+    Load();
+    Engine::RunFrames(10);
+    TutorialMgr& tutorial = *TutorialMgr::Instance();
+    ASSERT_TRUE(tutorial.UpgradeBlock->activeInHierarchy()) << "level 1 with nothing bought asks for an upgrade";
+    eng::Transform* hintAt = tutorial.UpgradeBlock->transform().Find("Hint");
+    ASSERT_NE(hintAt, nullptr);
+    const eng::Text& hint = *hintAt->gameObject().GetComponent<eng::Text>();
+    Capture("upgrade_hint");
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(eng::Window::ReadPixels(px, w, h));
+    const Rect box = hint.screenRect();
+    const float scale = std::abs(hint.transform().lossyScale().y);
+    const float letterW = hint.PreferredWidth() * scale, letterH = static_cast<float>(hint.fontSize) * 0.8f * scale;
+    const Rect letters{box.center().x - letterW * 0.5f, box.center().y - letterH * 0.5f, letterW, letterH};
+    std::vector<float> light;
+    for (int y = std::max(0, static_cast<int>(letters.y)); y < std::min(h, static_cast<int>(letters.yMax())); ++y)
+        for (int x = std::max(0, static_cast<int>(letters.x)); x < std::min(w, static_cast<int>(letters.xMax())); ++x) {
+            const uint8_t* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+            light.push_back((0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) / 255.f);
+        }
+    ASSERT_GT(light.size(), 100u);
+    std::sort(light.begin(), light.end());
+    const float dark = light[light.size() / 20], bright = light[light.size() * 19 / 20];
+    EXPECT_GE((bright + 0.05f) / (dark + 0.05f), 2.2f) << "the letters at " << bright << " against " << dark;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensTest, ::testing::ValuesIn(screens_test::kSizes), screens_test::SizeName);
