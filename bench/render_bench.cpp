@@ -4,11 +4,16 @@
 // minimal GL program with the same shaders, one pass to a window of the same size
 // (bench/support/RenderReplay.h). Prints render_ratio_WxH = the game's median frame over the
 // floor's, in high quality and (_low) in low, and quality_high_over_low_1080x2400, the high
-// quality's median frame over the low one's. And the frame with the skin offer open over the
-// duel, which adds the reward camera's picture of the turning fighter. Needs a display large enough for the tall window;
+// quality's median frame over the low one's. And the frame with the skin offer open as a
+// player meets it (a win that fills the track toward a skin, the end screen's bar, then the
+// offer over the street with the fallen enemy), which adds the reward camera's picture of the
+// turning fighter. Drawn as the game draws: its interface pictures registered, its ground and
+// covers (content::GameView). Needs a display large enough for the tall window;
 // on this machine under Mesa's software renderer:
 //
 //   xvfb-run -a -s "-screen 0 1200x2500x24" build/release/bench/render_bench
+//
+// RENDER_BENCH_SHOTS=DIR saves each case's last frame there as a PNG.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 
 #include <time.h>
 
+#include "content/GameView.h"
 #include "platform/log/Log.h"
 #include "platform/render/RenderTrace.h"
 #include "platform/render/Renderer.h"
@@ -74,6 +80,34 @@ void Frame(bench::DuelDriver& driver) {
     eng::Engine::Step();
 }
 
+// From a running duel to the skin offer: the enemy goes down to the next hit, the gun fires at
+// the crosshair until he falls, and the end screen's bar, full with this win, opens the offer.
+bool WinToTheOffer(game::GameState& duel) {
+    game::GameMgr* gm = game::GameMgr::Instance();
+    game::StateMachine* machine = game::StateMachine::Instance();
+    game::RewardMgr* rewards = game::RewardMgr::Instance();
+    if (gm == nullptr || machine == nullptr || rewards == nullptr) return false;
+    for (int i = 0; i < 900 && machine->CurrentState == &duel; ++i) {
+        if (game::PlayerController* enemy = gm->Enemy.get()) enemy->Health = 1;
+        if (duel.AllowShoot && i % 12 == 0) {
+            const eng::Vec3 at = gm->Crosshair->position();
+            eng::Input::ScriptTap(at.x, at.y);
+        } else if (!duel.AllowShoot && duel.ShotsFired >= game::GameState::kMagazine && i % 12 == 6) {
+            eng::Button* reload = gm->ReloadButton.get();
+            if (reload != nullptr && reload->gameObject().activeInHierarchy()) reload->Press();
+        }
+        eng::Window::PumpEvents();
+        eng::Engine::Step();
+    }
+    for (int i = 0; i < 1200 && !(rewards->RewardView && rewards->RewardView->enabled()); ++i) {
+        eng::Window::PumpEvents();
+        eng::Engine::Step();
+    }
+    if (!(rewards->RewardView && rewards->RewardView->enabled())) return false;
+    eng::Engine::RunFrames(5);
+    return true;
+}
+
 void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         g_noDisplay = true;
@@ -94,14 +128,13 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
     eng::Graphics::quality = out.quality;
     {
         bench::BenchWorld world("render");
-        eng::sdk::Ads::Service();  // made before the frame loop, not inside a render
-        eng::Renderer renderer;
-        if (!renderer.Initialize()) {
+        content::GameView view;
+        if (!view.Open()) {
             state.SkipWithError("the renderer did not start");
         } else {
-            renderer.SetOverlay(eng::sdk::DrawLiveAds);
-            eng::Engine::AddSystem(&renderer);
-            bench::BenchWorld::SaveAccount(0);
+            eng::Renderer& renderer = view.renderer();
+            // The offer's case: the level before the track's skin, so that this win opens it.
+            bench::BenchWorld::SaveAccount(offer ? 3 : 0, offer ? 4 : 0);
             // On open street above the menu's cards, at any screen size.
             game::GameState* duel =
                 bench::BenchWorld::StartDuel(static_cast<float>(out.w) * 0.5f, static_cast<float>(out.h) * 0.68f);
@@ -113,11 +146,8 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                     eng::Window::PumpEvents();
                     eng::Engine::Step();
                 }
-                if (offer) {
-                    if (game::RewardMgr* rewards = game::RewardMgr::Instance()) rewards->ShowRewardView();
-                    eng::Engine::Step();
-                    if (renderer.stats().targetPictures != 1) state.SkipWithError("the offer's picture is not drawn");
-                }
+                if (offer && !WinToTheOffer(*duel)) state.SkipWithError("the win did not open the offer");
+                if (offer && renderer.stats().targetPictures != 1) state.SkipWithError("the offer's picture is not drawn");
                 // The floor's frames: recorded from the running duel, replayed below.
                 eng::render::RenderTrace trace;
                 renderer.SetTrace(&trace);
@@ -128,7 +158,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 // The game's frames and the floor's in turn, so that a machine whose load
                 // changes meanwhile weighs on both alike.
                 std::vector<double> game, replayed, other, cpu;
-                int shownFrames = 0;
+                int shownFrames = 0, keptFrames = 0;
                 std::size_t next = 0;
                 for (auto _ : state) {
                     if (out.alternate) {
@@ -144,6 +174,7 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                     const auto t1 = Clock::now();
                     cpu.push_back(ProcessMs() - c0);
                     if (offer && renderer.stats().targetPictures == 1) ++shownFrames;
+                    keptFrames += renderer.stats().keptScene;
                     game.push_back(Ms(t0, t1));
                     if (offer) continue;
                     floor.Draw(trace.frames[next++ % trace.frames.size()]);
@@ -151,6 +182,13 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                     replayed.push_back(Ms(t1, Clock::now()));
                 }
                 floor.Free();
+                // The last frame as a picture, to see what was timed.
+                if (const char* dir = std::getenv("RENDER_BENCH_SHOTS")) {
+                    Frame(driver);
+                    eng::Window::SaveScreenshot(std::string(dir) + "/" + (offer ? "skin_offer_" : "duel_") +
+                                                std::to_string(out.w) + "x" + std::to_string(out.h) +
+                                                (out.quality == eng::Quality::Low ? "_low" : "") + ".png");
+                }
                 out.game = Median(game);
                 out.floor = Median(replayed);
                 out.other = Median(other);
@@ -159,12 +197,13 @@ void WindowedFrame(benchmark::State& state, bool offer, Figures& out) {
                 state.counters["fps"] = out.game > 0.0 ? 1000.0 / out.game : 0.0;
                 state.counters["cpu_ms"] = out.cpu;
                 if (offer) state.counters["offer_frames"] = shownFrames;
+                // Frames whose still street was copied back instead of drawn.
+                state.counters["kept_frames"] = keptFrames;
                 if (!offer) state.counters["floor_ms"] = out.floor;
             }
             eng::Engine::Reset();
-            eng::Engine::RemoveSystem(&renderer);
-            renderer.Shutdown();
         }
+        view.Close();
     }
     eng::Window::Close();
     eng::Graphics::quality = eng::Quality::High;

@@ -93,12 +93,14 @@ struct BenchWorld {
     BenchWorld(const BenchWorld&) = delete;
     BenchWorld& operator=(const BenchWorld&) = delete;
 
-    // Writes a fresh account at `level` to the save, as the scene will read it.
-    static void SaveAccount(int level) {
+    // Writes a fresh account at `level` to the save, as the scene will read it (`rewardLevel`:
+    // the level whose win opens the next skin's offer, 0 for the game's own choice).
+    static void SaveAccount(int level, int rewardLevel = 0) {
         game::AccountMgr::AccountData = game::AccountData{};
         game::AccountMgr::AccountData.Upgrades[game::UpgradeType::Health] = 0;
         game::AccountMgr::AccountData.Upgrades[game::UpgradeType::Damage] = 0;
         game::AccountMgr::AccountData.Level = level;
+        game::AccountMgr::AccountData.RewardLevel = rewardLevel;
         game::AccountMgr::AccountData.Sound = true;
         game::AccountMgr::Save();
     }

@@ -193,6 +193,7 @@ void RenderReplay::Free() {
     pictures_.clear();
     Release(frame_);
     Release(scene_);
+    Release(kept_);
     for (GLuint t : sprites_) glDeleteTextures(1, &t);
     sprites_.clear();
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t);

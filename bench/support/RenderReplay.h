@@ -75,7 +75,7 @@ private:
     std::vector<GLuint> sprites_;
     std::unordered_map<uint64_t, GLuint> textures_;  // the materials' textures by id; 0 is white
     GLuint font_ = 0, curves_ = 0, empty_ = 0, instances_ = 0, fxVao_ = 0, fxVbo_ = 0, uiVao_ = 0, uiVbo_ = 0;
-    Target frame_, scene_;
+    Target frame_, scene_, kept_;  // kept_: a still scene's picture (Op::Keep, Op::Restore)
     GLuint bound_ = 0;
     int boundW_ = 0, boundH_ = 0;
 };

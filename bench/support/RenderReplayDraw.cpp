@@ -178,7 +178,18 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glDisable(GL_BLEND);
                 glBindVertexArray(0);
                 break;
-            case RenderTrace::Op::Stretch:
+            case RenderTrace::Op::Keep:
+                Ensure(kept_, frame.w, frame.h, GL_NEAREST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, out);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_.fbo);
+                glBlitFramebuffer(0, 0, frame.w, frame.h, 0, 0, frame.w, frame.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_FRAMEBUFFER, out);
+                break;
+            case RenderTrace::Op::Restore:
+            case RenderTrace::Op::Stretch: {
+                // A scene drawn smaller stays in its target: the copy back is its stretch.
+                if (pass.op == RenderTrace::Op::Restore && pass.target == RenderTrace::Target::Scene) break;
+                if (pass.op == RenderTrace::Op::Restore) Ensure(kept_, frame.w, frame.h, GL_NEAREST);
                 glBindFramebuffer(GL_FRAMEBUFFER, out);
                 glViewport(0, 0, frame.w, frame.h);
                 glDisable(GL_DEPTH_TEST);
@@ -187,12 +198,13 @@ void RenderReplay::Draw(const RenderTrace::Frame& frame) {
                 glDepthMask(GL_FALSE);
                 glUseProgram(stretch_.id);
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, scene_.color);
+                glBindTexture(GL_TEXTURE_2D, pass.op == RenderTrace::Op::Restore ? kept_.color : scene_.color);
                 glBindVertexArray(empty_);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 glBindVertexArray(0);
                 glDepthMask(GL_TRUE);
                 break;
+            }
             case RenderTrace::Op::Ui:
                 Stream(uiVbo_, pass.ui.data(), pass.ui.size() * sizeof(eng::render::UiVertex));
                 glBindFramebuffer(GL_FRAMEBUFFER, out);

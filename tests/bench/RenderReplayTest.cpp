@@ -223,4 +223,79 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
     renderer.Shutdown();
 }
 
+// A still scene: the renderer keeps its picture and then draws it back instead of the scene
+// (drawn smaller, the scene's own target keeps it); the floor does the same work from the
+// trace, and what it draws back is the picture kept.
+TEST(RenderReplay, TheFloorKeepsAndDrawsBackAStillSceneAsTheRendererDid) {
+    if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    eng::Engine::Reset();
+    eng::WindowOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    o.resizable = false;
+    ASSERT_TRUE(eng::Window::Open(o));
+    eng::Renderer renderer;
+    ASSERT_TRUE(renderer.Initialize());
+    eng::Engine::AddSystem(&renderer);
+    eng::SceneManager::RegisterScene("ReplayStill", Build);
+    eng::SceneManager::LoadScene("ReplayStill");
+    eng::FxWorld::Get().Clear();
+    eng::Screen::SetSize(540, 960);
+    eng::Engine::Step();
+    // Nothing moves: no particles.
+    std::vector<eng::ParticleSystem*> systems;
+    eng::SceneManager::ActiveScene()->FindObjectsOfType<eng::ParticleSystem>(systems);
+    ASSERT_FALSE(systems.empty());
+    for (eng::ParticleSystem* ps : systems) ps->gameObject().SetActive(false);
+    for (const float scale : {1.f, 0.5f}) {
+        SCOPED_TRACE("scene at " + std::to_string(scale));
+        const bool scaled = scale < 1.f;
+        renderer.sceneScale = scale;
+        RenderTrace trace;
+        renderer.SetTrace(&trace);
+        for (int i = 0; i < 3; ++i) eng::Engine::Step();
+        const std::vector<uint8_t> drawn = Read(renderer.frameFramebuffer(), 540, 960);
+        renderer.SetTrace(nullptr);
+        ASSERT_EQ(trace.frames.size(), 3u);
+        // Passes of the frame itself (the camera's picture the interface shows is drawn each frame).
+        auto has = [&](std::size_t f, RenderTrace::Op op) {
+            for (const RenderTrace::Pass& p : trace.frames[f].passes)
+                if (p.op == op && p.target != RenderTrace::Target::Picture) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(0, RenderTrace::Op::Meshes) && !has(0, RenderTrace::Op::Keep)) << "drawn: changed since the frame before";
+        if (scaled) {
+            EXPECT_TRUE(has(1, RenderTrace::Op::Restore) && !has(1, RenderTrace::Op::Meshes)) << "its target keeps it";
+        } else {
+            EXPECT_TRUE(has(1, RenderTrace::Op::Meshes) && has(1, RenderTrace::Op::Keep)) << "drawn and kept";
+        }
+        EXPECT_TRUE(has(2, RenderTrace::Op::Restore) && !has(2, RenderTrace::Op::Meshes)) << "drawn back, not drawn";
+        EXPECT_TRUE(has(2, RenderTrace::Op::Ui)) << "the interface over it";
+
+        bench::RenderReplay floor(trace);
+        ASSERT_TRUE(floor.Init());
+        floor.Draw(trace.frames[0]);
+        floor.Draw(trace.frames[1]);
+        // Whatever the frame holds now is not what the copy back gives.
+        glBindFramebuffer(GL_FRAMEBUFFER, floor.frameFramebuffer());
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        floor.Draw(trace.frames[2]);
+        const std::vector<uint8_t> replayed = Read(floor.frameFramebuffer(), 540, 960);
+        ASSERT_EQ(replayed.size(), drawn.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < drawn.size(); i += 4)
+            differ += std::abs(drawn[i] - replayed[i]) > 1 || std::abs(drawn[i + 1] - replayed[i + 1]) > 1 ||
+                              std::abs(drawn[i + 2] - replayed[i + 2]) > 1
+                          ? 1
+                          : 0;
+        EXPECT_EQ(differ, 0) << "pixels the floor drew otherwise";
+        floor.Free();
+    }
+    renderer.sceneScale = 1.f;
+    eng::Engine::RemoveSystem(&renderer);
+    eng::Engine::Reset();
+    renderer.Shutdown();
+}
+
 }  // namespace

@@ -90,6 +90,9 @@ struct RenderTrace {
         Stretch,  // the smaller scene onto the frame
         Shadow,   // the shadow map (w x h) from the light: the batches' depth, u.lightViewProj
         Ui,
+        Keep,     // the frame's picture so far copied aside (a still scene)
+        Restore,  // the picture kept drawn back onto the frame in place of its scene (a scene
+                  // drawn smaller: nothing, its target still holds it for the stretch)
     };
     struct Pass {
         Op op = Op::Begin;

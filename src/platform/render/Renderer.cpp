@@ -132,10 +132,26 @@ void Renderer::Render() {
     d.UploadCurves();
     if (d.trace != nullptr && d.gradeOn && d.grade.curves != nullptr) d.trace->frames.back().curves = d.curveSamples;
     d.drawing = d.sceneFbo == d.outFbo ? render::RenderTrace::Target::Frame : render::RenderTrace::Target::Scene;
-    d.DrawScene(settings, view, d.sceneFbo, d.sceneW, d.sceneH, /*mainView=*/true);
-    d.DrawFx(settings, view, /*mainView=*/true);
-    d.DrawOverlayCameras(settings);
-    d.Clip(0, 0);
+    // Nothing moved since the frame before (a still street behind the interface): the scene as
+    // kept then, else drawn. Drawn into the frame, it is kept when it was already the same as the
+    // frame before; drawn smaller, its own target keeps it until the next scene.
+    const bool scaled = d.sceneFbo != d.outFbo;
+    const bool still = d.StillScene(settings, view);
+    if (still && d.keptValid) {
+        d.RestoreScene(w, h, scaled);
+    } else {
+        d.DrawScene(settings, view, d.sceneFbo, d.sceneW, d.sceneH, /*mainView=*/true, /*gathered=*/true);
+        d.DrawFx(settings, view, /*mainView=*/true);
+        d.DrawOverlayCameras(settings);
+        d.Clip(0, 0);
+        d.keptValid = false;
+        if (scaled) {
+            d.keptValid = true;
+            d.keptStats = d.stats;
+        } else if (still) {
+            d.KeepScene(w, h);
+        }
+    }
     if (d.sceneFbo != d.outFbo) {
         // A scene drawn smaller than the screen, stretched under the full-size interface. A draw
         // rather than a blit: a software rasteriser shares a draw's pixels out among its threads

@@ -74,6 +74,9 @@ struct RenderStats {
     // Shadow maps drawn (high quality), and things the ground was darkened under.
     int shadowMaps = 0;
     int blobs = 0;
+    // 1 when the scene was not drawn but copied back from the frame before, nothing in it having
+    // changed (the counts above then are those of the frame it was drawn in).
+    int keptScene = 0;
 };
 
 class Renderer final : public EngineSystem {

@@ -170,6 +170,10 @@ struct Renderer::Impl {
     // The share of a piece's life at its end over which it shrinks to nothing.
     static constexpr float kDebrisShrink = 0.15f;
     Mat4 lightViewProj{1.f};
+    // The shadow map's fit: how far from the eye its volume reaches (metres).
+    struct {
+        float reach = 0.f;
+    } shadowFit;
     bool shadowOn = false;
     // The low quality's cheap light for every mesh drawn (it has no shadow map either).
     bool lowOn = false;
@@ -290,8 +294,32 @@ struct Renderer::Impl {
     Picture& EnsurePicture(const std::shared_ptr<RenderTexture>& texture, int w, int h);
 
     // Into `fbo` (of w x h pixels): clear, the ground, the meshes of the view's layers, the sky;
-    // for the main view also the shadows and what stands on the ground.
-    void DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView);
+    // for the main view also the shadows and what stands on the ground. `gathered`: the view's
+    // instances are the last ones gathered (StillScene's), not gathered again.
+    void DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView,
+                   bool gathered = false);
+
+    // A still scene is kept: when everything the frame's scene, effects and overlay cameras are
+    // drawn from is the same as in the frame before, the frame's picture before the interface
+    // is copied aside, and while it stays the same it is copied back instead of drawn (the skin
+    // offer's and the end screen's street: the whole scene's cost for one copy). What the
+    // frame is drawn from, as bytes: the view, the settings, the grading, the lights, the
+    // instances of the main view and of the overlay cameras, the effects' vertices.
+    std::vector<uint8_t> stillBytes, lastStillBytes;
+    Target keptScene;
+    bool keptValid = false;  // the kept picture (or the smaller scene's target) holds the last scene
+    RenderStats keptStats;   // the counts of the frame the kept picture was drawn in
+    // Gathers the main view (left as the last gathered) and says whether the frame's scene is
+    // drawn from what the frame before was.
+    bool StillScene(const RenderSettings& s, const CameraView& view);
+    // The gathered instances that can show in `view` (or cast into the shadow map, whose
+    // farthest point is `shadowReach` metres from the eye).
+    void AppendInstances(const CameraView& view, float shadowReach);
+    // The effects' vertices that can show in `view`.
+    void AppendFx(const CameraView& view);
+    void KeepScene(int w, int h);
+    // The kept scene back onto the frame (drawn smaller: left in its target for the stretch).
+    void RestoreScene(int w, int h, bool scaled);
     // Gathers the view's mesh instances (and the ground when `ground`), sorted into batches;
     // with `standing`, also the bounds of what stands on the ground (blobs).
     void GatherMeshes(const RenderSettings& s, const CameraView& view, bool ground, bool standing = false);
@@ -306,6 +334,8 @@ struct Renderer::Impl {
     void DrawTargetCameras(const RenderSettings& s);
     // The screen cameras that clear only the depth (a first-person arm and gun), over the scene.
     void DrawOverlayCameras(const RenderSettings& s);
+    // The screen cameras over the main view, in their order, into overlayCameras.
+    void FindOverlayCameras();
     void DrawMeshes(const RenderSettings& s, const CameraView& view, bool transparentPass);
     void DrawSky(const RenderSettings& s, const CameraView& view, int w, int h);
     // The lowest row of an h-row target where the sky can show in this view: under it every

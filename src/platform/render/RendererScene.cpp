@@ -50,8 +50,9 @@ void Renderer::Impl::UploadCurves() {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView) {
-    GatherMeshes(s, view, /*ground=*/true, /*standing=*/mainView);
+void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, GLuint fbo, int w, int h, bool mainView,
+                               bool gathered) {
+    if (!gathered) GatherMeshes(s, view, /*ground=*/true, /*standing=*/mainView);
     pointsOn = mainView;  // a picture's fighter stands apart from the street's flashes
     stats.meshInstances = static_cast<int>(instances.size());
     lowOn = Graphics::Low();
@@ -220,15 +221,184 @@ void Renderer::Impl::DrawTargetCameras(const RenderSettings& s) {
     drawingPicture = 0;
 }
 
-void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
+void Renderer::Impl::FindOverlayCameras() {
     overlayCameras.clear();
     for (const Camera* cam : Camera::All()) {
         if (cam->clearFlags == Camera::ClearFlags::Depth && !cam->targetTexture && cam->isActiveAndEnabled())
             overlayCameras.push_back(cam);
     }
-    if (overlayCameras.empty()) return;
     std::stable_sort(overlayCameras.begin(), overlayCameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+}
+
+namespace {
+
+template <typename T>
+void AppendBytes(std::vector<uint8_t>& out, const T* data, std::size_t count) {
+    const auto* b = reinterpret_cast<const uint8_t*>(data);
+    out.insert(out.end(), b, b + count * sizeof(T));
+}
+template <typename T>
+void AppendValue(std::vector<uint8_t>& out, const T& v) {
+    AppendBytes(out, &v, 1);
+}
+
+}  // namespace
+
+void Renderer::Impl::AppendFx(const CameraView& view) {
+    // Triangles wholly behind the eye or past the far plane do not show (the blob under that
+    // shot); the effects cast no shadow.
+    const Mat4& p = view.projection;
+    const bool perspective = p[2][3] == 1.f && p[3][3] == 0.f && p[2][2] != 1.f;
+    if (!perspective) {
+        AppendBytes(stillBytes, fxVertices.data(), fxVertices.size());
+        return;
+    }
+    const float farPlane = p[3][2] / (1.f - p[2][2]);
+    for (std::size_t t = 0; t + 2 < fxVertices.size(); t += 3) {
+        int behind = 0, beyond = 0;
+        for (std::size_t k = t; k < t + 3; ++k) {
+            const float* q = fxVertices[k].pos;
+            const float depth = (view.view * Vec4(q[0], q[1], q[2], 1.f)).z;
+            behind += depth < 0.f ? 1 : 0;
+            beyond += depth > farPlane ? 1 : 0;
+        }
+        if (behind == 3 || beyond == 3) continue;
+        AppendBytes(stillBytes, &fxVertices[t], 3);
+    }
+}
+
+void Renderer::Impl::AppendInstances(const CameraView& view, float shadowReach) {
+    // What lies wholly behind the eye or past the far plane, and out of the shadow map's reach,
+    // cannot change the picture (a shot that missed, flying on): its moves do not count.
+    const Mat4& p = view.projection;
+    const bool perspective = p[2][3] == 1.f && p[3][3] == 0.f && p[2][2] != 1.f;
+    const float farPlane = perspective ? p[3][2] / (1.f - p[2][2]) : 0.f;
+    for (std::size_t k = 0; k < instances.size(); ++k) {
+        const Instance& i = instances[k];
+        const InstanceData& d = sortedScratch[k];
+        if (perspective) {
+            const GpuMesh& g = meshes[i.mesh->id()];
+            const Mat4 model = glm::make_mat4(d.model);
+            const Vec3 c(model * Vec4((g.lo + g.hi) * 0.5f, 1.f));
+            const glm::mat3 m(model);
+            const Vec3 e = (g.hi - g.lo) * 0.5f;
+            const float r = glm::length(glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z);
+            const float depth = (view.view * Vec4(c, 1.f)).z;
+            const bool unseen = depth - r > farPlane || depth + r < 0.f;
+            if (unseen && glm::length(c - view.position) - r > shadowReach) continue;
+        }
+        AppendValue(stillBytes, i.key);
+        AppendValue(stillBytes, i.mesh->version());
+        AppendValue(stillBytes, d);
+    }
+}
+
+bool Renderer::Impl::StillScene(const RenderSettings& s, const CameraView& view) {
+    stillBytes.clear();
+    AppendValue(stillBytes, width);
+    AppendValue(stillBytes, height);
+    AppendValue(stillBytes, sceneW);
+    AppendValue(stillBytes, sceneH);
+    AppendValue(stillBytes, sceneFbo);
+    AppendValue(stillBytes, coverBottom);  // the overlay's strips: the scene's rows drawn
+    AppendValue(stillBytes, coverTop);
+    // Field by field where a struct has padding: its bytes there are not its value.
+    auto appendView = [&](const CameraView& v) {
+        AppendValue(stillBytes, v.view);
+        AppendValue(stillBytes, v.projection);
+        AppendValue(stillBytes, v.position);
+        AppendValue(stillBytes, v.background);
+        AppendValue(stillBytes, v.cullingMask);
+        AppendValue(stillBytes, static_cast<uint8_t>(v.hasBackground * 2 + v.skybox));
+    };
+    appendView(view);
+    AppendValue(stillBytes, s);  // the renderer's own settings, one object for its life
+    AppendValue(stillBytes, grade.colorFilter);
+    AppendValue(stillBytes, grade.postExposure);
+    AppendValue(stillBytes, grade.contrast);
+    AppendValue(stillBytes, grade.saturation);
+    AppendValue(stillBytes, grade.curves);
+    AppendValue(stillBytes, grade.curvesWeight);
+    AppendValue(stillBytes, gradeOn);
+    if (gradeOn && grade.curves != nullptr) AppendBytes(stillBytes, curveSamples.data(), curveSamples.size());
+    AppendValue(stillBytes, Graphics::quality);
+    AppendValue(stillBytes, points);
+    // The overlay cameras' own things first, the main view's last: DrawScene draws the main
+    // view's instances as gathered here.
+    FindOverlayCameras();
+    for (const Camera* cam : overlayCameras) {
+        const CameraView v = ViewOf(*cam);
+        appendView(v);
+        GatherMeshes(s, v, /*ground=*/false);
+        AppendInstances(v, 0.f);
+        CollectFx(v);
+        AppendFx(v);
+    }
+    GatherMeshes(s, view, /*ground=*/true, /*standing=*/true);
+    float shadowReach = 0.f;
+    if (s.shadows && !Graphics::Low()) {
+        FitShadow(s, view);
+        shadowReach = shadowFit.reach;
+    }
+    AppendInstances(view, shadowReach);
+    const int blobCount = stats.blobs;
+    CollectFx(view);
+    AddBlobs(s);
+    stats.blobs = blobCount;
+    AppendFx(view);
+    const bool same = stillBytes == lastStillBytes;
+    std::swap(stillBytes, lastStillBytes);
+    return same;
+}
+
+void Renderer::Impl::KeepScene(int w, int h) {
+    EnsureTarget(keptScene, w, h, GL_NEAREST, "kept scene");
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, outFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptScene.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+    ++stats.drawCalls;
+    keptValid = true;
+    keptStats = stats;
+    TracePass(render::RenderTrace::Op::Keep);
+}
+
+void Renderer::Impl::RestoreScene(int w, int h, bool scaled) {
+    const int drawCalls = stats.drawCalls, shown = stats.targetPictures;
+    stats = keptStats;
+    stats.drawCalls = drawCalls;
+    stats.targetPictures = shown;
+    stats.keptScene = 1;
+    if (scaled) {
+        TracePass(render::RenderTrace::Op::Restore);
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+    glViewport(0, 0, w, h);
+    // Not under the overlay's opaque strips, as the scene was not.
+    if (coverBottom > 0 || coverTop > 0) Clip(coverBottom, std::max(h - coverTop, coverBottom));
+    // A draw rather than a blit: a software rasteriser shares a draw's pixels out among its
+    // threads, a blit runs on one.
+    TracePass(render::RenderTrace::Op::Restore);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, keptScene.color);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    Clip(0, 0);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::DrawOverlayCameras(const RenderSettings& s) {
+    FindOverlayCameras();
+    if (overlayCameras.empty()) return;
     for (const Camera* cam : overlayCameras) {
         const CameraView view = ViewOf(*cam);
         glDepthMask(GL_TRUE);

@@ -232,6 +232,9 @@ void Renderer::Impl::Free() {
     pictures.clear();
     FreeTarget(frameTarget);
     FreeTarget(sceneTarget);
+    FreeTarget(keptScene);
+    keptValid = false;
+    lastStillBytes.clear();
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowMap) glDeleteTextures(1, &shadowMap);
     shadowFbo = shadowMap = 0;

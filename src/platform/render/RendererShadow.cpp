@@ -43,6 +43,9 @@ void Renderer::Impl::FitShadow(const RenderSettings& s, const CameraView& view) 
     const Vec3 snap(std::floor(c.x / texel) * texel - c.x, std::floor(c.y / texel) * texel - c.y, 0.f);
     const Mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.1f, behind + radius * 2.f);
     lightViewProj = proj * glm::translate(Mat4(1.f), snap) * lightView;
+    // The volume: radius to each side of the light's eye line, from the eye to behind + 2 radius.
+    const float deep = behind + radius * 2.f;
+    shadowFit.reach = glm::length(centre - view.position) + behind + std::sqrt(2.f * radius * radius + deep * deep) + texel;
 }
 
 void Renderer::Impl::DrawShadowMap(const RenderSettings& s) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,139 @@ TEST_F(RenderTest, LitBoxAtTheCentreUiImageAtItsPlaceAndSkyElsewhere) {
     const eng::Color sky = Pixel(270, 900);
     EXPECT_GT(sky.b, sky.r);
     EXPECT_GT(sky.b, 0.5f);
+}
+
+// A scene where nothing moved since the frame before is copied back from that frame instead of
+// drawn again, the interface still drawn over it each frame; any change to what the scene is
+// drawn from draws it again, and what cannot show (a thing behind the eye) does not count.
+TEST_F(RenderTest, AStillSceneIsCopiedBackUntilSomethingItIsDrawnFromChanges) {
+    BuildScene();
+    renderer.settings.groundHeight = -1.f;  // the ground in view, and the box's shadow on it
+    auto& behind = eng::SceneManager::ActiveScene()->CreateGameObject("Behind");
+    behind.transform().SetPosition({0.f, 0.f, -400.f});
+    behind.AddComponent<eng::MeshRenderer>(eng::Mesh::UnitBox());
+    eng::FxWorld& fx = eng::FxWorld::Get();
+    fx.Clear();
+    auto read = [] {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(eng::Window::ReadPixels(px, w, h));
+        return px;
+    };
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 0) << "a first frame is drawn";
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 0) << "the same as the one before: drawn, and kept";
+    const std::vector<uint8_t> drawn = read();
+    const eng::RenderStats drawnStats = renderer.stats();
+    eng::Engine::Step();
+    ASSERT_EQ(renderer.stats().keptScene, 1) << "still: copied back";
+    EXPECT_TRUE(read() == drawn) << "the same picture to the byte";
+    EXPECT_EQ(renderer.stats().meshInstances, drawnStats.meshInstances);
+    EXPECT_EQ(renderer.stats().shadowMaps, drawnStats.shadowMaps);
+    EXPECT_LT(renderer.stats().drawCalls, drawnStats.drawCalls);
+
+    // The interface is not part of it: drawn over the kept scene each frame.
+    image->color = eng::Color(0.f, 0.f, 1.f, 1.f);
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 1);
+    EXPECT_NEAR(Pixel(100, 800).b, 1.f, kTol);
+    EXPECT_NEAR(Pixel(100, 800).g, 0.f, kTol);
+    image->color = eng::Color(0.f, 1.f, 0.f, 1.f);
+    // Moving what is behind the eye, too far to cast a shadow into view, changes nothing that
+    // shows: still kept.
+    behind.transform().SetPosition({0.5f, 0.f, -400.f});
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 1) << "behind the eye";
+    EXPECT_TRUE(read() == drawn);
+
+    eng::Transform& box = boxRenderer->transform();
+    eng::CameraView moved;
+    struct Change {
+        const char* what;
+        std::function<void()> make, undo;
+    };
+    const Change changes[] = {
+        {"the box moved",
+         [&] {
+             box.SetPosition({0.2f, 0.f, 3.f});
+         },
+         [&] {
+             box.SetPosition({0.f, 0.f, 3.f});
+         }},
+        {"the box's colour", [&] { boxRenderer->material.color = eng::Color(0.f, 0.f, 1.f, 1.f); },
+         [&] { boxRenderer->material.color = eng::Color::Red(); }},
+        {"the sun", [&] { renderer.settings.lightIntensity = 0.5f; }, [&] { renderer.settings.lightIntensity = 1.7f; }},
+        {"a flash",
+         [&] {
+             eng::FxLight* flash = fx.AddLight();
+             flash->position = {0.f, 0.f, 1.8f};
+             flash->colour = eng::Color(1.f, 0.7f, 0.4f, 1.f);
+             flash->intensity = 3.f;
+             flash->lifetime = 100.f;
+         },
+         [&] { fx.Clear(); }},
+        {"a spark",
+         [&] {
+             eng::FxParticle* spark = fx.Add();
+             spark->look = eng::FxLook::Glow;
+             spark->position = {0.f, 0.f, 2.f};
+             spark->size = spark->endSize = 0.3f;
+             spark->colour = spark->endColour = eng::Color(1.f, 1.f, 0.f, 1.f);
+             spark->lifetime = 100.f;
+         },
+         [&] { fx.Clear(); }},
+        {"the grading",
+         [&] {
+             renderer.SetPostSource([] {
+                 eng::PostSettings p;
+                 p.colorFilter = eng::Color(0.5f, 1.f, 1.f, 1.f);
+                 return p;
+             });
+         },
+         [&] { renderer.SetPostSource({}); }},
+        {"the view",
+         [&] {
+             renderer.SetViewSource([](float aspect, eng::CameraView& v) {
+                 v = eng::Renderer::ViewFrom(eng::Vec3(0.3f, 0.f, 0.f), eng::Quat(1.f, 0.f, 0.f, 0.f), 60.f, aspect);
+                 return true;
+             });
+         },
+         [&] {
+             renderer.SetViewSource([](float aspect, eng::CameraView& v) {
+                 v = eng::Renderer::ViewFrom(eng::Vec3(0.f), eng::Quat(1.f, 0.f, 0.f, 0.f), 60.f, aspect);
+                 return true;
+             });
+         }},
+        {"the quality", [&] { eng::Graphics::quality = eng::Quality::Low; },
+         [&] { eng::Graphics::quality = eng::Quality::High; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        eng::Engine::Step();
+        EXPECT_EQ(renderer.stats().keptScene, 0) << "drawn again";
+        EXPECT_FALSE(read() == drawn) << "and it shows";
+        c.undo();
+        for (int i = 0; i < 3; ++i) eng::Engine::Step();
+        EXPECT_EQ(renderer.stats().keptScene, 1) << "still again";
+        EXPECT_TRUE(read() == drawn) << "as it was";
+    }
+
+    // Drawn smaller and stretched, the scene's own target keeps it: still from the next frame.
+    renderer.sceneScale = 0.5f;
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 0) << "drawn at the new scale";
+    const std::vector<uint8_t> small = read();
+    EXPECT_FALSE(small == drawn);
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 1);
+    EXPECT_TRUE(read() == small);
+    box.SetPosition({0.2f, 0.f, 3.f});
+    eng::Engine::Step();
+    EXPECT_EQ(renderer.stats().keptScene, 0);
+    EXPECT_FALSE(read() == small);
+    renderer.sceneScale = 1.f;
 }
 
 TEST_F(RenderTest, TextLabelDrawsInsideItsRectangle) {

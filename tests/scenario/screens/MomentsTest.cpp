@@ -68,12 +68,20 @@ std::string Show(const Rect& r) {
     return buf;
 }
 
+bool IsUnder(const eng::Text& t, const eng::Transform& root) {
+    for (const eng::Transform* p = &t.transform(); p != nullptr; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
 std::string FileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+Rect Ink(const eng::Text& label);
 
 eng::Transform& Part(eng::Transform& root, const std::string& path) {
     eng::Transform* t = root.Find(path);
@@ -111,6 +119,27 @@ TEST_P(MomentsTest, SettingsButtonsStandOnTheirWindowAndACardThatCannotBePaidFor
         EXPECT_TRUE(r.Inside(face)) << b->gameObject().name() << " " << Show(r) << " on the window's face " << Show(face);
     }
     EXPECT_GE(RectOf(settings.CloseButton->gameObject()).y - face.y, 8.f * window.height / 460.f) << "CLOSE keeps a margin";
+    // No word of the menu or the fighters' bars behind peeks out from under the window: each is wholly under its face
+    // (clear of the rounded corners and the lip) or wholly clear of it (the cards' titles under
+    // its foot).
+    const float round = window.height * 0.1f;
+    const Rect inner{window.x + round, window.y + round, window.width - 2.f * round, window.height - 2.f * round};
+    std::vector<eng::Text*> behind, bars;
+    UIMgr::Instance()->MenuCanvas->gameObject().GetComponentsInChildren<eng::Text>(behind);
+    for (PlayerController* f : {static_cast<PlayerController*>(GameMgr::Instance()->Player.get()),
+                                static_cast<PlayerController*>(GameMgr::Instance()->Enemy.get())}) {
+        f->AvatarUI->gameObject().GetComponentsInChildren<eng::Text>(bars);
+        behind.insert(behind.end(), bars.begin(), bars.end());
+    }
+    int clear = 0;
+    for (const eng::Text* t : behind) {
+        if (!t->IsShown() || t->PlainText().empty() || IsUnder(*t, panel)) continue;
+        const Rect ink = Ink(*t);
+        clear += !ink.Overlaps(window);
+        EXPECT_TRUE(ink.Inside(inner) || !ink.Overlaps(window))
+            << "\"" << t->PlainText() << "\" " << Show(ink) << " cut by the window's edge " << Show(window);
+    }
+    EXPECT_GE(clear, 4) << "the cards' words clear of the window";
     Press(*settings.CloseButton);
 
     // The cards: health is paid for, damage is not.
