@@ -6,6 +6,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
@@ -27,6 +30,29 @@ inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t
 template <class T>
 bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// a * b, the same to the bit as glm's product (each element ((a0 b0 + a1 b1) + a2 b2) + a3 b3, in
+// that order; a NaN stays a NaN), four lanes at a time where the processor has them: the
+// transforms' world placements are made of these, and the scalar product was most of their cost.
+inline Mat4 Multiply(const Mat4& a, const Mat4& b) {
+#if defined(__SSE2__)
+    const __m128 a0 = _mm_loadu_ps(&a[0][0]);
+    const __m128 a1 = _mm_loadu_ps(&a[1][0]);
+    const __m128 a2 = _mm_loadu_ps(&a[2][0]);
+    const __m128 a3 = _mm_loadu_ps(&a[3][0]);
+    Mat4 r;
+    for (int i = 0; i < 4; ++i) {
+        const __m128 s0 = _mm_mul_ps(a0, _mm_set1_ps(b[i][0]));
+        const __m128 s1 = _mm_mul_ps(a1, _mm_set1_ps(b[i][1]));
+        const __m128 s2 = _mm_mul_ps(a2, _mm_set1_ps(b[i][2]));
+        const __m128 s3 = _mm_mul_ps(a3, _mm_set1_ps(b[i][3]));
+        _mm_storeu_ps(&r[i][0], _mm_add_ps(_mm_add_ps(_mm_add_ps(s0, s1), s2), s3));
+    }
+    return r;
+#else
+    return a * b;
+#endif
 }
 
 // Rotation from Euler angles in degrees, applied Z, then X, then Y (yaw last).

@@ -86,11 +86,11 @@ Transform* Transform::root() {
 
 void Transform::EnsureWorld() const {
     if (!dirty_) return;
-    const Mat4 local =
-        glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.f), localScale_);
+    const Mat4 local = Multiply(Multiply(glm::translate(Mat4(1.f), localPosition_), glm::mat4_cast(localRotation_)),
+                                glm::scale(Mat4(1.f), localScale_));
     if (parent_ != nullptr) {
         parent_->EnsureWorld();
-        world_ = parent_->world_ * local;
+        world_ = Multiply(parent_->world_, local);
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -855,6 +856,79 @@ TEST(FrameCallsTest, OverridesArePrivateInheritedOrAloneAndAllAreCalled) {
     EXPECT_EQ(b->lates, 3);
     EXPECT_EQ(c->starts, 1);
     EXPECT_EQ(GameObject::FrameCallsOf<Transform>(), 0) << "a transform is never walked";
+    Engine::Reset();
+}
+
+// The matrix product the placements are made of is glm's to the bit, whatever the numbers: signed
+// zeros, ones, tiny and huge values, infinities among ordinary ones (a NaN stays a NaN; which of
+// two NaNs comes out is the processor's choice).
+TEST(TransformCacheTest, TheMatrixProductIsTheLibrarysToTheBit) {
+    const float special[] = {0.f, -0.f, 1.f, -1.f, 0.5f, 3.0e-39f, -1.0e-38f, 3.4e38f, -2.0e38f, 1.0e-7f, INFINITY, NAN};
+    uint32_t state = 12345u;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    auto element = [&](bool plain) {
+        const uint32_t r = next();
+        if (!plain && r % 4 == 0) return special[(r >> 8) % (sizeof special / sizeof special[0])];
+        return static_cast<float>(static_cast<int32_t>(r >> 1) - (1 << 30)) / static_cast<float>(1 << (r % 30));
+    };
+    int differing = 0;
+    for (int n = 0; n < 20000; ++n) {
+        Mat4 a, b;
+        const bool plain = n % 2 == 0;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                a[i][j] = element(plain);
+                b[i][j] = element(plain);
+            }
+        }
+        const Mat4 want = a * b;
+        const Mat4 got = Multiply(a, b);
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const bool bothNan = std::isnan(want[i][j]) && std::isnan(got[i][j]);
+                if (!bothNan && !SameBits(want[i][j], got[i][j])) ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A placement three deep is the product of its parents' and its own translation, rotation and
+// scale, composed as glm composes them, to the bit.
+TEST(TransformCacheTest, AWorldPlacementIsTheLibrarysCompositionToTheBit) {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    Scene& s = *SceneManager::ActiveScene();
+    Transform& root = s.CreateGameObject("Root").transform();
+    Transform& mid = s.CreateGameObject("Mid", &root).transform();
+    Transform& tip = s.CreateGameObject("Tip", &mid).transform();
+    Transform* chain[] = {&root, &mid, &tip};
+    uint32_t state = 777u;
+    auto uniform = [&](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.f;
+    };
+    for (int n = 0; n < 500; ++n) {
+        Mat4 want(1.f);
+        bool first = true;
+        for (Transform* t : chain) {
+            const Vec3 p(uniform(-50, 50), n % 7 == 0 ? -0.f : uniform(-5, 5), uniform(-50, 50));
+            const Quat q = glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+            const Vec3 k(n % 5 == 0 ? 1.f : uniform(0.1f, 3), uniform(0.1f, 3), n % 11 == 0 ? -1.f : uniform(0.1f, 3));
+            t->SetLocalPosition(p);
+            t->SetLocalRotation(q);
+            t->SetLocalScale(k);
+            const Mat4 local = glm::translate(Mat4(1.f), p) * glm::mat4_cast(q) * glm::scale(Mat4(1.f), k);
+            want = first ? local : want * local;  // a root's placement is its own, not a product
+            first = false;
+        }
+        const Mat4 got = tip.localToWorldMatrix();
+        ASSERT_TRUE(SameBits(got, want)) << "case " << n;
+    }
     Engine::Reset();
 }
 
