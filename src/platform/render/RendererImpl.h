@@ -384,6 +384,8 @@ struct Renderer::Impl {
     // clipTo is 0): what the overlay covers is never drawn under it.
     int clipFrom = 0, clipTo = 0;
     void Clip(int from, int to);
+    // Draws a picture over the whole bound target by one opaque triangle, no depth, no blend.
+    void DrawStretched(GLuint texture);
     // The scene's rows that show between the strips (with the rows its stretch reads beside them).
     void SceneRows(int& from, int& to) const;
     // What the trace calls an interface texture.

@@ -381,17 +381,7 @@ void Renderer::Impl::RestoreScene(int w, int h, bool scaled) {
     // A draw rather than a blit: a software rasteriser shares a draw's pixels out among its
     // threads, a blit runs on one.
     TracePass(render::RenderTrace::Op::Restore);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glUseProgram(stretchProgram);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, keptScene.color);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
+    DrawStretched(keptScene.color);
     Clip(0, 0);
     ++stats.drawCalls;
 }

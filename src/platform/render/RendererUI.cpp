@@ -398,17 +398,7 @@ void Renderer::Impl::DrawStretch(int w, int h) {
             Clip(1, 1);  // all covered: nothing to stretch
         }
     }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glUseProgram(stretchProgram);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTarget.color);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
+    DrawStretched(sceneTarget.color);
     ++stats.drawCalls;
     TracePass(render::RenderTrace::Op::Stretch);
     Clip(0, 0);
@@ -437,6 +427,20 @@ void Renderer::Impl::DrawUi() {
         }
     }
     FlushUi();
+}
+
+void Renderer::Impl::DrawStretched(GLuint texture) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
 }
 
 }  // namespace eng
