@@ -364,9 +364,22 @@ def main():
 
         # 3. The duel played to its end screen (taps), then a reload right after the win: the
         # account saved at the win (a level further, its coins) comes back from IndexedDB.
+        # An empty magazine takes a tap on its reload button (low in the middle; a tap elsewhere
+        # then does nothing), as a player would: when taps stop firing, the taps sweep down there.
         deadline = time.monotonic() + 60
+        last_shots, firing_at = None, time.monotonic()
         while time.monotonic() < deadline and not probe(page).startswith("end"):
-            page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
+            fields = probe(page).split()
+            fired = fields[1] if len(fields) > 1 else ""
+            if fired != last_shots:
+                last_shots, firing_at = fired, time.monotonic()
+            if time.monotonic() - firing_at > 1.5:
+                for down in (0.74, 0.78, 0.82, 0.86):
+                    page.tap(PHONE[0] / 2, PHONE[1] * down)
+                    time.sleep(0.15)
+                firing_at = time.monotonic()
+            else:
+                page.tap(PHONE[0] / 2, PHONE[1] * 0.5)
             time.sleep(0.25)
         check(probe(page).startswith("end"), "tapping on, the duel reaches its end screen")
         time.sleep(0.3)
@@ -494,6 +507,10 @@ def main():
 
         # 4. The bot in the page against the desktop bot.
         want_lines, want_save, want_events = desktop_bot(args.desktop_duel)
+        # The player's events as the player's page leaves them: its duel runs (and may log) until
+        # it is gone, so they are read from a plain file of the same origin in between.
+        page.goto(base + "page.css")
+        page.wait_for("location.pathname.endsWith('/page.css') && document.readyState === 'complete'", 20)
         player_events = page.eval("localStorage.getItem('duel.events')")
         before_lines = len(page.console(("log",)))
         page.goto(base + BOT)
