@@ -40,14 +40,16 @@ namespace {
 
 using eng::render::RenderTrace;
 
-std::vector<uint8_t> Read(GLuint fbo, int w, int h) {
-    std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    if (fbo == 0) glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return px;
+using windowed::ReadPixels;
+
+// A fresh engine and a hidden window of fixed size without vsync, as both draw in.
+bool OpenPlainWindow() {
+    eng::Engine::Reset();
+    eng::WindowOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    o.resizable = false;
+    return eng::Window::Open(o);
 }
 
 void Build(eng::Scene& s) {
@@ -122,12 +124,7 @@ struct Case {
 
 TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
     if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-    eng::Engine::Reset();
-    eng::WindowOptions o;
-    o.hidden = true;
-    o.vsync = false;
-    o.resizable = false;
-    ASSERT_TRUE(eng::Window::Open(o));
+    ASSERT_TRUE(OpenPlainWindow());
     eng::Renderer renderer;
     ASSERT_TRUE(renderer.Initialize());
     std::vector<uint8_t> checker(16 * 16 * 4);
@@ -178,7 +175,7 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         renderer.SetTrace(&trace);
         eng::Engine::Step();
         eng::Engine::Step();
-        const std::vector<uint8_t> drawn = Read(renderer.frameFramebuffer(), c.w, c.h);
+        const std::vector<uint8_t> drawn = ReadPixels(renderer.frameFramebuffer(), c.w, c.h);
         renderer.SetTrace(nullptr);
         ASSERT_EQ(trace.frames.size(), 2u);
         std::set<RenderTrace::Op> ops;
@@ -202,7 +199,7 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
         bench::RenderReplay floor(trace);
         ASSERT_TRUE(floor.Init());
         floor.Draw(trace.frames.back());
-        const std::vector<uint8_t> replayed = Read(floor.frameFramebuffer(), c.w, c.h);
+        const std::vector<uint8_t> replayed = ReadPixels(floor.frameFramebuffer(), c.w, c.h);
         ASSERT_EQ(replayed.size(), drawn.size());
         int differ = 0, colourful = 0;
         for (std::size_t i = 0; i < drawn.size(); i += 4) {
@@ -228,12 +225,7 @@ TEST(RenderReplay, TheFloorDrawsThePixelsTheRendererDrewFromItsTrace) {
 // trace, and what it draws back is the picture kept.
 TEST(RenderReplay, TheFloorKeepsAndDrawsBackAStillSceneAsTheRendererDid) {
     if (!windowed::HaveDisplay()) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-    eng::Engine::Reset();
-    eng::WindowOptions o;
-    o.hidden = true;
-    o.vsync = false;
-    o.resizable = false;
-    ASSERT_TRUE(eng::Window::Open(o));
+    ASSERT_TRUE(OpenPlainWindow());
     eng::Renderer renderer;
     ASSERT_TRUE(renderer.Initialize());
     eng::Engine::AddSystem(&renderer);
@@ -254,7 +246,7 @@ TEST(RenderReplay, TheFloorKeepsAndDrawsBackAStillSceneAsTheRendererDid) {
         RenderTrace trace;
         renderer.SetTrace(&trace);
         for (int i = 0; i < 3; ++i) eng::Engine::Step();
-        const std::vector<uint8_t> drawn = Read(renderer.frameFramebuffer(), 540, 960);
+        const std::vector<uint8_t> drawn = ReadPixels(renderer.frameFramebuffer(), 540, 960);
         renderer.SetTrace(nullptr);
         ASSERT_EQ(trace.frames.size(), 3u);
         // Passes of the frame itself (the camera's picture the interface shows is drawn each frame).
@@ -281,7 +273,7 @@ TEST(RenderReplay, TheFloorKeepsAndDrawsBackAStillSceneAsTheRendererDid) {
         glClearColor(0.f, 0.f, 0.f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT);
         floor.Draw(trace.frames[2]);
-        const std::vector<uint8_t> replayed = Read(floor.frameFramebuffer(), 540, 960);
+        const std::vector<uint8_t> replayed = ReadPixels(floor.frameFramebuffer(), 540, 960);
         ASSERT_EQ(replayed.size(), drawn.size());
         int differ = 0;
         for (std::size_t i = 0; i < drawn.size(); i += 4)

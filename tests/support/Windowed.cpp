@@ -6,11 +6,22 @@
 
 #include "content/GameView.h"
 #include "duel/GameState.h"
+#include "platform/gl/GL.h"
 #include "platform/window/Window.h"
 #include "progression/BonusLevelMgr.h"
 #include "ui/TutorialMgr.h"
 
 namespace windowed {
+
+std::vector<uint8_t> ReadPixels(unsigned int framebuffer, int w, int h) {
+    std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    if (framebuffer == 0) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+}
 
 bool HaveDisplay() {
     const char* x = std::getenv("DISPLAY");

@@ -22,6 +22,14 @@ using namespace eng;
 
 namespace {
 
+// A fresh engine with an empty scene loaded.
+Scene& FreshEmptyScene() {
+    Engine::Reset();
+    SceneManager::RegisterScene("S", [](Scene&) {});
+    SceneManager::LoadScene("S");
+    return *SceneManager::ActiveScene();
+}
+
 std::vector<std::string> g_calls;
 
 // Records its lifecycle calls as "name:Call".
@@ -899,10 +907,7 @@ TEST(TransformCacheTest, TheMatrixProductIsTheLibrarysToTheBit) {
 // A placement three deep is the product of its parents' and its own translation, rotation and
 // scale, composed as glm composes them, to the bit.
 TEST(TransformCacheTest, AWorldPlacementIsTheLibrarysCompositionToTheBit) {
-    Engine::Reset();
-    SceneManager::RegisterScene("S", [](Scene&) {});
-    SceneManager::LoadScene("S");
-    Scene& s = *SceneManager::ActiveScene();
+    Scene& s = FreshEmptyScene();
     Transform& root = s.CreateGameObject("Root").transform();
     Transform& mid = s.CreateGameObject("Mid", &root).transform();
     Transform& tip = s.CreateGameObject("Tip", &mid).transform();
@@ -935,10 +940,7 @@ TEST(TransformCacheTest, AWorldPlacementIsTheLibrarysCompositionToTheBit) {
 // A world point taken into a transform's space, through a parent, for unit, uneven, mirrored and
 // flat scales (a flat axis gives 0); exact where the numbers are.
 TEST(TransformCacheTest, InverseTransformPointUndoesEachScaleAndTheParent) {
-    Engine::Reset();
-    SceneManager::RegisterScene("S", [](Scene&) {});
-    SceneManager::LoadScene("S");
-    Scene& s = *SceneManager::ActiveScene();
+    Scene& s = FreshEmptyScene();
     Transform& parent = s.CreateGameObject("Parent").transform();
     parent.SetLocalPosition({1, 2, 3});
     Transform& child = s.CreateGameObject("Child", &parent).transform();
@@ -964,10 +966,7 @@ TEST(TransformCacheTest, InverseTransformPointUndoesEachScaleAndTheParent) {
 // Writing what a transform holds leaves it and its children unchanged; any other bits, even -0
 // for 0, are a change.
 TEST(TransformCacheTest, TheSamePlacementAgainIsNoChange) {
-    Engine::Reset();
-    SceneManager::RegisterScene("S", [](Scene&) {});
-    SceneManager::LoadScene("S");
-    Scene& s = *SceneManager::ActiveScene();
+    Scene& s = FreshEmptyScene();
     Transform& bone = s.CreateGameObject("Bone").transform();
     Transform& tip = s.CreateGameObject("Tip", &bone).transform();
     bone.SetLocalPosition({0, 1, 2});
@@ -1007,10 +1006,7 @@ TEST(TransformCacheTest, TheSamePlacementAgainIsNoChange) {
 }
 
 TEST(TransformCacheTest, AChildFollowsEveryChangeAboveIt) {
-    Engine::Reset();
-    SceneManager::RegisterScene("S", [](Scene&) {});
-    SceneManager::LoadScene("S");
-    Scene& s = *SceneManager::ActiveScene();
+    Scene& s = FreshEmptyScene();
     Transform& root = s.CreateGameObject("Root").transform();
     Transform& mid = s.CreateGameObject("Mid", &root).transform();
     Transform& leaf = s.CreateGameObject("Leaf", &mid).transform();

@@ -1092,20 +1092,11 @@ TEST_F(RenderTest, AScaledSceneFillsTheFrameAsALinearStretchOfItsSmallerPicture)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    auto read = [&](GLuint from) {
-        std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-        if (from == 0) glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        return px;
-    };
     for (const float scale : {0.5f, 0.75f}) {
         SCOPED_TRACE(scale);
         renderer.sceneScale = scale;
         eng::Engine::Step();
-        const std::vector<uint8_t> drawn = read(renderer.frameFramebuffer());
+        const std::vector<uint8_t> drawn = windowed::ReadPixels(renderer.frameFramebuffer(), w, h);
         // The reference: the GL's own filtered copy of the smaller picture.
         ASSERT_NE(renderer.sceneFramebuffer(), renderer.frameFramebuffer());
         const int sw = static_cast<int>(static_cast<float>(w) * scale + 0.5f);
@@ -1114,7 +1105,7 @@ TEST_F(RenderTest, AScaledSceneFillsTheFrameAsALinearStretchOfItsSmallerPicture)
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const std::vector<uint8_t> blit = read(fbo);
+        const std::vector<uint8_t> blit = windowed::ReadPixels(fbo, w, h);
         int differ = 0, edge = 0;
         for (std::size_t i = 0; i < drawn.size(); i += 4) {
             for (int k = 0; k < 3; ++k)
@@ -1138,25 +1129,16 @@ TEST_F(RenderTest, NothingIsDrawnUnderAnOpaqueStripOfTheOverlayAndTheRestIsTheSa
     BuildScene();
     const int w = eng::Screen::width, h = eng::Screen::height, strip = 60;
     const eng::Color blue(0.1f, 0.2f, 0.9f, 1.f);
-    auto read = [&](GLuint from, int rw, int rh) {
-        std::vector<uint8_t> px(static_cast<std::size_t>(rw) * rh * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-        if (from == 0) glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        return px;
-    };
     for (const float scale : {1.f, 0.5f}) {
         SCOPED_TRACE(scale);
         renderer.sceneScale = scale;
         renderer.SetOverlay({});
         renderer.settings.skyTop = eng::Color(0.3f, 0.5f, 0.9f, 1.f);
         eng::Engine::Step();
-        const std::vector<uint8_t> open = read(renderer.frameFramebuffer(), w, h);
+        const std::vector<uint8_t> open = windowed::ReadPixels(renderer.frameFramebuffer(), w, h);
         const int sw = static_cast<int>(static_cast<float>(w) * scale + 0.5f);
         const int sh = static_cast<int>(static_cast<float>(h) * scale + 0.5f);
-        const std::vector<uint8_t> sceneBefore = read(renderer.sceneFramebuffer(), sw, sh);
+        const std::vector<uint8_t> sceneBefore = windowed::ReadPixels(renderer.sceneFramebuffer(), sw, sh);
 
         // An opaque strip along the bottom; a see-through one and a narrow opaque one that cover nothing wholly.
         renderer.SetOverlay([&](eng::OverlayPainter& painter, float fw, float fh) {
@@ -1168,7 +1150,7 @@ TEST_F(RenderTest, NothingIsDrawnUnderAnOpaqueStripOfTheOverlayAndTheRestIsTheSa
         renderer.SetTrace(&trace);
         eng::Engine::Step();
         renderer.SetTrace(nullptr);
-        const std::vector<uint8_t> covered = read(renderer.frameFramebuffer(), w, h);
+        const std::vector<uint8_t> covered = windowed::ReadPixels(renderer.frameFramebuffer(), w, h);
         int differ = 0, notBlue = 0;
         for (int y = 0; y < h - 200; ++y)
             for (int x = 0; x < w; ++x) {
@@ -1212,7 +1194,7 @@ TEST_F(RenderTest, NothingIsDrawnUnderAnOpaqueStripOfTheOverlayAndTheRestIsTheSa
             renderer.settings.skyTop = renderer.settings.skyHorizon = eng::Color(0.9f, 0.3f, 0.2f, 1.f);
             renderer.settings.groundColor = eng::Color(0.2f, 0.9f, 0.3f, 1.f);
             eng::Engine::Step();
-            const std::vector<uint8_t> sceneAfter = read(renderer.sceneFramebuffer(), sw, sh);
+            const std::vector<uint8_t> sceneAfter = windowed::ReadPixels(renderer.sceneFramebuffer(), sw, sh);
             int kept = 0, changed = 0;
             for (int y = 0; y < sh; ++y) {
                 const std::size_t i = (static_cast<std::size_t>(y) * sw + sw / 8) * 4;
