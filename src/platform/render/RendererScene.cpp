@@ -17,6 +17,17 @@
 
 namespace eng {
 
+namespace {
+
+// The far plane of a perspective projection (left-handed, depth -1..1), from its matrix; 0 for
+// any other projection.
+float PerspectiveFar(const Mat4& p) {
+    if (p[2][3] != 1.f || p[3][3] != 0.f || p[2][2] == 1.f) return 0.f;
+    return p[3][2] / (1.f - p[2][2]);
+}
+
+}  // namespace
+
 shaders::Grade Renderer::Impl::GradeNow() const {
     if (!gradeOn) return shaders::Grade::None;
     return grade.curves != nullptr ? shaders::Grade::Curves : shaders::Grade::Adjust;
@@ -89,10 +100,9 @@ void Renderer::Impl::DrawScene(const RenderSettings& s, const CameraView& view, 
 int Renderer::Impl::SkyFromRow(const RenderSettings& s, const CameraView& view, int h) {
     // Only an opaque ground hides the sky (a see-through one is drawn over it).
     if (!s.drawGround || s.groundColor.a < 0.999f || (view.cullingMask & (1u << Layers::Default)) == 0) return 0;
-    // A perspective projection only (left-handed, depth -1..1): its far plane from the matrix.
-    const Mat4& p = view.projection;
-    if (p[2][3] != 1.f || p[3][3] != 0.f || p[2][2] == 1.f) return 0;
-    const float farPlane = p[3][2] / (1.f - p[2][2]);
+    // A perspective projection only.
+    const float farPlane = PerspectiveFar(view.projection);
+    if (farPlane <= 0.f) return 0;
     const float height = view.position.y - s.groundHeight;
     // The ground is a square centred under the camera: every point of it within half its side
     // (horizontally) and within the far plane (a point's depth is at most its distance) is drawn.
@@ -248,13 +258,11 @@ void AppendValue(std::vector<uint8_t>& out, const T& v) {
 void Renderer::Impl::AppendFx(const CameraView& view) {
     // Triangles wholly behind the eye or past the far plane do not show (the blob under that
     // shot); the effects cast no shadow.
-    const Mat4& p = view.projection;
-    const bool perspective = p[2][3] == 1.f && p[3][3] == 0.f && p[2][2] != 1.f;
-    if (!perspective) {
+    const float farPlane = PerspectiveFar(view.projection);
+    if (farPlane <= 0.f) {
         AppendBytes(stillBytes, fxVertices.data(), fxVertices.size());
         return;
     }
-    const float farPlane = p[3][2] / (1.f - p[2][2]);
     for (std::size_t t = 0; t + 2 < fxVertices.size(); t += 3) {
         int behind = 0, beyond = 0;
         for (std::size_t k = t; k < t + 3; ++k) {
@@ -271,9 +279,8 @@ void Renderer::Impl::AppendFx(const CameraView& view) {
 void Renderer::Impl::AppendInstances(const CameraView& view, float shadowReach) {
     // What lies wholly behind the eye or past the far plane, and out of the shadow map's reach,
     // cannot change the picture (a shot that missed, flying on): its moves do not count.
-    const Mat4& p = view.projection;
-    const bool perspective = p[2][3] == 1.f && p[3][3] == 0.f && p[2][2] != 1.f;
-    const float farPlane = perspective ? p[3][2] / (1.f - p[2][2]) : 0.f;
+    const float farPlane = PerspectiveFar(view.projection);
+    const bool perspective = farPlane > 0.f;
     for (std::size_t k = 0; k < instances.size(); ++k) {
         const Instance& i = instances[k];
         const InstanceData& d = sortedScratch[k];
